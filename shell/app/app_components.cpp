@@ -1,0 +1,36 @@
+#include "app/app_components.h"
+
+#include "app/app_const.h"
+#include "app/app_main.h"
+#include "app/dont_destroy_object.h"
+#include "app/facade.h"
+#include "app/game_manager.h"
+#include "app/main.h"
+#include "diag/abonormal.h"
+#include "diag/log.h"
+#include "engine/scene/component_registry.h"
+#include "engine/ui/text.h"
+#include "luahost/thread_manager.h"
+#include "update/loading_stage.h"
+
+namespace ZvFramework {
+
+void RegisterAppComponents() {
+  auto& registry = engine::ComponentRegistry::Instance();
+  if (!registry.Has("AppMain")) registry.Register<AppMain>("AppMain");
+  if (!registry.Has("Main")) registry.Register<Main>("Main");
+  if (!registry.Has("DontDestroyObject")) registry.Register<DontDestroyObject>("DontDestroyObject");
+  if (!registry.Has("Text")) registry.Register<engine::Text>("Text");
+}
+
+void ResetShellForTests() {
+  LOG::CloseLog();
+  AppConst::ResetToDefaults();
+  AppFacade::ResetForTests();
+  GameManager::ResetForTests();
+  Abonormal::ResetForTests();
+  LoadingStage::ResetForTests();
+  ThreadManager::ResetForTests();
+}
+
+}  // namespace ZvFramework

@@ -1,0 +1,302 @@
+#include "app/game_manager.h"
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "app/app_const.h"
+#include "app/localization_manager.h"
+#include "app/zv_startup.h"
+#include "crypto/bundle_scramble.h"
+#include "crypto/cipher_keys.h"
+#include "crypto/crypto_util.h"
+#include "diag/zv_debug.h"
+#include "diag/zv_io.h"
+#include "engine/core/log.h"
+#include "engine/runtime/application.h"
+#include "engine/scene/scene_object.h"
+#include "engine/storage/secure_store.h"
+#include "engine/storage/stored_settings.h"
+#include "engine/text/composite_format.h"
+#include "engine/web/web_request.h"
+#include "luahost/lua_manager.h"
+#include "luahost/resource_manager.h"
+#include "luahost/thread_manager.h"
+#include "luahost/util.h"
+#include "net/network_manager.h"
+#include "platform/native_bridge.h"
+#include "platform/web_post.h"
+#include "update/loading_stage.h"
+
+namespace ZvFramework {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool StartsWith(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& prefix) {
+  return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
+}
+
+// Whether `dir` is the package data directory or holds it: such a directory is never emptied,
+// whatever the layout rules select (on the desktop player a package path without
+// "StreamingAssets" in it maps the data directory onto the package itself).
+bool CoversPackage(const std::string& dir) {
+  std::error_code ec;
+  const fs::path data = fs::weakly_canonical(dir, ec);
+  const fs::path package = fs::weakly_canonical(engine::Application::packageDataPath(), ec);
+  auto d = data.begin();
+  auto p = package.begin();
+  for (; d != data.end() && p != package.end(); ++d, ++p)
+    if (*d != *p) return false;
+  return d == data.end();
+}
+
+void CopyFileLogged(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  if (fs::equivalent(from, to, ec)) return;
+  fs::create_directories(to.parent_path(), ec);
+  if (!fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec))
+    engine::Log::Error("copy " + from.string() + " to " + to.string() + " failed: " + ec.message());
+}
+
+std::vector<std::string> NonEmptyLines(std::string text) {
+  std::vector<std::string> lines;
+  for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, "\n");
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::string GameManager::ResSecretKey() { return CipherKeys::Current().ResSecretKey; }
+
+void GameManager::OnCreate() {
+  sceneObject()->DontDestroyOnLoad();
+  ThreadManager::Init();
+}
+
+void GameManager::OnFirstActive() {
+  engine::Log::Info("加载AB清单开始，在Assets/StreamingAssets/StreamingAssets.assetbundle");
+  if (auto* resources = resourceManager()) resources->InitStartUp();
+  if (auto* languages = localizationManager()) languages->UpdateLanguageConfig(AppConst::DefaultLanguage);
+  if (AppConst::UpdateMode || AppConst::ZvLoadingTest || AppConst::ZvTestStopServerUrl) {
+    StartRoutine(InitUpdate());
+  } else {
+    StartGame();
+  }
+  SendInitLogEvent();
+}
+
+void GameManager::OnDestroy() {
+  if (auto* net = netManager()) net->Unload();
+  if (auto* lua = luaManager()) lua->Close();
+  engine::Log::Info("~GameManager was destroyed");
+}
+
+void GameManager::SendInitLogEvent() {
+  try {
+    NativeBridge* bridge = NativeBridge::Instance();
+    if (bridge == nullptr) throw std::runtime_error("no native bridge");
+    nlohmann::ordered_json event{{"eventType", "app_start"}, {"_custom_data", "xsfcjh"}};
+    bridge->NativeCallArgs1("SendAppFlyEvent", event.dump());
+  } catch (...) {
+  }
+  try {
+    WebPost::Instance().SendServerEvent("1");
+  } catch (...) {
+  }
+}
+
+engine::Routine GameManager::InitUpdate() {
+  ZvStartup::Inst().Stage("进入更新 InitUpdate()", true);
+  const std::string localVersion = engine::SecureStore::GetString("LocalVersion", "");
+  engine::Log::Info("local apk version = " + localVersion + "; package apk version = " + AppConst::AppVersion());
+
+  if (localVersion != AppConst::AppVersion() || !fs::exists(Util::DataPath()) || AppConst::ZvLoadingTest ||
+      AppConst::ZvTestStopServerUrl) {
+    ZvGame::ZvDebug::Log("load", "apk版本号不同，说明是package首次启动");
+    co_await CopyAssetToDataPath();
+  } else {
+    AppConst::AppStartUpFirst = false;
+    ZvGame::ZvDebug::Log("load", "版本号相同，不用拷贝包内的lua ab");
+  }
+
+  if (!AppConst::UpdateCheck && !AppConst::ZvLoadingTest && !AppConst::ZvTestStopServerUrl) {
+    StartGame();
+    co_return;
+  }
+  co_await engine::NextFrame{};
+  RequestStopServerState();
+}
+
+engine::Routine GameManager::CopyAssetToDataPath() {
+  AppConst::AppStartUpFirst = true;
+  bool copy = false;
+  const std::string assetDir = Util::DataPath();
+  const std::string prefix = AppConst::ChannelCode.substr(0, 4);
+  const auto platform = engine::Application::platform();
+  const std::string package = engine::Application::packageDataPath();
+
+  std::error_code ec;
+  if (platform != engine::RuntimePlatform::WindowsPlayer || prefix == "VODO") {
+    copy = true;
+    if (!AppConst::ZvLoadingTest) {
+      if (CoversPackage(assetDir)) {
+        engine::Log::Error("data directory " + assetDir + " is the package itself; it is not emptied");
+      } else if (fs::exists(assetDir)) {
+        fs::remove_all(assetDir, ec);
+      }
+      fs::create_directories(assetDir, ec);
+    } else if (!fs::exists(assetDir)) {
+      fs::create_directories(assetDir, ec);
+    }
+  } else if (!fs::exists(assetDir)) {
+    copy = true;
+    fs::create_directories(assetDir, ec);
+  }
+
+  co_await engine::NextFrame{};
+  if (auto* resources = resourceManager()) resources->UpdateMainifest();
+  if (auto* languages = localizationManager()) languages->UpdateLanguageConfig(AppConst::DefaultLanguage);
+  engine::Log::Info("application init : " + engine::Application::PlatformName(platform));
+
+  if (AppConst::ZvTestStopServerUrl) co_return;
+  if (platform != engine::RuntimePlatform::Android && !AppConst::ZvLoadingTest) {
+    // Other platforms read the bundles from the package; only the version files are mirrored.
+    if (!copy) co_return;
+    CopyFileLogged(fs::path(package) / AppConst::HotresVersion, fs::path(assetDir) / AppConst::HotresVersion);
+    CopyFileLogged(fs::path(package) / AppConst::HotresVersionNum, fs::path(assetDir) / AppConst::HotresVersionNum);
+    CopyFileLogged(fs::path(package) / AppConst::HotresVersion, fs::path(assetDir) / AppConst::HotresRemoteVersion);
+    engine::SecureStore::SetString("LocalVersion", AppConst::AppVersion());
+    engine::SecureStore::Save();
+    engine::StoredSettings::Save();
+    co_return;
+  }
+
+  ZvGame::ZvDebug::Log("load", "拷贝包内的lua ab到可写目录: " + assetDir);
+  auto list = engine::WebRequest::Get(package + "/" + AppConst::InitFile);
+  list->Send();
+  co_await *list;
+  const auto lines = NonEmptyLines(list->text());
+  list.reset();
+
+  int copied = 0;
+  for (const auto& line : lines) {
+    const std::string source = (fs::path(package) / line).string();
+    if (AppConst::ZvLoadingTest && !fs::exists(source)) {
+      ZvGame::ZvDebug::RLog("文件不存在: " + source);
+      ZvGame::ZvDebug::RLog("文件不存在streamingAssetsPath内拷贝lua ab和version_num.txt version.txt");
+    }
+    const std::string target = (fs::path(assetDir) / line).string();
+    co_await ExtractFile(source + ".assetbundle", target);
+    ++copied;
+    if (copied <= 4 && !ZvGame::ZvIo::IsValidFile(target))
+      engine::Log::Info("writePath = " + target + "; 拷贝文件失败，大小为0");
+  }
+  ZvStartup::Inst().Stage(engine::Format("拷贝: {0} lua ab 结束", copied + 3), true);
+
+  co_await ExtractFile(package + "/" + AppConst::HotresVersion, assetDir + "/" + AppConst::HotresVersion);
+  co_await ExtractFile(package + "/" + AppConst::HotresVersionNum, assetDir + "/" + AppConst::HotresVersionNum);
+  co_await ExtractFile(package + "/" + AppConst::HotresVersion, assetDir + "/" + AppConst::HotresRemoteVersion);
+
+  engine::SecureStore::SetString("LocalVersion", AppConst::AppVersion());
+  engine::SecureStore::Save();
+  engine::StoredSettings::Save();
+}
+
+engine::Routine GameManager::ExtractFile(std::string localPath, std::string writePath) {
+  auto request = engine::WebRequest::Get(localPath);
+  request->Send();
+  co_await *request;
+  // An unreadable packaged file gives an empty copy; the caller checks the first few copies.
+  std::error_code ec;
+  fs::create_directories(fs::path(writePath).parent_path(), ec);
+  std::ofstream out(writePath, std::ios::binary | std::ios::trunc);
+  const auto& data = request->data();
+  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  if (!out) engine::Log::Error("cannot write " + writePath);
+}
+
+void GameManager::StartGame() {
+  ZvStartup::Inst().Stage("StartGame() 开始", true);
+  if (auto* resources = resourceManager()) resources->UpdateMainifest();
+  if (auto* languages = localizationManager()) languages->UpdateLanguageConfig("");
+  if (auto* lua = luaManager()) lua->InitStart();
+  initialize = true;
+  ZvStartup::Inst().Stage("StartGame() 结束", true);
+  LoadingStage::HideLoadingText();
+}
+
+void GameManager::RequestStopServerState() {
+  engine::Log::Error(
+      "GameManager.RequestStopServerState: this player has no server-maintenance check yet; set \"UpdateCheck\" to "
+      "\"false\" in config.txt to start without the remote checks");
+}
+
+void GameManager::QuitGame() { engine::Application::Quit(); }
+
+std::shared_ptr<engine::AssetBundle> GameManager::LoadFromFile(const std::string& path) {
+  engine::Log::Info("LoadFromFile=" + path);
+  std::string error;
+  auto bundle = engine::AssetBundle::LoadFromFile(path, static_cast<uint64_t>(GetBuffKeyLen()), &error);
+  if (!bundle) engine::Log::Error(error);
+  return bundle;
+}
+
+std::shared_ptr<engine::AssetBundle> GameManager::ZvLoadFromFile(const std::string& path) {
+  engine::Log::Info("ZvLoadFromFile=" + path);
+  std::string error;
+  auto bundle = engine::AssetBundle::LoadFromFile(path, 0, &error);
+  if (!bundle) engine::Log::Error(error);
+  return bundle;
+}
+
+std::shared_ptr<engine::AssetBundle> GameManager::LoadAndDecode(const std::string& path) {
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
+  if (!file) return nullptr;
+  const auto length = static_cast<int64_t>(file.tellg()) - GetBuffKeyLen();
+  if (length <= 0) return nullptr;  // nothing past the header: treated as missing
+  file.seekg(0);
+  std::vector<uint8_t> prefix(static_cast<std::size_t>(GetBuffKeyLen()));
+  std::vector<uint8_t> body(static_cast<std::size_t>(length));
+  file.read(reinterpret_cast<char*>(prefix.data()), static_cast<std::streamsize>(prefix.size()));
+  file.read(reinterpret_cast<char*>(body.data()), static_cast<std::streamsize>(body.size()));
+  if (!file) return nullptr;
+  file.close();
+  std::string error;
+  auto bundle = engine::AssetBundle::LoadFromMemory(Decrypt(body, prefix), &error);
+  if (!bundle) engine::Log::Error(path + ": " + error);
+  return bundle;
+}
+
+std::vector<uint8_t> GameManager::Decrypt(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& prefix) {
+  const CipherKeys& keys = CipherKeys::Current();
+  if (StartsWith(prefix, buffKey1)) {
+    std::vector<uint8_t> body = bytes;
+    Unscramble(body, keys.ScrambleOffsetA, keys.ScrambleModulus);
+    return CryptoUtil::AESDecrypt(body, Util::ToMD5String(ResSecretKey()));
+  }
+  if (StartsWith(prefix, buffKey2)) {
+    std::vector<uint8_t> body = bytes;
+    Unscramble(body, keys.ScrambleOffsetB, keys.ScrambleModulus);
+    if (body.empty()) throw std::runtime_error("encoded bundle body is empty");
+    const std::size_t n = body[0];
+    if (n > body.size() - 1) throw std::runtime_error("encoded bundle head is longer than the body");
+    std::vector<uint8_t> head(body.begin() + 1, body.begin() + 1 + static_cast<std::ptrdiff_t>(n));
+    std::vector<uint8_t> result = CryptoUtil::AESDecrypt(head, Util::ToMD5String(ResSecretKey()));
+    result.insert(result.end(), body.begin() + 1 + static_cast<std::ptrdiff_t>(n), body.end());
+    return result;
+  }
+  return bytes;
+}
+
+}  // namespace ZvFramework

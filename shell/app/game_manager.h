@@ -1,0 +1,56 @@
+#pragma once
+// Decides between starting the game at once and the update path, copies packaged files out on
+// the first start of a package version, and decodes bundle files of the data directory.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/base.h"
+#include "engine/assets/asset_bundle.h"
+#include "engine/runtime/routine.h"
+
+namespace ZvFramework {
+
+class GameManager : public Manager {
+ public:
+  static inline bool initialize = false;
+  static inline bool isUpdateModulChange = false;
+
+  // The resource-decoding material. The secret itself is a setting of the keys file.
+  static std::string ResSecretKey();
+  static inline const std::vector<uint8_t> buffKey{'J', 'p', 'A', 'c', 'y', 'z', '8', '7'};
+  static inline const std::vector<uint8_t> buffKey1{'Q', 'l', 'P', 'u', 's', 'v', '2', '0'};
+  static inline const std::vector<uint8_t> buffKey2{'T', 'm', 'Q', 'z', 'x', 'q', '7', '5'};
+
+  engine::Routine InitUpdate();
+  engine::Routine CopyAssetToDataPath();
+  engine::Routine ExtractFile(std::string localPath, std::string writePath);
+  void StartGame();
+  void RequestStopServerState();
+  static void QuitGame();
+
+  // Bundle files: an 8-byte header, then the body (plain, scrambled and encrypted, or
+  // scrambled with an encrypted head).
+  static std::shared_ptr<engine::AssetBundle> LoadAndDecode(const std::string& path);
+  static std::vector<uint8_t> Decrypt(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& prefix);
+  static std::shared_ptr<engine::AssetBundle> LoadFromFile(const std::string& path);
+  static std::shared_ptr<engine::AssetBundle> ZvLoadFromFile(const std::string& path);
+  static int GetBuffKeyLen() { return 8; }
+
+  static void ResetForTests() {
+    initialize = false;
+    isUpdateModulChange = false;
+  }
+
+ protected:
+  void OnCreate() override;
+  void OnFirstActive() override;
+  void OnDestroy() override;
+
+ private:
+  void SendInitLogEvent();
+};
+
+}  // namespace ZvFramework

@@ -1,0 +1,46 @@
+#include "app/main.h"
+
+#include "app/facade.h"
+#include "app/zv_startup.h"
+#include "engine/runtime/device.h"
+#include "engine/runtime/input.h"
+#include "luahost/lua_manager.h"
+#include "luahost/util.h"
+
+namespace ZvFramework {
+
+void Main::RecordDeviceInfo(const std::string& deviceModel) {
+  if (deviceModel.size() < 10) {
+    Util::m_DeviceName = DEVICE_NAME::OTHERS;
+  } else {
+    Util::m_DeviceName = deviceModel.find("Xiaomi") != std::string::npos ? DEVICE_NAME::XIAOMI : DEVICE_NAME::OTHERS;
+  }
+  Util::m_DeviceType = DEVICE_TYPE::ANDROID;
+}
+
+void Main::OnCreate() {
+  RecordDeviceInfo(engine::Device::model());
+  engine::Input::SetMultiTouchEnabled(false);
+}
+
+void Main::OnFirstActive() {
+  ZvStartup::Inst().Stage("AppFacade.Instance.StartUp()", true);
+  AppFacade::Instance().StartUp();
+}
+
+void Main::OnFrame() {
+  // Every frame the key stays down: the scripts decide what to show.
+  if (engine::Input::GetKey(engine::KeyCode::Escape)) Util::CallMethod("Game", "CheckApplicationQuit");
+}
+
+void Main::OnApplicationPause(bool paused) {
+  if (luaManager() == nullptr) return;
+  Util::CallFunctionIfExists("Game.OnApplicationPause", false, paused);
+}
+
+void Main::OnApplicationFocus(bool focused) {
+  if (luaManager() == nullptr) return;
+  Util::CallFunctionIfExists("Game.OnApplicationFocus", false, focused);
+}
+
+}  // namespace ZvFramework

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <openssl/evp.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Plumbing shared by the cipher classes: provider loading, fetched algorithms, the owning
+// context wrapper and a one-shot cipher run. Not exposed to Lua.
+namespace ZvFramework::Crypto {
+
+// Loads OpenSSL's "legacy" provider (single DES lives there) and the "default" provider once per
+// process, thread-safely. Loading a provider explicitly turns off the implicit default one, hence
+// both. Throws CryptoError when the legacy provider cannot be loaded; a later call tries again.
+void EnsureProviders();
+
+enum class Algorithm { DesEcb, DesCbc, Aes128Ecb, Aes192Ecb, Aes256Ecb, Aes256Cbc };
+
+// The fetched cipher implementation, fetched once and kept for the life of the process.
+const EVP_CIPHER* Cipher(Algorithm algorithm);
+
+enum class DigestAlgorithm { Md5, Sha1 };
+
+// The fetched digest implementation, fetched once like the ciphers.
+const EVP_MD* Digest(DigestAlgorithm algorithm);
+
+// The digest of the concatenation of `parts`.
+std::vector<uint8_t> Hash(DigestAlgorithm algorithm, std::initializer_list<std::span<const uint8_t>> parts);
+
+// Owning, move-only handle of an EVP_CIPHER_CTX. Freeing the context also wipes the key schedule.
+class CipherContext {
+public:
+    CipherContext();
+    ~CipherContext();
+    CipherContext(CipherContext&& other) noexcept;
+    CipherContext& operator=(CipherContext&& other) noexcept;
+    CipherContext(const CipherContext&) = delete;
+    CipherContext& operator=(const CipherContext&) = delete;
+
+    EVP_CIPHER_CTX* get() const { return m_ctx; }
+
+private:
+    EVP_CIPHER_CTX* m_ctx = nullptr;
+};
+
+enum class Direction { Encrypt, Decrypt };
+
+// Runs the whole of `input` through the cipher as one message with PKCS #7 padding. `iv` is
+// ignored by ECB modes. Key and IV sizes must match the algorithm (checked by the callers, whose
+// messages name the operation). Throws CryptoError on a wrong length or bad padding.
+std::vector<uint8_t> RunCipher(Algorithm algorithm, Direction direction, std::span<const uint8_t> key,
+                               std::span<const uint8_t> iv, std::span<const uint8_t> input);
+
+// The bytes of a text as a single-byte ASCII encoder gives them: every character outside ASCII
+// (one UTF-8 sequence, or one stray byte of a broken one) becomes '?'. Key and IV texts of the DES
+// helpers are encoded this way, so a key with a non-ASCII letter still has one byte per character.
+std::vector<uint8_t> AsciiBytes(std::string_view text);
+
+std::vector<uint8_t> Utf8Bytes(std::string_view text);
+
+// Overwrites secret bytes before their buffer is released.
+void Cleanse(std::vector<uint8_t>& bytes);
+
+// Key material that is wiped when it goes out of scope, on success and on error alike.
+struct SecretBytes {
+    std::vector<uint8_t> value;
+
+    explicit SecretBytes(std::vector<uint8_t> bytes) : value(std::move(bytes)) {}
+    ~SecretBytes() { Cleanse(value); }
+    SecretBytes(const SecretBytes&) = delete;
+    SecretBytes& operator=(const SecretBytes&) = delete;
+};
+
+// The oldest error on OpenSSL's error queue as text, or `fallback` if the queue is empty; the
+// queue is cleared either way so that stale errors never leak into a later message.
+std::string TakeOpenSslError(const char* fallback);
+
+}  // namespace ZvFramework::Crypto

@@ -1,0 +1,112 @@
+// The player as a person runs it: zvshell on the sample package, read back through its console
+// output, its exit code and its log file.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <cstring>
+#include <string>
+
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Run {
+  int exitCode = -1;
+  std::string output;
+};
+
+Run Player(const std::string& arguments) {
+  Run run;
+  const std::string command = std::string(ZVSHELL_PATH) + " " + arguments + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  std::array<char, 4096> buffer{};
+  for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) run.output.append(buffer.data(), n);
+  const int status = pclose(pipe);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+int LineOf(const std::vector<std::string>& lines, const std::string& text) {
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].find(text) != std::string::npos) return static_cast<int>(i);
+  return -1;
+}
+
+TEST(PlayerBootTest, SamplePackageBootsToTheGameStartAndLogsEveryStageOnce) {
+  zvtest::TempDir dir;
+  const fs::path data = dir / "data";
+  zvtest::WriteFile(data / "Log/output_log.txt", "stale line from an earlier run\n");
+
+  const Run run = Player("--package " + std::string(EXAMPLE_PACKAGE) + " --data " + data.string() + " --frames 15");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+
+  const std::string log = zvtest::ReadFile(data / "Log/output_log.txt");
+  const auto lines = zvtest::Lines(log);
+  EXPECT_EQ(LineOf(lines, "stale line"), -1) << "the log file is emptied at every start";
+  const std::vector<std::string> stages = {"##MainInit 2",       "AppMain LoadConfig CheckInit...",
+                                           "线程:MaxWorkerThreads=", "AppFacade.Instance.StartUp()",
+                                           "进入更新 InitUpdate()",  "StartGame() 开始",
+                                           "StartGame() 结束"};
+  int previous = -1;
+  for (const auto& stage : stages) {
+    const int at = LineOf(lines, stage);
+    EXPECT_GT(at, previous) << stage << "\n" << log;
+    previous = at;
+  }
+  // Each message is written once, though the pipeline listens to the main thread and to all threads.
+  for (const auto& stage : stages) {
+    int count = 0;
+    for (const auto& line : lines) count += line.find(stage) != std::string::npos;
+    EXPECT_EQ(count, 1) << stage;
+  }
+  // The console shows the same stages.
+  EXPECT_NE(run.output.find("StartGame() 结束"), std::string::npos);
+  // No secret of the keys file reaches the log.
+  const std::string keys = zvtest::ReadFile(fs::path(EXAMPLE_PACKAGE) / "keys.json");
+  for (const char* field : {"\"ResSecretKey\": \"", "\"DesKey\": \"", "\"SecureStoreKey\": \""}) {
+    const auto at = keys.find(field);
+    ASSERT_NE(at, std::string::npos);
+    const std::string value = keys.substr(at + std::strlen(field), keys.find('"', at + std::strlen(field)) - at - std::strlen(field));
+    EXPECT_EQ(log.find(value), std::string::npos) << field;
+    EXPECT_EQ(run.output.find(value), std::string::npos) << field;
+  }
+  EXPECT_TRUE(fs::exists(data / "StreamingAssets/version_num.txt"));
+}
+
+TEST(PlayerBootTest, UnusablePackagesAreRefusedWithOneLine) {
+  zvtest::TempDir dir;
+  const Run missing = Player("--package " + (dir / "nowhere").string() + " --data " + (dir / "data").string() + " --frames 1");
+  EXPECT_EQ(missing.exitCode, 2);
+  EXPECT_EQ(missing.output, "zvshell: package directory " + (dir / "nowhere").string() + " does not exist\n");
+
+  fs::create_directories(dir / "bare");
+  const Run noKeys = Player("--package " + (dir / "bare").string() + " --data " + (dir / "data").string() + " --frames 1");
+  EXPECT_EQ(noKeys.exitCode, 2);
+  EXPECT_NE(noKeys.output.find("keys.json"), std::string::npos);
+}
+
+TEST(PlayerBootTest, BrokenConfigShowsTheErrorDialogAndGoesOnWithDefaults) {
+  zvtest::TempDir dir;
+  const fs::path package = dir / "package";
+  fs::copy(EXAMPLE_PACKAGE, package, fs::copy_options::recursive);
+  zvtest::WriteFile(package / "config.txt", "{\"Channel\": 5}");
+  const Run run = Player("--package " + package.string() + " --data " + (dir / "data").string() + " --frames 10");
+  EXPECT_EQ(run.exitCode, 2) << run.output;
+  EXPECT_NE(run.output.find("| Error(1): Load Config Fail!"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("[ xác định ]"), std::string::npos);
+  EXPECT_NE(run.output.find("load config error "), std::string::npos);
+  // The defaults keep update mode on: start-up went on to the first-start copy-out.
+  EXPECT_NE(run.output.find("进入更新 InitUpdate()"), std::string::npos);
+  const auto last = run.output.substr(run.output.rfind('\n', run.output.size() - 2) + 1);
+  EXPECT_EQ(last.rfind("zvshell: config.txt of the package cannot be used", 0), 0u) << last;
+}
+
+}  // namespace
