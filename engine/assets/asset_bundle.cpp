@@ -1,5 +1,7 @@
 #include "engine/assets/asset_bundle.h"
 
+#include "engine/assets/asset.h"
+
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
@@ -167,6 +169,51 @@ std::optional<std::string> AssetBundle::LoadText(const std::string& asset) const
   auto bytes = LoadBytes(asset);
   if (!bytes) return std::nullopt;
   return std::string(bytes->begin(), bytes->end());
+}
+
+namespace {
+// Asset objects whose bundle was closed without destroying them: they stay valid for whoever
+// still holds them.
+std::vector<std::unique_ptr<Asset>>& KeptAssets() {
+  static std::vector<std::unique_ptr<Asset>> kept;
+  return kept;
+}
+}  // namespace
+
+AssetBundle::~AssetBundle() {
+  for (auto& [name, asset] : m_loaded) KeptAssets().push_back(std::move(asset));
+}
+
+Asset* AssetBundle::LoadAsset(const std::string& asset, std::string* error) {
+  if (auto it = m_loaded.find(asset); it != m_loaded.end()) return it->second.get();
+  auto type = GetAssetType(asset);
+  if (!type) {
+    Fail(error, "bundle " + m_name + " has no asset \"" + asset + "\"");
+    return nullptr;
+  }
+  auto bytes = LoadBytes(asset);
+  if (!bytes) {
+    Fail(error, "asset \"" + asset + "\" of bundle " + m_name + " cannot be read");
+    return nullptr;
+  }
+  auto object = Asset::Create(asset, *type, std::move(*bytes), error);
+  if (!object) return nullptr;
+  Asset* raw = object.get();
+  m_loaded[asset] = std::move(object);
+  return raw;
+}
+
+void AssetBundle::Unload(bool unloadAllLoadedObjects) {
+  m_unloaded = true;
+  m_memory.reset();
+  for (auto& [name, asset] : m_loaded) {
+    if (unloadAllLoadedObjects) {
+      Object::DestroyImmediate(asset.get());
+    } else {
+      KeptAssets().push_back(std::move(asset));
+    }
+  }
+  m_loaded.clear();
 }
 
 void AssetBundleWriter::Add(std::string name, AssetType type, std::vector<uint8_t> bytes) {

@@ -16,6 +16,8 @@
 
 namespace engine {
 
+class Asset;
+
 enum class AssetType : uint8_t {
   Text = 1,
   Template = 2,
@@ -48,8 +50,22 @@ class AssetBundle {
   // cannot be read.
   std::optional<std::vector<uint8_t>> LoadBytes(const std::string& asset) const;
   std::optional<std::string> LoadText(const std::string& asset) const;
-  void Unload() { m_unloaded = true; m_memory.reset(); }
+
+  // The asset object, made on the first load and the same object on later loads; null when the
+  // bundle has no such asset or its bytes do not decode (`error` says why).
+  Asset* LoadAsset(const std::string& asset, std::string* error = nullptr);
+  template <class T>
+  T* LoadAsset(const std::string& asset, std::string* error = nullptr) {
+    return dynamic_cast<T*>(LoadAsset(asset, error));
+  }
+  // Closes the bundle. With `unloadAllLoadedObjects` the asset objects loaded from it are
+  // destroyed too; without, they stay alive (handed to a process-wide keeper).
+  void Unload(bool unloadAllLoadedObjects);
   bool IsUnloaded() const { return m_unloaded; }
+
+  ~AssetBundle();
+  AssetBundle(const AssetBundle&) = delete;
+  AssetBundle& operator=(const AssetBundle&) = delete;
 
  private:
   AssetBundle() = default;
@@ -63,6 +79,7 @@ class AssetBundle {
   uint64_t m_dataStart = 0;
   std::shared_ptr<const std::vector<uint8_t>> m_memory;
   bool m_unloaded = false;
+  std::map<std::string, std::unique_ptr<Asset>> m_loaded;
 };
 
 class AssetBundleWriter {

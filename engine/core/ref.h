@@ -12,8 +12,6 @@ namespace engine {
 
 template <class T>
 class Ref {
-  static_assert(std::is_base_of_v<Object, T>, "Ref<T> needs an engine object type");
-
  public:
   Ref() = default;
   Ref(std::nullptr_t) {}
@@ -23,6 +21,7 @@ class Ref {
   Ref(const Ref<U>& other) : m_control(other.controlBlock()) {}
 
   T* Get() const {
+    static_assert(std::is_base_of_v<Object, T>, "Ref<T> needs an engine object type");
     return m_control && m_control->alive ? static_cast<T*>(m_control->ptr) : nullptr;
   }
   explicit operator bool() const { return Get() != nullptr; }

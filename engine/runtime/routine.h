@@ -85,8 +85,10 @@ class Routine {
   using Handle = std::coroutine_handle<promise_type>;
 
   struct WaitAwaiter {
+    explicit WaitAwaiter(detail::WaitKind k, double s = 0.0, std::function<bool()> p = {})
+        : kind(k), seconds(s), predicate(std::move(p)) {}
     detail::WaitKind kind;
-    double seconds = 0.0;
+    double seconds;
     std::function<bool()> predicate;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Handle handle) const {
@@ -137,16 +139,18 @@ class Routine {
       }
     }
 
-    WaitAwaiter await_transform(NextFrame) const { return {detail::WaitKind::NextFrame}; }
-    WaitAwaiter await_transform(EndOfFrame) const { return {detail::WaitKind::EndOfFrame}; }
-    WaitAwaiter await_transform(FixedStep) const { return {detail::WaitKind::FixedStep}; }
-    WaitAwaiter await_transform(Seconds s) const { return {detail::WaitKind::Seconds, s.seconds}; }
-    WaitAwaiter await_transform(RealSeconds s) const { return {detail::WaitKind::RealSeconds, s.seconds}; }
+    WaitAwaiter await_transform(NextFrame) const { return WaitAwaiter(detail::WaitKind::NextFrame); }
+    WaitAwaiter await_transform(EndOfFrame) const { return WaitAwaiter(detail::WaitKind::EndOfFrame); }
+    WaitAwaiter await_transform(FixedStep) const { return WaitAwaiter(detail::WaitKind::FixedStep); }
+    WaitAwaiter await_transform(Seconds s) const { return WaitAwaiter(detail::WaitKind::Seconds, s.seconds); }
+    WaitAwaiter await_transform(RealSeconds s) const {
+      return WaitAwaiter(detail::WaitKind::RealSeconds, s.seconds);
+    }
     WaitAwaiter await_transform(WaitUntil w) const {
-      return {detail::WaitKind::Until, 0.0, std::move(w.predicate)};
+      return WaitAwaiter(detail::WaitKind::Until, 0.0, std::move(w.predicate));
     }
     WaitAwaiter await_transform(WaitWhile w) const {
-      return {detail::WaitKind::Until, 0.0, [p = std::move(w.predicate)] { return !p(); }};
+      return WaitAwaiter(detail::WaitKind::Until, 0.0, [p = std::move(w.predicate)] { return !p(); });
     }
     ChildAwaiter await_transform(Routine& child) const { return {child.m_handle}; }
     ChildAwaiter await_transform(Routine&& child) const { return {child.m_handle}; }
@@ -155,11 +159,11 @@ class Routine {
       requires Pollable<std::remove_cvref_t<T>>
     WaitAwaiter await_transform(T&& object) const {
       const auto* watched = &object;
-      return {detail::WaitKind::Until, 0.0, [watched] { return static_cast<bool>(watched->IsDone()); }};
+      return WaitAwaiter(detail::WaitKind::Until, 0.0, [watched] { return static_cast<bool>(watched->IsDone()); });
     }
     template <Pollable T>
     WaitAwaiter await_transform(const std::shared_ptr<T>& object) const {
-      return {detail::WaitKind::Until, 0.0, [object] { return static_cast<bool>(object->IsDone()); }};
+      return WaitAwaiter(detail::WaitKind::Until, 0.0, [object] { return static_cast<bool>(object->IsDone()); });
     }
   };
 

@@ -99,11 +99,11 @@ int DateTime::DayOfYear() const {
 }
 
 DateTime DateTime::AddSeconds(double seconds) const {
-    const double milliseconds = std::round(seconds * 1000.0);
-    if (!std::isfinite(milliseconds) || std::fabs(milliseconds) > static_cast<double>(MaxTicks / TicksPerMillisecond)) {
+    const double ticks = std::round(seconds * static_cast<double>(TicksPerSecond));
+    if (!std::isfinite(ticks) || std::fabs(ticks) > static_cast<double>(MaxTicks)) {
         throw std::out_of_range("DateTime.AddSeconds: the offset is out of range");
     }
-    return AddTicks(static_cast<int64_t>(milliseconds) * TicksPerMillisecond);
+    return AddTicks(static_cast<int64_t>(ticks));
 }
 
 DateTime DateTime::AddTicks(int64_t ticks) const {

@@ -43,7 +43,7 @@ public:
     // 1 to 366.
     int DayOfYear() const;
 
-    // Rounds the offset to the nearest millisecond; throws std::out_of_range past the range.
+    // Rounds the offset to the nearest tick; throws std::out_of_range past the range.
     DateTime AddSeconds(double seconds) const;
     DateTime AddTicks(int64_t ticks) const;
     // Whole seconds since 1970-01-01 00:00:00, reading this value as UTC (floor for earlier times).

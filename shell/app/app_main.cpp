@@ -154,7 +154,7 @@ void AppMain::OnCreate() {
     engine::Object::DestroyImmediate(sceneObject());
     return;
   }
-  _instance = engine::Ref<AppMain>(this);
+  _instance = engine::Ref<engine::Component>(this);
   ZvStartup::Inst().Init();
   sceneObject()->DontDestroyOnLoad();
 
@@ -235,11 +235,11 @@ void AppMain::InstantiateTemplatesGuarded() {
     const std::string error = e.what();
     engine::Log::Error("LoadAllRes error " + error);
     WebPost::Instance().GameDotLoading(WebPost::TYPE_HOT_UPDATE_FAILED, "load all res:" + error, nullptr);
-    engine::Ref<AppMain> self(this);
+    engine::Ref<engine::Component> self(this);
     Abonormal::Show(
         engine::Format("Error({0}): Loading failed, Please try again.", 2),
         [self] {
-          if (self) self->InstantiateTemplatesGuarded();
+          if (auto* app = static_cast<AppMain*>(self.Get())) app->InstantiateTemplatesGuarded();
         },
         [] { GameManager::QuitGame(); });
   }

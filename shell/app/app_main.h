@@ -13,7 +13,7 @@ namespace ZvFramework {
 
 class AppMain : public engine::Component {
  public:
-  static AppMain* Instance() { return _instance.Get(); }
+  static AppMain* Instance() { return static_cast<AppMain*>(_instance.Get()); }
 
   // Applies the configuration document, then the override document. Throws on a document that
   // is not JSON, lacks a required key or holds a value of the wrong type; the keys applied
@@ -41,7 +41,7 @@ class AppMain : public engine::Component {
   // The third guarded step of LoadConfig, also what the retry button runs.
   void InstantiateTemplatesGuarded();
 
-  static inline engine::Ref<AppMain> _instance;
+  static inline engine::Ref<engine::Component> _instance;  // the live AppMain
   static inline std::string s_configError;
   bool m_ownsLog = false;
 };

@@ -13,10 +13,11 @@
 namespace ZvFramework {
 
 namespace {
+// The caches hold plain component handles so that this header needs no manager definitions.
 template <class T>
-T* Cached(engine::Ref<T>& cache, const char* key) {
-  if (!cache) cache = engine::Ref<T>(AppFacade::Instance().GetManager<T>(key));
-  return cache.Get();
+T* Cached(engine::Ref<engine::Component>& cache, const char* key) {
+  if (!cache) cache = engine::Ref<engine::Component>(AppFacade::Instance().GetManager<T>(key));
+  return dynamic_cast<T*>(cache.Get());
 }
 }  // namespace
 
@@ -25,13 +26,13 @@ AppFacade& Base::facade() {
   return *m_Facade;
 }
 
-LuaManager* Base::luaManager() { return Cached(m_LuaMgr, ManagerName::Lua); }
-NetworkManager* Base::netManager() { return Cached(m_NetMgr, ManagerName::Network); }
-SoundManager* Base::soundManager() { return Cached(m_SoundMgr, ManagerName::Sound); }
-TimerManager* Base::timerManager() { return Cached(m_TimerMgr, ManagerName::Timer); }
-ObjectPoolManager* Base::objectPoolManager() { return Cached(m_ObjectPoolMgr, ManagerName::ObjectPool); }
-ResourceManager* Base::resourceManager() { return Cached(m_ResourceMgr, ManagerName::Resource); }
-LocalizationManager* Base::localizationManager() { return Cached(m_LocalizationMgr, ManagerName::Localization); }
+LuaManager* Base::luaManager() { return Cached<LuaManager>(m_LuaMgr, ManagerName::Lua); }
+NetworkManager* Base::netManager() { return Cached<NetworkManager>(m_NetMgr, ManagerName::Network); }
+SoundManager* Base::soundManager() { return Cached<SoundManager>(m_SoundMgr, ManagerName::Sound); }
+TimerManager* Base::timerManager() { return Cached<TimerManager>(m_TimerMgr, ManagerName::Timer); }
+ObjectPoolManager* Base::objectPoolManager() { return Cached<ObjectPoolManager>(m_ObjectPoolMgr, ManagerName::ObjectPool); }
+ResourceManager* Base::resourceManager() { return Cached<ResourceManager>(m_ResourceMgr, ManagerName::Resource); }
+LocalizationManager* Base::localizationManager() { return Cached<LocalizationManager>(m_LocalizationMgr, ManagerName::Localization); }
 
 void Base::RegisterMessage(IView* view, const std::vector<std::string>& names) {
   Controller::Instance().RegisterViewCommand(view, names);

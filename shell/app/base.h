@@ -36,13 +36,13 @@ class Base : public engine::Component {
 
  private:
   AppFacade* m_Facade = nullptr;
-  engine::Ref<LuaManager> m_LuaMgr;
-  engine::Ref<NetworkManager> m_NetMgr;
-  engine::Ref<SoundManager> m_SoundMgr;
-  engine::Ref<TimerManager> m_TimerMgr;
-  engine::Ref<ObjectPoolManager> m_ObjectPoolMgr;
-  engine::Ref<ResourceManager> m_ResourceMgr;
-  engine::Ref<LocalizationManager> m_LocalizationMgr;
+  engine::Ref<engine::Component> m_LuaMgr;  // LuaManager
+  engine::Ref<engine::Component> m_NetMgr;  // NetworkManager
+  engine::Ref<engine::Component> m_SoundMgr;  // SoundManager
+  engine::Ref<engine::Component> m_TimerMgr;  // TimerManager
+  engine::Ref<engine::Component> m_ObjectPoolMgr;  // ObjectPoolManager
+  engine::Ref<engine::Component> m_ResourceMgr;  // ResourceManager
+  engine::Ref<engine::Component> m_LocalizationMgr;  // LocalizationManager
 };
 
 class Manager : public Base {};

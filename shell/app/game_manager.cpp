@@ -167,7 +167,7 @@ engine::Routine GameManager::CopyAssetToDataPath() {
   co_await engine::NextFrame{};
   if (auto* resources = resourceManager()) resources->UpdateMainifest();
   if (auto* languages = localizationManager()) languages->UpdateLanguageConfig(AppConst::DefaultLanguage);
-  engine::Log::Info("application init : " + engine::Application::PlatformName(platform));
+  engine::Log::Info(std::string("application init : ") + engine::Application::PlatformName(platform));
 
   if (AppConst::ZvTestStopServerUrl) co_return;
   if (platform != engine::RuntimePlatform::Android && !AppConst::ZvLoadingTest) {

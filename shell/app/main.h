@@ -11,6 +11,8 @@ class Main : public Base {
   // What the device model says about the maker (exposed for the start-up's device fields).
   static void RecordDeviceInfo(const std::string& deviceModel);
 
+  engine::FrameHooks hooks() const override { return engine::FrameHooks::Frame; }
+
  protected:
   void OnCreate() override;
   void OnFirstActive() override;

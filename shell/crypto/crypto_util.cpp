@@ -7,7 +7,7 @@
 
 namespace ZvFramework {
 
-std::atomic<std::shared_ptr<const CryptoUtil::Material>> CryptoUtil::s_material;
+SharedSlot<CryptoUtil::Material> CryptoUtil::s_material;
 
 namespace {
 
@@ -42,11 +42,11 @@ void CryptoUtil::SetIVAndSalt(const std::vector<uint8_t>& iv, const std::vector<
         throw CryptoError("CryptoUtil: the AES IV and the salt must be 16 bytes each, got " +
                           std::to_string(iv.size()) + " and " + std::to_string(salt.size()));
     }
-    s_material.store(std::make_shared<const Material>(Material{iv, salt}));
+    s_material.Store(std::make_shared<const Material>(Material{iv, salt}));
 }
 
 std::shared_ptr<const CryptoUtil::Material> CryptoUtil::CurrentMaterial() {
-    std::shared_ptr<const Material> material = s_material.load();
+    std::shared_ptr<const Material> material = s_material.Load();
     if (!material) {
         throw CryptoError("CryptoUtil: the AES IV and salt are not set (apply the keys file first)");
     }

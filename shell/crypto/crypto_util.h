@@ -1,6 +1,7 @@
 #pragma once
 
-#include <atomic>
+#include "crypto/shared_slot.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,7 +31,7 @@ private:
     };
     static std::shared_ptr<const Material> CurrentMaterial();
 
-    static std::atomic<std::shared_ptr<const Material>> s_material;
+    static SharedSlot<Material> s_material;
 };
 
 }  // namespace ZvFramework

@@ -7,6 +7,7 @@
 #include <openssl/provider.h>
 
 #include <array>
+#include <atomic>
 #include <climits>
 #include <mutex>
 
@@ -20,7 +21,12 @@ constexpr std::array<const char*, 6> kCipherNames = {"DES-ECB",     "DES-CBC",  
 constexpr std::array<const char*, 2> kDigestNames = {"MD5", "SHA1"};
 
 struct Providers {
-    std::once_flag once;
+    // Double-checked: the flag makes the common path lock-free; the mutex serialises the first
+    // load (std::call_once is avoided because an exception out of it is not portable).
+    std::atomic<bool> loaded{false};
+    std::mutex mutex;
+    OSSL_PROVIDER* legacy = nullptr;
+    OSSL_PROVIDER* defaults = nullptr;
     std::array<EVP_CIPHER*, kCipherNames.size()> ciphers{};
     std::array<EVP_MD*, kDigestNames.size()> digests{};
 };
@@ -31,34 +37,41 @@ Providers& State() {
     return *state;
 }
 
+// Runs under the mutex. What succeeded is kept, so a retry after a failure loads only the rest.
 void LoadProviders(Providers& state) {
-    // The providers stay loaded for the life of the process, so their handles are not kept.
-    if (OSSL_PROVIDER_load(nullptr, "legacy") == nullptr) {
-        throw CryptoError("OpenSSL's \"legacy\" provider could not be loaded (" + TakeOpenSslError("no detail") +
-                          "); single DES needs it: install the OpenSSL modules or point OPENSSL_MODULES at them");
+    if (state.legacy == nullptr) {
+        state.legacy = OSSL_PROVIDER_load(nullptr, "legacy");
+        if (state.legacy == nullptr) {
+            throw CryptoError("OpenSSL's \"legacy\" provider could not be loaded (" + TakeOpenSslError("no detail") +
+                              "); single DES needs it: install the OpenSSL modules or point OPENSSL_MODULES at them");
+        }
     }
-    if (OSSL_PROVIDER_load(nullptr, "default") == nullptr) {
-        throw CryptoError("OpenSSL's \"default\" provider could not be loaded (" + TakeOpenSslError("no detail") + ")");
+    if (state.defaults == nullptr) {
+        state.defaults = OSSL_PROVIDER_load(nullptr, "default");
+        if (state.defaults == nullptr) {
+            throw CryptoError("OpenSSL's \"default\" provider could not be loaded (" + TakeOpenSslError("no detail") +
+                              ")");
+        }
     }
     for (size_t i = 0; i < kCipherNames.size(); ++i) {
-        EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, kCipherNames[i], nullptr);
-        if (cipher == nullptr) {
-            throw CryptoError(std::string("cipher ") + kCipherNames[i] + " is not available from the loaded OpenSSL providers (" +
-                              TakeOpenSslError("no detail") + ")");
+        if (state.ciphers[i] == nullptr) {
+            state.ciphers[i] = EVP_CIPHER_fetch(nullptr, kCipherNames[i], nullptr);
         }
-        // A retry after a failed load must not leak what an earlier attempt fetched.
-        EVP_CIPHER_free(state.ciphers[i]);
-        state.ciphers[i] = cipher;
+        if (state.ciphers[i] == nullptr) {
+            throw CryptoError(std::string("cipher ") + kCipherNames[i] +
+                              " is not available from the loaded OpenSSL providers (" + TakeOpenSslError("no detail") +
+                              ")");
+        }
     }
     for (size_t i = 0; i < kDigestNames.size(); ++i) {
-        EVP_MD* digest = EVP_MD_fetch(nullptr, kDigestNames[i], nullptr);
-        if (digest == nullptr) {
+        if (state.digests[i] == nullptr) {
+            state.digests[i] = EVP_MD_fetch(nullptr, kDigestNames[i], nullptr);
+        }
+        if (state.digests[i] == nullptr) {
             throw CryptoError(std::string("digest ") + kDigestNames[i] +
                               " is not available from the loaded OpenSSL providers (" + TakeOpenSslError("no detail") +
                               ")");
         }
-        EVP_MD_free(state.digests[i]);
-        state.digests[i] = digest;
     }
 }
 
@@ -66,8 +79,14 @@ void LoadProviders(Providers& state) {
 
 void EnsureProviders() {
     Providers& state = State();
-    // An exception leaves the flag unset, so a later call tries again.
-    std::call_once(state.once, [&state] { LoadProviders(state); });
+    if (state.loaded.load(std::memory_order_acquire)) {
+        return;
+    }
+    std::lock_guard lock(state.mutex);
+    if (!state.loaded.load(std::memory_order_relaxed)) {
+        LoadProviders(state);
+        state.loaded.store(true, std::memory_order_release);
+    }
 }
 
 const EVP_CIPHER* Cipher(Algorithm algorithm) {

@@ -14,8 +14,9 @@
 namespace ZvFramework::Crypto {
 
 // Loads OpenSSL's "legacy" provider (single DES lives there) and the "default" provider once per
-// process, thread-safely. Loading a provider explicitly turns off the implicit default one, hence
-// both. Throws CryptoError when the legacy provider cannot be loaded; a later call tries again.
+// process, thread-safely, and fetches the algorithms below. Loading a provider explicitly turns off
+// the implicit default one, hence both. Throws CryptoError when the legacy provider cannot be
+// loaded; a later call tries again.
 void EnsureProviders();
 
 enum class Algorithm { DesEcb, DesCbc, Aes128Ecb, Aes192Ecb, Aes256Ecb, Aes256Cbc };

@@ -23,7 +23,7 @@ using PKeyCtxPtr = std::unique_ptr<EVP_PKEY_CTX, PKeyCtxDeleter>;
 struct ServerKey {
     Crypto::PKeyPtr key;
 };
-std::atomic<std::shared_ptr<const ServerKey>> s_serverKey;
+SharedSlot<ServerKey> s_serverKey;
 
 std::mutex s_desKeyMutex;
 std::string s_desKey;
@@ -48,8 +48,8 @@ Crypto::Algorithm AesEcbFor(size_t keySize) {
 
 std::string AsByteString(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
-// The random texts serve as session keys (a GenerateRandom text is what the scripts give SetDesKey), so they
-// come from OpenSSL's cryptographic generator rather than a plain pseudo-random one.
+// Random texts and bytes end up as key material (an 8-letter GenerateRandom text is a DES key for
+// SetDesKey), so they come from OpenSSL's cryptographic generator, not a plain pseudo-random one.
 void FillRandom(uint8_t* bytes, size_t count) {
     Crypto::EnsureProviders();
     while (count > 0) {
@@ -66,7 +66,7 @@ void FillRandom(uint8_t* bytes, size_t count) {
 
 const std::string UEncrypt::constant = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 std::string UEncrypt::DESprivateKey;
-std::atomic<std::shared_ptr<const DesCipher>> UEncrypt::desProvider;
+SharedSlot<DesCipher> UEncrypt::desProvider;
 
 DesCipher::DesCipher(std::vector<uint8_t> key) : m_key(std::move(key)) {
     if (m_key.size() != 8) {
@@ -133,17 +133,17 @@ void UEncrypt::RSAGenerateKey(std::string& privateKey, std::string& publicKey, i
 void UEncrypt::SetServerPublicKey(const std::string& xml) {
     auto parsed = std::make_shared<ServerKey>();
     parsed->key = Crypto::RsaKeyFromXml(xml, Crypto::KeyPart::Public);
-    s_serverKey.store(std::move(parsed));
+    s_serverKey.Store(std::move(parsed));
 }
 
 std::vector<uint8_t> UEncrypt::RSAEncrypt(const std::string& key) {
-    const std::shared_ptr<const ServerKey> server = s_serverKey.load();
+    const std::shared_ptr<const ServerKey> server = s_serverKey.Load();
     if (!server) {
         throw CryptoError("RSAEncrypt: the game server's public key is not set (apply the keys file first)");
     }
     const size_t modulusBytes = static_cast<size_t>(EVP_PKEY_get_size(server->key.get()));
     // PKCS #1 v1.5 needs 11 bytes of the block for its padding: 245 bytes with a 2048-bit key.
-    const size_t limit = modulusBytes - 11;
+    const size_t limit = modulusBytes > 11 ? modulusBytes - 11 : 0;
     if (key.size() > limit) {
         throw CryptoError("RSAEncrypt: input of " + std::to_string(key.size()) + " bytes is too long; at most " +
                           std::to_string(limit) + " bytes fit");
@@ -189,7 +189,7 @@ void UEncrypt::SetDesKey(const std::string& key) {
     }
     // Built before the store, so a bad key throws and the old provider stays in place.
     auto provider = std::make_shared<const DesCipher>(Crypto::Utf8Bytes(key));
-    desProvider.store(std::move(provider));
+    desProvider.Store(std::move(provider));
 }
 
 std::string UEncrypt::desKey() {
@@ -198,7 +198,7 @@ std::string UEncrypt::desKey() {
 }
 
 std::shared_ptr<const DesCipher> UEncrypt::Provider() {
-    std::shared_ptr<const DesCipher> provider = desProvider.load();
+    std::shared_ptr<const DesCipher> provider = desProvider.Load();
     if (!provider) {
         throw CryptoError("the DES key is not set: call UEncrypt.SetDesKey first");
     }

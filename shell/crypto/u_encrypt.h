@@ -1,6 +1,7 @@
 #pragma once
 
-#include <atomic>
+#include "crypto/shared_slot.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -73,7 +74,7 @@ public:
 private:
     static std::shared_ptr<const DesCipher> Provider();
 
-    static std::atomic<std::shared_ptr<const DesCipher>> desProvider;
+    static SharedSlot<DesCipher> desProvider;
 };
 
 }  // namespace ZvFramework

@@ -17,13 +17,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Run {
+struct PlayerRun {
   int exitCode = -1;
   std::string output;
 };
 
-Run Player(const std::string& arguments) {
-  Run run;
+PlayerRun Player(const std::string& arguments) {
+  PlayerRun run;
   const std::string command = std::string(ZVSHELL_PATH) + " " + arguments + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
@@ -45,15 +45,15 @@ TEST(PlayerBootTest, SamplePackageBootsToTheGameStartAndLogsEveryStageOnce) {
   const fs::path data = dir / "data";
   zvtest::WriteFile(data / "Log/output_log.txt", "stale line from an earlier run\n");
 
-  const Run run = Player("--package " + std::string(EXAMPLE_PACKAGE) + " --data " + data.string() + " --frames 15");
+  const PlayerRun run = Player("--package " + std::string(EXAMPLE_PACKAGE) + " --data " + data.string() + " --frames 15");
   ASSERT_EQ(run.exitCode, 0) << run.output;
 
   const std::string log = zvtest::ReadFile(data / "Log/output_log.txt");
   const auto lines = zvtest::Lines(log);
   EXPECT_EQ(LineOf(lines, "stale line"), -1) << "the log file is emptied at every start";
-  const std::vector<std::string> stages = {"##MainInit 2",       "AppMain LoadConfig CheckInit...",
-                                           "线程:MaxWorkerThreads=", "AppFacade.Instance.StartUp()",
-                                           "进入更新 InitUpdate()",  "StartGame() 开始",
+  const std::vector<std::string> stages = {"##MainInit 2",          "AppMain LoadConfig CheckInit...",
+                                           "AppFacade.Instance.StartUp()", "线程:MaxWorkerThreads=",
+                                           "进入更新 InitUpdate()",     "StartGame() 开始",
                                            "StartGame() 结束"};
   int previous = -1;
   for (const auto& stage : stages) {
@@ -83,12 +83,12 @@ TEST(PlayerBootTest, SamplePackageBootsToTheGameStartAndLogsEveryStageOnce) {
 
 TEST(PlayerBootTest, UnusablePackagesAreRefusedWithOneLine) {
   zvtest::TempDir dir;
-  const Run missing = Player("--package " + (dir / "nowhere").string() + " --data " + (dir / "data").string() + " --frames 1");
+  const PlayerRun missing = Player("--package " + (dir / "nowhere").string() + " --data " + (dir / "data").string() + " --frames 1");
   EXPECT_EQ(missing.exitCode, 2);
   EXPECT_EQ(missing.output, "zvshell: package directory " + (dir / "nowhere").string() + " does not exist\n");
 
   fs::create_directories(dir / "bare");
-  const Run noKeys = Player("--package " + (dir / "bare").string() + " --data " + (dir / "data").string() + " --frames 1");
+  const PlayerRun noKeys = Player("--package " + (dir / "bare").string() + " --data " + (dir / "data").string() + " --frames 1");
   EXPECT_EQ(noKeys.exitCode, 2);
   EXPECT_NE(noKeys.output.find("keys.json"), std::string::npos);
 }
@@ -98,7 +98,7 @@ TEST(PlayerBootTest, BrokenConfigShowsTheErrorDialogAndGoesOnWithDefaults) {
   const fs::path package = dir / "package";
   fs::copy(EXAMPLE_PACKAGE, package, fs::copy_options::recursive);
   zvtest::WriteFile(package / "config.txt", "{\"Channel\": 5}");
-  const Run run = Player("--package " + package.string() + " --data " + (dir / "data").string() + " --frames 10");
+  const PlayerRun run = Player("--package " + package.string() + " --data " + (dir / "data").string() + " --frames 10");
   EXPECT_EQ(run.exitCode, 2) << run.output;
   EXPECT_NE(run.output.find("| Error(1): Load Config Fail!"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("[ xác định ]"), std::string::npos);

@@ -14,18 +14,11 @@ using namespace ZvFramework;
 
 namespace {
 
-const char* kKeys = R"({
-  "ResSecretKey": "abcdefghijklmnopqrstu", "LuaSecretKey": "ABCDEFGHIJKLMNOPQRSTU",
-  "ScrambleOffsetA": 37, "ScrambleOffsetB": 113, "ScrambleModulus": 251,
-  "DesKey": "k8bytes!", "AesIVBase64": "AAECAwQFBgcICQoLDA0ODw==", "AesSaltBase64": "EBESExQVFhcYGRobHB0eHw==",
-  "RsaPublicKeyXml": "<RSAKeyValue><Modulus>AQAB</Modulus><Exponent>AQAB</Exponent></RSAKeyValue>",
-  "SecureStoreKey": "store"})";
-
 class BundleDecodeTest : public zvtest::ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    keys = CipherKeys::FromJson(kKeys);
+    keys = CipherKeys::LoadFile(std::string(ZV_SOURCE_DIR) + "/examples/package/keys.json");
     CipherKeys::Apply(keys);
     engine::AssetBundleWriter writer;
     writer.AddText("hello.txt", "hello bundle");

@@ -13,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -127,6 +129,31 @@ TEST(UEncryptDes, ProviderCallsBeforeSetDesKeyFail) {
             std::exit(5);
         },
         testing::ExitedWithCode(3), "DES key is not set");
+}
+
+TEST(UEncryptDes, KeyChangesWhileOtherThreadsEncrypt) {
+    // Every message is encrypted whole with either the old or the new key, never a mix.
+    UEncrypt::SetDesKey("keyAAAAA");
+    const std::vector<uint8_t> plain = Bytes("a frame of the game protocol, several blocks long");
+    std::atomic<int> mixed{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t) {
+        workers.emplace_back([&] {
+            for (int i = 0; i < 300; ++i) {
+                const std::vector<uint8_t> cipher = UEncrypt::DESEncryptByBytes(plain);
+                if (cipher != UEncrypt::DESEncrypt(plain, "keyAAAAA") && cipher != UEncrypt::DESEncrypt(plain, "keyBBBBB")) {
+                    ++mixed;
+                }
+            }
+        });
+    }
+    for (int i = 0; i < 300; ++i) {
+        UEncrypt::SetDesKey(i % 2 == 0 ? "keyBBBBB" : "keyAAAAA");
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    EXPECT_EQ(mixed.load(), 0);
 }
 
 struct CbcCase {

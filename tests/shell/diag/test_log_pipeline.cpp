@@ -57,7 +57,7 @@ TEST_F(LogPipelineTest, FrontEndIsSilentInProductionButEngineLinesAreStillKept) 
   LOG::Warn("prod warning");
   LOG::Error("prod error {0}", "x");
   LOG::Assert(false, "prod assert");
-  ZvGame::ZvDebug::Log("debug line in prod");
+  ZvGame::ZvDebug::Log("debug line kept");
   AppConst::Environment = "DEV";
   LOG::Log("dev {0}/{1}", 1, 2);
   LOG::Log("literal {0} without arguments");
@@ -65,7 +65,7 @@ TEST_F(LogPipelineTest, FrontEndIsSilentInProductionButEngineLinesAreStillKept) 
   LOG::Assert(false, "assert {0}", "a");
   const std::string text = FileText();
   EXPECT_EQ(text.find("prod"), std::string::npos);
-  EXPECT_NE(text.find("debug line in prod"), std::string::npos);
+  EXPECT_NE(text.find("debug line kept"), std::string::npos);
   EXPECT_NE(text.find(": dev 1/2\n"), std::string::npos);
   EXPECT_NE(text.find(": literal {0} without arguments\n"), std::string::npos);
   EXPECT_EQ(text.find("never written"), std::string::npos);

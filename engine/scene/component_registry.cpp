@@ -1,0 +1,43 @@
+#include "engine/scene/component_registry.h"
+
+#include "engine/core/log.h"
+#include "engine/core/main_thread_dispatcher.h"
+
+namespace engine {
+
+ComponentRegistry& ComponentRegistry::Instance() {
+  static ComponentRegistry registry;
+  return registry;
+}
+
+// Registering here, not from static initialisers in each file, because the linker drops
+// unreferenced objects of a static library together with their initialisers.
+ComponentRegistry::ComponentRegistry() { Register<MainThreadDispatcher>("MainThreadDispatcher"); }
+
+void ComponentRegistry::Add(std::string typeName, Factory factory) {
+  if (typeName.empty()) {
+    Log::Error("ComponentRegistry::Register: empty type name; register each component type under its name");
+    return;
+  }
+  m_factories[std::move(typeName)] = std::move(factory);
+}
+
+Component* ComponentRegistry::Create(std::string_view typeName, SceneObject& object) const {
+  auto it = m_factories.find(typeName);
+  if (it == m_factories.end()) {
+    Log::Error("ComponentRegistry: unknown component type '" + std::string(typeName) +
+               "'; register it with ComponentRegistry::Instance().Register<T>(\"" + std::string(typeName) + "\")");
+    return nullptr;
+  }
+  return it->second(object);
+}
+
+bool ComponentRegistry::Has(std::string_view typeName) const { return m_factories.find(typeName) != m_factories.end(); }
+
+std::vector<std::string> ComponentRegistry::TypeNames() const {
+  std::vector<std::string> names;
+  for (const auto& [name, factory] : m_factories) names.push_back(name);
+  return names;
+}
+
+}  // namespace engine
