@@ -1,6 +1,7 @@
 #include "engine/assets/asset_bundle.h"
 
 #include "engine/assets/asset.h"
+#include "engine/assets/sprite.h"
 
 #include <cstring>
 #include <fstream>
@@ -174,14 +175,25 @@ std::optional<std::string> AssetBundle::LoadText(const std::string& asset) const
 namespace {
 // Asset objects whose bundle was closed without destroying them: they stay valid for whoever
 // still holds them.
-std::vector<std::unique_ptr<Asset>>& KeptAssets() {
-  static std::vector<std::unique_ptr<Asset>> kept;
+std::vector<std::unique_ptr<Object>>& KeptAssets() {
+  static std::vector<std::unique_ptr<Object>> kept;
   return kept;
 }
 }  // namespace
 
 AssetBundle::~AssetBundle() {
+  for (auto& [name, sprite] : m_sprites) KeptAssets().push_back(std::move(sprite));
   for (auto& [name, asset] : m_loaded) KeptAssets().push_back(std::move(asset));
+}
+
+Sprite* AssetBundle::LoadSprite(const std::string& asset, std::string* error) {
+  if (auto it = m_sprites.find(asset); it != m_sprites.end()) return it->second.get();
+  auto* texture = dynamic_cast<Texture2D*>(LoadAsset(asset, error));
+  if (texture == nullptr) return nullptr;
+  auto sprite = Sprite::Whole(*texture);
+  Sprite* raw = sprite.get();
+  m_sprites[asset] = std::move(sprite);
+  return raw;
 }
 
 Asset* AssetBundle::LoadAsset(const std::string& asset, std::string* error) {
@@ -206,6 +218,14 @@ Asset* AssetBundle::LoadAsset(const std::string& asset, std::string* error) {
 void AssetBundle::Unload(bool unloadAllLoadedObjects) {
   m_unloaded = true;
   m_memory.reset();
+  for (auto& [name, sprite] : m_sprites) {
+    if (unloadAllLoadedObjects) {
+      Object::DestroyImmediate(sprite.get());
+    } else {
+      KeptAssets().push_back(std::move(sprite));
+    }
+  }
+  m_sprites.clear();
   for (auto& [name, asset] : m_loaded) {
     if (unloadAllLoadedObjects) {
       Object::DestroyImmediate(asset.get());

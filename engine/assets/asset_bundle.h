@@ -17,6 +17,8 @@
 namespace engine {
 
 class Asset;
+class Object;
+class Sprite;
 
 enum class AssetType : uint8_t {
   Text = 1,
@@ -58,6 +60,9 @@ class AssetBundle {
   T* LoadAsset(const std::string& asset, std::string* error = nullptr) {
     return dynamic_cast<T*>(LoadAsset(asset, error));
   }
+  // A sprite over the whole texture asset `asset` (made once, like the asset); null when the
+  // asset is no texture.
+  Sprite* LoadSprite(const std::string& asset, std::string* error = nullptr);
   // Closes the bundle. With `unloadAllLoadedObjects` the asset objects loaded from it are
   // destroyed too; without, they stay alive (handed to a process-wide keeper).
   void Unload(bool unloadAllLoadedObjects);
@@ -80,6 +85,7 @@ class AssetBundle {
   std::shared_ptr<const std::vector<uint8_t>> m_memory;
   bool m_unloaded = false;
   std::map<std::string, std::unique_ptr<Asset>> m_loaded;
+  std::map<std::string, std::unique_ptr<Sprite>> m_sprites;
 };
 
 class AssetBundleWriter {

@@ -246,6 +246,8 @@ void GameManager::QuitGame() { engine::Application::Quit(); }
 
 std::shared_ptr<engine::AssetBundle> GameManager::LoadFromFile(const std::string& path) {
   engine::Log::Info("LoadFromFile=" + path);
+  std::error_code ec;
+  if (!fs::exists(path, ec)) return nullptr;  // callers report a missing bundle their own way
   std::string error;
   auto bundle = engine::AssetBundle::LoadFromFile(path, static_cast<uint64_t>(GetBuffKeyLen()), &error);
   if (!bundle) engine::Log::Error(error);
@@ -254,6 +256,8 @@ std::shared_ptr<engine::AssetBundle> GameManager::LoadFromFile(const std::string
 
 std::shared_ptr<engine::AssetBundle> GameManager::ZvLoadFromFile(const std::string& path) {
   engine::Log::Info("ZvLoadFromFile=" + path);
+  std::error_code ec;
+  if (!fs::exists(path, ec)) return nullptr;
   std::string error;
   auto bundle = engine::AssetBundle::LoadFromFile(path, 0, &error);
   if (!bundle) engine::Log::Error(error);
@@ -279,13 +283,14 @@ std::shared_ptr<engine::AssetBundle> GameManager::LoadAndDecode(const std::strin
 }
 
 std::vector<uint8_t> GameManager::Decrypt(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& prefix) {
-  const CipherKeys& keys = CipherKeys::Current();
   if (StartsWith(prefix, buffKey1)) {
+    const CipherKeys& keys = CipherKeys::Current();
     std::vector<uint8_t> body = bytes;
     Unscramble(body, keys.ScrambleOffsetA, keys.ScrambleModulus);
     return CryptoUtil::AESDecrypt(body, Util::ToMD5String(ResSecretKey()));
   }
   if (StartsWith(prefix, buffKey2)) {
+    const CipherKeys& keys = CipherKeys::Current();
     std::vector<uint8_t> body = bytes;
     Unscramble(body, keys.ScrambleOffsetB, keys.ScrambleModulus);
     if (body.empty()) throw std::runtime_error("encoded bundle body is empty");
