@@ -130,11 +130,11 @@ bool SettingsFile::Save() {
   {
     std::lock_guard lock(m_mutex);
     std::string reason;
-    if (!m_loaded) {
-      ok = true;  // never used since the last reset: nothing to write
-    } else if (!Usable(&reason)) {
+    if (!Usable(&reason)) {
       logs.emplace_back(LogType::Error, reason);
       ok = false;
+    } else if (!m_loaded) {
+      ok = true;  // never used since the last reset: nothing to write
     } else {
       EnsureLoadedLocked(logs);
       ok = SaveLocked(logs);

@@ -31,11 +31,11 @@ TEST(Vector3Math, BasicOperations) {
   ExpectNear(2.0f * a, {2, 4, 6});
   ExpectNear(b / 2.0f, {2, -2.5f, 3});
   ExpectNear(-a, {-1, -2, -3});
-  EXPECT_FLOAT_EQ(Vector3::Dot(a, b), 4 - 10 + 18);
+  EXPECT_FLOAT_EQ(Vector3::Dot(a, b), (4 - 10 + 18));
   ExpectNear(Vector3::Cross(a, b), {2 * 6 - 3 * -5, 3 * 4 - 1 * 6, 1 * -5 - 2 * 4});
   ExpectNear(Vector3::Cross(Vector3::right, Vector3::up), Vector3::forward);
-  EXPECT_FLOAT_EQ(Vector3::Distance({1, 1, 1}, {4, 5, 1}), 5.0f);
-  EXPECT_FLOAT_EQ(Vector3{0, 3, 4}.magnitude(), 5.0f);
+  EXPECT_FLOAT_EQ(Vector3::Distance(Vector3{1, 1, 1}, Vector3{4, 5, 1}), 5.0f);
+  EXPECT_FLOAT_EQ((Vector3{0, 3, 4}.magnitude()), 5.0f);
   ExpectNear(Vector3{0, 3, 4}.normalized(), {0, 0.6f, 0.8f});
   ExpectNear(Vector3::zero.normalized(), Vector3::zero);
   EXPECT_NEAR(Vector3::Angle(Vector3::right, Vector3::up), 90.0f, 1e-4f);

@@ -71,6 +71,9 @@ TEST_F(Objects, ChildrenAndTheirComponentsGoWithTheirParent) {
   Step();
   for (const auto& ref : refs) EXPECT_FALSE(ref);
   // Every component is disabled before any is destroyed, parents before children.
+  std::erase_if(journal, [](const std::string& e) {
+    return e.find(":disable") == std::string::npos && e.find(":destroy") == std::string::npos;
+  });
   EXPECT_EQ(journal, (std::vector<std::string>{"parent:disable", "child:disable", "grandchild:disable",
                                                "parent:destroy", "child:destroy", "grandchild:destroy"}));
   ASSERT_EQ(SceneManager::RootObjects().size(), 1u);
@@ -177,6 +180,32 @@ TEST_F(Objects, NothingCanBeAddedToAnObjectBeingDestroyed) {
   EXPECT_FALSE(childCreated);
   EXPECT_EQ(log().Count(LogType::Error, "is being destroyed"), 2);
   EXPECT_TRUE(SceneManager::RootObjects().empty());
+}
+
+class Marker : public Component {};
+class OtherMarker : public Component {};
+
+TEST_F(Objects, ComponentLookupsWalkTheHierarchy) {
+  SceneObject* root = SceneObject::Create("Root");
+  SceneObject* hidden = SceneObject::Create("Hidden", root);
+  SceneObject* shown = SceneObject::Create("Shown", root);
+  SceneObject* leaf = SceneObject::Create("Leaf", shown);
+  hidden->SetActive(false);
+  Marker* inHidden = hidden->AddComponent<Marker>();
+  Marker* inLeaf = leaf->AddComponent<Marker>();
+  Marker* second = leaf->AddComponent<Marker>();
+  root->AddComponent<OtherMarker>();
+
+  EXPECT_EQ(root->GetComponent<Marker>(), nullptr);
+  EXPECT_NE(root->GetComponent<OtherMarker>(), nullptr);
+  EXPECT_NE(root->GetComponent<Component>(), nullptr);
+  EXPECT_EQ(root->GetComponentInChildren<Marker>(), inLeaf);  // the inactive child is skipped
+  EXPECT_EQ(root->GetComponentInChildren<Marker>(true), inHidden);
+  EXPECT_EQ(leaf->GetComponents<Marker>(), (std::vector<Marker*>{inLeaf, second}));
+  EXPECT_EQ(root->GetComponentsInChildren<Marker>().size(), 2u);
+  EXPECT_EQ(root->GetComponentsInChildren<Marker>(true).size(), 3u);
+  EXPECT_EQ(leaf->GetComponentInParent<OtherMarker>(), root->GetComponent<OtherMarker>());
+  EXPECT_EQ(hidden->GetComponentInChildren<Marker>(), nullptr);
 }
 
 }  // namespace

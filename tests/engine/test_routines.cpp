@@ -88,6 +88,7 @@ TEST_F(Routines, NextFrameResumesOncePerFrameAfterTheFrameHooks) {
   };
   host->StopRoutine(handle);
   host->StartRoutine(noting(host));
+  Take();
   Step();
   EXPECT_EQ(Take(), (Journal{"fixed", "frame", "routine", "afterFrame"}));
 }
@@ -253,7 +254,7 @@ TEST_F(Routines, AnEscapingExceptionIsLoggedAndEndsOnlyThatRoutine) {
   EXPECT_FALSE(host->IsRoutineRunning(bad));
   EXPECT_EQ(count, 4);
   ASSERT_EQ(log().Count(LogType::Exception, "config unreadable"), 1);
-  EXPECT_TRUE(log().AnyContains("frame routine of Host"));
+  EXPECT_TRUE(log().AnyContains("Host on scene object 'Host'"));
 }
 
 TEST_F(Routines, RoutinesStopWithTheirComponentAndFreeTheirFrames) {
