@@ -212,7 +212,9 @@ std::string Util::PathNormalize(const std::string& path) {
 }
 
 bool Util::CheckIsUrlFormat(const std::string& strValue) {
-  return CheckIsFormat(R"((http://)?([\w-]+\.)+[\w-]+(/[\w- ./?%&=]*)?)", strValue);
+  // The pattern "(http://)?([\w-]+\.)+[\w-]+(/[\w- ./?%&=]*)?" with its hyphens escaped: in
+  // ECMAScript syntax "\w- " would read as a range.
+  return CheckIsFormat(R"((http://)?([\w\-]+\.)+[\w\-]+(/[\w\- ./?%&=]*)?)", strValue);
 }
 
 bool Util::CheckIsFormat(const std::string& strRegex, const std::string& strValue) {
