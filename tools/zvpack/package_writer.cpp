@@ -1,0 +1,288 @@
+#include "package_writer.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+
+#include "bundle_encoding.h"
+#include "crypto/crypto_error.h"
+#include "engine/assets/asset.h"
+#include "pack_error.h"
+#include "script_encryption.h"
+
+namespace zvpack {
+
+namespace fs = std::filesystem;
+using ZvFramework::CipherKeys;
+
+namespace {
+
+constexpr const char* kInitList = "init.txt";
+constexpr const char* kVersionFile = "version.txt";
+constexpr const char* kVersionNumFile = "version_num.txt";
+constexpr const char* kKeysFile = "keys.json";
+
+std::vector<uint8_t> ReadBytes(const fs::path& file, const std::string& shown) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw PackError("cannot read " + shown + ": " + std::strerror(errno));
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw PackError("cannot read " + shown + ": " + std::strerror(errno));
+  return bytes;
+}
+
+uint64_t WriteBytes(const fs::path& file, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  if (out) out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (out) out.close();
+  if (!out) throw PackError("cannot write " + file.string() + ": " + std::strerror(errno));
+  return bytes.size();
+}
+
+uint64_t WriteText(const fs::path& file, const std::string& text) {
+  return WriteBytes(file, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+std::string RandomSuffix() {
+  std::random_device device;
+  static const char kHex[] = "0123456789abcdef";
+  std::string suffix;
+  for (int i = 0; i < 2; ++i) {
+    const uint32_t value = device();
+    for (int nibble = 0; nibble < 8; ++nibble) suffix += kHex[(value >> (4 * nibble)) & 0xF];
+  }
+  return suffix;
+}
+
+// True when `path` is `folder` or lies below it (both absolute and normalised).
+bool IsInside(const fs::path& path, const fs::path& folder) {
+  auto p = path.begin();
+  for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
+    if (f->empty()) continue;  // a trailing separator
+    if (p == path.end() || *p != *f) return false;
+  }
+  return true;
+}
+
+fs::path Normalised(const fs::path& path) {
+  std::error_code ec;
+  fs::path result = fs::weakly_canonical(fs::absolute(path), ec);
+  if (ec) result = fs::absolute(path).lexically_normal();
+  if (result.filename().empty() && result.has_parent_path() && result != result.root_path()) result = result.parent_path();
+  return result;
+}
+
+// An earlier package may be replaced; any other folder is the user's and is left alone.
+void CheckOutput(const fs::path& out, const fs::path& tree) {
+  if (out == out.root_path()) throw PackError("the output folder cannot be " + out.string());
+  for (const char* part : {"package", "lua", "assets"}) {
+    if (IsInside(out, tree / part)) {
+      throw PackError("the output folder " + out.string() + " lies inside the tree's " + part +
+                      "/ and would be packed next time; choose a folder outside it");
+    }
+  }
+  if (IsInside(tree, out)) throw PackError("the output folder " + out.string() + " holds the tree itself; choose another folder");
+  std::error_code ec;
+  if (!fs::exists(out, ec)) return;
+  if (!fs::is_directory(out, ec)) throw PackError(out.string() + " exists and is not a folder; choose another output folder");
+  const bool empty = fs::is_empty(out, ec);
+  const bool earlierPackage = fs::is_regular_file(out / (std::string(kManifestBundle) + kBundleSuffix), ec) &&
+                              fs::is_regular_file(out / kInitList, ec);
+  if (!empty && !earlierPackage) {
+    throw PackError(out.string() + " exists and holds no package; choose a new or empty folder, or an earlier package to replace");
+  }
+}
+
+// Removes the temporary package unless it was moved into place.
+class TemporaryFolder {
+ public:
+  explicit TemporaryFolder(const fs::path& out) {
+    std::error_code ec;
+    const fs::path parent = out.parent_path();
+    fs::create_directories(parent, ec);
+    if (ec) throw PackError("cannot create the folder " + parent.string() + ": " + ec.message());
+    for (int attempt = 0; attempt < 16; ++attempt) {
+      const fs::path candidate = parent / ("." + out.filename().string() + ".zvpack-" + RandomSuffix());
+      if (fs::create_directory(candidate, ec)) {
+        m_path = candidate;
+        return;
+      }
+      if (ec) throw PackError("cannot create a temporary folder in " + parent.string() + ": " + ec.message());
+    }
+    throw PackError("cannot create a temporary folder in " + parent.string());
+  }
+  ~TemporaryFolder() {
+    if (m_path.empty()) return;
+    std::error_code ec;
+    fs::remove_all(m_path, ec);
+  }
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+  const fs::path& path() const { return m_path; }
+
+  // Renames the folder to `out`, replacing an earlier package there. Returns a warning when the
+  // earlier package could not be removed afterwards.
+  std::string MoveTo(const fs::path& out) {
+    std::error_code ec;
+    if (!fs::exists(out, ec)) {
+      fs::rename(m_path, out, ec);
+      if (ec) throw PackError("cannot move the package into " + out.string() + ": " + ec.message());
+      m_path.clear();
+      return {};
+    }
+    const fs::path earlier = out.parent_path() / ("." + out.filename().string() + ".zvpack-old-" + RandomSuffix());
+    fs::rename(out, earlier, ec);
+    if (ec) throw PackError("cannot replace the earlier package " + out.string() + ": " + ec.message());
+    fs::rename(m_path, out, ec);
+    if (ec) {
+      std::error_code back;
+      fs::rename(earlier, out, back);
+      throw PackError("cannot move the package into " + out.string() + ": " + ec.message());
+    }
+    m_path.clear();
+    fs::remove_all(earlier, ec);
+    return ec ? "the earlier package was kept at " + earlier.string() + " (" + ec.message() + ")" : std::string();
+  }
+
+ private:
+  fs::path m_path;
+};
+
+bool Decodes(engine::AssetType type) {
+  return type == engine::AssetType::Template || type == engine::AssetType::Texture || type == engine::AssetType::Material;
+}
+
+}  // namespace
+
+CipherKeys LoadKeys(const fs::path& tree, const std::optional<fs::path>& file) {
+  const fs::path path = file ? *file : tree / "package" / kKeysFile;
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) {
+    if (file) throw PackError("the keys file " + path.string() + " does not exist");
+    throw PackError("no keys: " + path.string() + " does not exist; put the package's keys.json there or name one with --keys");
+  }
+  try {
+    CipherKeys keys = CipherKeys::LoadFile(path.string());
+    UseKeys(keys);  // checks every value
+    return keys;
+  } catch (const ZvFramework::CryptoError& error) {
+    throw PackError(std::string("cannot use the keys: ") + error.what());
+  }
+}
+
+std::vector<uint8_t> BuildBundleContainer(const ResourceTree& tree, const BundleSource& bundle, bool encryptScripts,
+                                          const CipherKeys& keys) {
+  engine::AssetBundleWriter writer;
+  try {
+    for (const auto& asset : bundle.assets) {
+      const std::string shown = bundle.folder + "/" + asset.file.filename().string();
+      std::vector<uint8_t> bytes = ReadBytes(asset.file, shown);
+      if (bundle.kind == BundleKind::Script) {
+        if (encryptScripts) bytes = EncryptScript(bytes, asset.name, keys);
+      } else if (Decodes(asset.type)) {
+        // A bundle that ships an asset the player cannot decode fails only on the phone.
+        std::string why;
+        if (!engine::Asset::Create(asset.name, asset.type, bytes, &why)) throw PackError(shown + ": " + why);
+      }
+      writer.Add(asset.name, asset.type, std::move(bytes));
+    }
+    if (bundle.name == kScriptRootBundle) {
+      std::string list;
+      for (const auto& name : tree.ScriptBundlesBesidesRoot()) list += name + "\n";
+      writer.AddText(kScriptBundleList, list);
+    }
+  } catch (const std::invalid_argument& error) {
+    throw PackError(bundle.folder + ": " + error.what());
+  } catch (const ZvFramework::CryptoError& error) {
+    throw PackError(bundle.folder + ": cannot encrypt a script: " + error.what());
+  }
+  return writer.Write();
+}
+
+PackageSummary WritePackage(const PackageOptions& options) {
+  // Everything that can be checked without writing is checked first.
+  const ResourceTree tree = ScanTree(options.tree);
+  const CipherKeys keys = LoadKeys(options.tree, options.keys);
+
+  PackageSummary summary;
+  summary.warnings = tree.warnings;
+  std::set<std::string> generated{kInitList, std::string(kManifestBundle) + kBundleSuffix};
+  for (const auto& bundle : tree.bundles) generated.insert(bundle.name + kBundleSuffix);
+  std::vector<fs::path> copies;
+  bool packageHasKeys = false;
+  for (const auto& file : tree.packageFiles) {
+    const std::string relative = file.generic_string();
+    if (relative == kKeysFile) packageHasKeys = true;
+    if (relative == kInitList) {
+      summary.warnings.push_back("package/init.txt is replaced by the generated list of every bundle");
+      continue;
+    }
+    if (generated.count(relative) > 0) {
+      throw PackError("package/" + relative + " and the bundle written under that name collide; remove or rename the file");
+    }
+    copies.push_back(file);
+  }
+  if (options.keys && !packageHasKeys) {
+    summary.warnings.push_back("the package gets no keys.json; the player reads its keys from there");
+  } else if (options.keys) {
+    try {
+      const CipherKeys packaged = CipherKeys::LoadFile((options.tree / "package" / kKeysFile).string());
+      if (packaged.LuaSecretKey != keys.LuaSecretKey || packaged.AesIVBase64 != keys.AesIVBase64 ||
+          packaged.AesSaltBase64 != keys.AesSaltBase64 || packaged.ResSecretKey != keys.ResSecretKey) {
+        summary.warnings.push_back("the keys given with --keys differ from package/keys.json, which the player will use");
+      }
+    } catch (const ZvFramework::CryptoError&) {
+      summary.warnings.push_back("package/keys.json cannot be read as a keys file; the player will refuse it");
+    }
+  }
+
+  const fs::path out = Normalised(options.out);
+  CheckOutput(out, Normalised(options.tree));
+
+  TemporaryFolder temporary(out);
+  const fs::path& dir = temporary.path();
+
+  std::map<std::string, std::vector<std::string>> dependencies;
+  std::string initList;
+  for (const auto& bundle : tree.bundles) {
+    const auto container = BuildBundleContainer(tree, bundle, options.encryptScripts, keys);
+    summary.bytes += WriteBytes(dir / (bundle.name + kBundleSuffix), EncodeBundleFile(container, BundleEncoding::Plain, keys));
+    dependencies[bundle.name] = bundle.dependencies;
+    initList += bundle.name + "\n";
+    ++summary.bundles;
+    if (bundle.kind == BundleKind::Script) ++summary.scriptBundles;
+    summary.assets += bundle.assets.size();
+  }
+  engine::AssetBundleWriter manifest;
+  manifest.Add(kManifestAsset, engine::AssetType::Manifest, engine::AssetBundleManifest::Serialize(dependencies));
+  summary.bytes += WriteBytes(dir / (std::string(kManifestBundle) + kBundleSuffix),
+                              EncodeBundleFile(manifest.Write(), BundleEncoding::Plain, keys));
+  ++summary.bundles;
+  initList += std::string(kManifestBundle) + "\n";
+  summary.bytes += WriteText(dir / kInitList, initList);
+
+  bool hasVersion = false, hasVersionNum = false;
+  for (const auto& file : copies) {
+    const fs::path target = dir / file;
+    std::error_code ec;
+    fs::create_directories(target.parent_path(), ec);
+    if (!ec) fs::copy_file(options.tree / "package" / file, target, fs::copy_options::overwrite_existing, ec);
+    if (ec) throw PackError("cannot copy package/" + file.generic_string() + ": " + ec.message());
+    summary.bytes += fs::file_size(target, ec);
+    ++summary.packageFiles;
+    hasVersion |= file == kVersionFile;
+    hasVersionNum |= file == kVersionNumFile;
+  }
+  // Stand-ins until a publishing step writes real ones: an empty version manifest (a 4-byte
+  // zero count) and the first version number.
+  if (!hasVersion) summary.bytes += WriteBytes(dir / kVersionFile, std::vector<uint8_t>(4, 0));
+  if (!hasVersionNum) summary.bytes += WriteText(dir / kVersionNumFile, "1\n");
+
+  if (std::string warning = temporary.MoveTo(out); !warning.empty()) summary.warnings.push_back(warning);
+  return summary;
+}
+
+}  // namespace zvpack
