@@ -1,28 +1,25 @@
 #pragma once
-// A text widget: the string a label shows, as a graphic (so a label is a ray-cast target like an
-// image, unless raycastTarget is off).
+// A text widget: the string a label shows.
 
 #include <string>
 
-#include <nlohmann/json_fwd.hpp>
+#include <nlohmann/json.hpp>
 
-#include "engine/ui/graphic.h"
+#include "engine/scene/component.h"
 
 namespace engine {
 
-class Text : public Graphic {
+class Text : public Component {
  public:
   const std::string& text() const { return m_text; }
   void SetText(std::string text) { m_text = std::move(text); }
-  int fontSize() const { return m_fontSize; }
-  void SetFontSize(int size) { m_fontSize = size; }
 
-  // Fields: those of Graphic, "text", "fontSize".
-  void ApplyFields(const nlohmann::json& fields) override;
+  void ApplyFields(const nlohmann::json& fields) override {
+    if (auto it = fields.find("text"); it != fields.end() && it->is_string()) m_text = it->get<std::string>();
+  }
 
  private:
   std::string m_text;
-  int m_fontSize = 14;
 };
 
 }  // namespace engine
