@@ -81,7 +81,7 @@ class ZvpackTest : public zvtest::ShellTest {
  public:
   void SetUp() override {
     ShellTest::SetUp();
-    keysFile = fs::path(ZV_SOURCE_DIR) / "examples" / "package" / "keys.json";
+    keysFile = fs::path(ZV_SOURCE_DIR) / "examples" / "game" / "package" / "keys.json";
     keys = CipherKeys::LoadFile(keysFile.string());
     CipherKeys::Apply(keys);
   }
@@ -108,7 +108,7 @@ class ZvpackTest : public zvtest::ShellTest {
     using engine::AssetType;
     zvtest::WriteFile(tree() / "package" / "keys.json", zvtest::ReadFile(keysFile));
     for (const char* file : {"config.txt", "templates/AppMain.json", "templates/GameManager.json"})
-      zvtest::WriteFile(tree() / "package" / file, zvtest::ReadFile(fs::path(ZV_SOURCE_DIR) / "examples" / "package" / file));
+      zvtest::WriteFile(tree() / "package" / file, zvtest::ReadFile(fs::path(ZV_SOURCE_DIR) / "examples" / "game" / "package" / file));
     zvtest::WriteFile(tree() / "package" / "platform_sdk.json", "{\"channel\": \"test\"}");
 
     Put("lua/Main.lua", Bytes("require 'Game/View/Login'\nprint('main')\n"), "lua", "Main.lua", AssetType::Text);

@@ -18,7 +18,7 @@ class BundleDecodeTest : public zvtest::ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    keys = CipherKeys::LoadFile(std::string(ZV_SOURCE_DIR) + "/examples/package/keys.json");
+    keys = CipherKeys::LoadFile(std::string(ZV_SOURCE_DIR) + "/examples/game/package/keys.json");
     CipherKeys::Apply(keys);
     engine::AssetBundleWriter writer;
     writer.AddText("hello.txt", "hello bundle");

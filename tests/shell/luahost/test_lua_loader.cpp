@@ -23,7 +23,7 @@ class LuaLoaderTest : public zvtest::ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    CipherKeys::Apply(CipherKeys::LoadFile(std::string(ZV_SOURCE_DIR) + "/examples/package/keys.json"));
+    CipherKeys::Apply(CipherKeys::LoadFile(std::string(ZV_SOURCE_DIR) + "/examples/game/package/keys.json"));
     AppConst::UpdateMode = true;
   }
   std::vector<uint8_t> Encrypted(const std::string& script, const std::string& fileName) {
