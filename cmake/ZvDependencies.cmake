@@ -5,3 +5,5 @@ find_package(nlohmann_json 3 REQUIRED)
 find_package(GTest REQUIRED)
 include(GoogleTest)
 find_package(PkgConfig REQUIRED)
+# libzip's CMake package file names tools Debian ships separately; its pkg-config file is complete.
+pkg_check_modules(ZV_LIBZIP REQUIRED IMPORTED_TARGET libzip)

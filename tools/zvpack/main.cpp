@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "cdn_publisher.h"
 #include "package_writer.h"
 
 namespace {
@@ -33,11 +34,49 @@ int main(int argc, char** argv) {
   package->add_flag("--encrypt-scripts", encryptScripts, "encrypt every script with its own key");
   package->add_option("--keys", keys, "keys file (default: <tree>/package/keys.json)");
 
+  std::string version;
+  std::string encoding = "plain";
+  std::optional<std::string> seedPackage;
+  bool publishEncrypt = false;
+  std::optional<std::string> publishKeys;
+  std::string cdnOut;
+  std::string publishTree;
+  auto* publish = cli.add_subcommand("publish", "write the CDN tree of one resource version: archives, data file, manifest");
+  publish->add_option("--tree", publishTree, "resource tree: package/, lua/, assets/")->required();
+  publish->add_option("--out", cdnOut, "CDN folder to write (replaces an earlier CDN tree there)")->required();
+  publish->add_option("--version", version, "the resource version number")->required();
+  publish->add_option("--encoding", encoding, "encoding of asset bundles")->check(CLI::IsMember({"plain", "full", "head"}));
+  publish->add_option("--package", seedPackage, "also write this version's version.txt and version_num.txt into this package");
+  publish->add_flag("--encrypt-scripts", publishEncrypt, "encrypt every script with its own key");
+  publish->add_option("--keys", publishKeys, "keys file (default: <tree>/package/keys.json)");
+
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     const int code = cli.exit(error);
     return code == 0 ? 0 : 2;
+  }
+
+  if (publish->parsed()) {
+    try {
+      zvpack::PublishOptions options;
+      options.tree = publishTree;
+      options.out = cdnOut;
+      options.version = version;
+      options.encoding = encoding == "full"   ? zvpack::BundleEncoding::Full
+                         : encoding == "head" ? zvpack::BundleEncoding::Head
+                                              : zvpack::BundleEncoding::Plain;
+      options.encryptScripts = publishEncrypt;
+      if (publishKeys) options.keys = *publishKeys;
+      if (seedPackage) options.package = *seedPackage;
+      const auto summary = zvpack::PublishCdn(options);
+      std::printf("zvpack: version %s published: %zu archives, %llu bytes of data, in %s%s\n", version.c_str(),
+                  summary.archives, static_cast<unsigned long long>(summary.dataBytes), cdnOut.c_str(),
+                  seedPackage ? (", seeds written into " + *seedPackage).c_str() : "");
+      return 0;
+    } catch (const std::exception& error) {
+      return Refuse(error.what());
+    }
   }
 
   try {

@@ -10,6 +10,7 @@
 #include "bundle_encoding.h"
 #include "crypto/crypto_error.h"
 #include "engine/assets/asset.h"
+#include "output_folder.h"
 #include "pack_error.h"
 #include "script_encryption.h"
 
@@ -25,131 +26,10 @@ constexpr const char* kVersionFile = "version.txt";
 constexpr const char* kVersionNumFile = "version_num.txt";
 constexpr const char* kKeysFile = "keys.json";
 
-std::vector<uint8_t> ReadBytes(const fs::path& file, const std::string& shown) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw PackError("cannot read " + shown + ": " + std::strerror(errno));
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw PackError("cannot read " + shown + ": " + std::strerror(errno));
-  return bytes;
-}
-
-uint64_t WriteBytes(const fs::path& file, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (out) out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (out) out.close();
-  if (!out) throw PackError("cannot write " + file.string() + ": " + std::strerror(errno));
-  return bytes.size();
-}
-
-uint64_t WriteText(const fs::path& file, const std::string& text) {
-  return WriteBytes(file, std::vector<uint8_t>(text.begin(), text.end()));
-}
-
-std::string RandomSuffix() {
-  std::random_device device;
-  static const char kHex[] = "0123456789abcdef";
-  std::string suffix;
-  for (int i = 0; i < 2; ++i) {
-    const uint32_t value = device();
-    for (int nibble = 0; nibble < 8; ++nibble) suffix += kHex[(value >> (4 * nibble)) & 0xF];
-  }
-  return suffix;
-}
-
-// True when `path` is `folder` or lies below it (both absolute and normalised).
-bool IsInside(const fs::path& path, const fs::path& folder) {
-  auto p = path.begin();
-  for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
-    if (f->empty()) continue;  // a trailing separator
-    if (p == path.end() || *p != *f) return false;
-  }
-  return true;
-}
-
-fs::path Normalised(const fs::path& path) {
-  std::error_code ec;
-  fs::path result = fs::weakly_canonical(fs::absolute(path), ec);
-  if (ec) result = fs::absolute(path).lexically_normal();
-  if (result.filename().empty() && result.has_parent_path() && result != result.root_path()) result = result.parent_path();
-  return result;
-}
-
 // An earlier package may be replaced; any other folder is the user's and is left alone.
 void CheckOutput(const fs::path& out, const fs::path& tree) {
-  if (out == out.root_path()) throw PackError("the output folder cannot be " + out.string());
-  for (const char* part : {"package", "lua", "assets"}) {
-    if (IsInside(out, tree / part)) {
-      throw PackError("the output folder " + out.string() + " lies inside the tree's " + part +
-                      "/ and would be packed next time; choose a folder outside it");
-    }
-  }
-  if (IsInside(tree, out)) throw PackError("the output folder " + out.string() + " holds the tree itself; choose another folder");
-  std::error_code ec;
-  if (!fs::exists(out, ec)) return;
-  if (!fs::is_directory(out, ec)) throw PackError(out.string() + " exists and is not a folder; choose another output folder");
-  const bool empty = fs::is_empty(out, ec);
-  const bool earlierPackage = fs::is_regular_file(out / (std::string(kManifestBundle) + kBundleSuffix), ec) &&
-                              fs::is_regular_file(out / kInitList, ec);
-  if (!empty && !earlierPackage) {
-    throw PackError(out.string() + " exists and holds no package; choose a new or empty folder, or an earlier package to replace");
-  }
+  CheckOutputFolder(out, tree, {std::string(kManifestBundle) + kBundleSuffix, kInitList}, "package");
 }
-
-// Removes the temporary package unless it was moved into place.
-class TemporaryFolder {
- public:
-  explicit TemporaryFolder(const fs::path& out) {
-    std::error_code ec;
-    const fs::path parent = out.parent_path();
-    fs::create_directories(parent, ec);
-    if (ec) throw PackError("cannot create the folder " + parent.string() + ": " + ec.message());
-    for (int attempt = 0; attempt < 16; ++attempt) {
-      const fs::path candidate = parent / ("." + out.filename().string() + ".zvpack-" + RandomSuffix());
-      if (fs::create_directory(candidate, ec)) {
-        m_path = candidate;
-        return;
-      }
-      if (ec) throw PackError("cannot create a temporary folder in " + parent.string() + ": " + ec.message());
-    }
-    throw PackError("cannot create a temporary folder in " + parent.string());
-  }
-  ~TemporaryFolder() {
-    if (m_path.empty()) return;
-    std::error_code ec;
-    fs::remove_all(m_path, ec);
-  }
-  TemporaryFolder(const TemporaryFolder&) = delete;
-  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-  const fs::path& path() const { return m_path; }
-
-  // Renames the folder to `out`, replacing an earlier package there. Returns a warning when the
-  // earlier package could not be removed afterwards.
-  std::string MoveTo(const fs::path& out) {
-    std::error_code ec;
-    if (!fs::exists(out, ec)) {
-      fs::rename(m_path, out, ec);
-      if (ec) throw PackError("cannot move the package into " + out.string() + ": " + ec.message());
-      m_path.clear();
-      return {};
-    }
-    const fs::path earlier = out.parent_path() / ("." + out.filename().string() + ".zvpack-old-" + RandomSuffix());
-    fs::rename(out, earlier, ec);
-    if (ec) throw PackError("cannot replace the earlier package " + out.string() + ": " + ec.message());
-    fs::rename(m_path, out, ec);
-    if (ec) {
-      std::error_code back;
-      fs::rename(earlier, out, back);
-      throw PackError("cannot move the package into " + out.string() + ": " + ec.message());
-    }
-    m_path.clear();
-    fs::remove_all(earlier, ec);
-    return ec ? "the earlier package was kept at " + earlier.string() + " (" + ec.message() + ")" : std::string();
-  }
-
- private:
-  fs::path m_path;
-};
 
 bool Decodes(engine::AssetType type) {
   return type == engine::AssetType::Template || type == engine::AssetType::Texture || type == engine::AssetType::Material;
