@@ -2,6 +2,8 @@
 
 #include "engine/core/log.h"
 #include "engine/core/main_thread_dispatcher.h"
+#include "engine/pool/spawn_pool.h"
+#include "engine/ui/ui_components.h"
 
 namespace engine {
 
@@ -12,7 +14,11 @@ ComponentRegistry& ComponentRegistry::Instance() {
 
 // Registering here, not from static initialisers in each file, because the linker drops
 // unreferenced objects of a static library together with their initialisers.
-ComponentRegistry::ComponentRegistry() { Register<MainThreadDispatcher>("MainThreadDispatcher"); }
+ComponentRegistry::ComponentRegistry() {
+  Register<MainThreadDispatcher>("MainThreadDispatcher");
+  RegisterUiComponents(*this);
+  Register<SpawnPool>("SpawnPool");
+}
 
 void ComponentRegistry::Add(std::string typeName, Factory factory) {
   if (typeName.empty()) {

@@ -35,12 +35,12 @@ void Main::OnFrame() {
 
 void Main::OnApplicationPause(bool paused) {
   if (luaManager() == nullptr) return;
-  Util::CallFunctionIfExists("Game.OnApplicationPause", false, paused);
+  if (lua::Function fn = Util::GetFunction("Game.OnApplicationPause", false)) fn.Call(paused);
 }
 
 void Main::OnApplicationFocus(bool focused) {
   if (luaManager() == nullptr) return;
-  Util::CallFunctionIfExists("Game.OnApplicationFocus", false, focused);
+  if (lua::Function fn = Util::GetFunction("Game.OnApplicationFocus", false)) fn.Call(focused);
 }
 
 }  // namespace ZvFramework

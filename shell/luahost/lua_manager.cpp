@@ -1,22 +1,267 @@
 #include "luahost/lua_manager.h"
 
+#include <filesystem>
+
+#include "app/app_const.h"
+#include "app/facade.h"
+#include "app/game_manager.h"
+#include "app/localization_manager.h"
+#include "app/manager_name.h"
+#include "app/zv_startup.h"
+#include "diag/log.h"
+#include "diag/zv_debug.h"
 #include "engine/core/log.h"
+#include "engine/core/main_thread_dispatcher.h"
+#include "engine/runtime/application.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/scene/scene_object.h"
+#include "lua/modules/native_modules.h"
+#include "lua/native_libraries.h"
+#include "luahost/object_pool_manager.h"
+#include "luahost/resource_manager.h"
+#include "luahost/util.h"
+#include "net/network_manager.h"
+#include "sound/sound_manager.h"
 
 namespace ZvFramework {
 
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> BundleList(std::string text) {
+  std::vector<std::string> lines;
+  for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, "\n");
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// A minimal profiler the scripts can attach: counts calls per function while started.
+constexpr const char* kProfilerModule = R"lua(
+local profiler = { counts = {} }
+function profiler.start(self)
+  self.counts = {}
+  debug.sethook(function()
+    local info = debug.getinfo(2, "S")
+    if info then
+      local key = info.short_src .. ":" .. (info.linedefined or 0)
+      self.counts[key] = (self.counts[key] or 0) + 1
+    end
+  end, "c")
+end
+function profiler.stop(self)
+  debug.sethook()
+end
+return profiler
+)lua";
+
+}  // namespace
+
+void LuaManager::OnCreate() { Init(); }
+
+void LuaManager::Init() {
+  s_instance = this;
+  loader = std::make_unique<LuaLoader>();
+  lua = std::make_unique<lua::Vm>();
+  LuaLoader* files = loader.get();
+  lua->SetLoader([files](const std::string& name) -> std::optional<std::string> {
+    auto bytes = files->ReadFile(name);
+    if (!bytes) return std::nullopt;
+    return std::string(bytes->begin(), bytes->end());
+  });
+  lua->Open();
+  OpenLibs();
+  lua->SetTop(0);
+  BindShellClasses(*lua);
+  lua->DoString(std::string("package.preload['profiler'] = function() ") + kProfilerModule + " end", "=profiler");
+  lua->SetWaitHost(this);
+  InitLuaPath();
+}
+
+void LuaManager::OpenLibs() {
+  // The order of the runtime library: pb, sproto.core, lpeg, bit, socket.core, cjson, cjson.safe.
+  lua::OpenNativeModules(*lua);
+}
+
+void LuaManager::InitLuaPath() {
+  if (!AppConst::UpdateMode || AppConst::ZvLoadingTest) {
+    AddSearchPath(engine::Application::writableDataPath() + "/" + AppConst::AssetDir);
+  } else {
+    AddSearchPath(Util::DataPath());
+  }
+}
+
+void LuaManager::AddSearchPath(const std::string& path) {
+  if (!fs::path(path).is_absolute()) throw std::invalid_argument(path + " is not a full path");
+  if (loader) loader->AddSearchPath(path);
+}
+
 void LuaManager::InitStart() {
-  engine::Log::Error("LuaManager.InitStart: this player has no Lua virtual machine yet, so \"Main.lua\" is not run");
+  InitLuaBundle();
+  ZvStartup::Inst().Stage("InitLuaBundle 结束", true);
+  ZvStartup::Inst().Stage("lua.Start 结束", true);
+  StartMain();
+  ZvStartup::Inst().Stage("StartMain 结束", true);
+  StartLooper();
 }
 
-void LuaManager::Close() {}
-
-bool LuaManager::HasFunction(const std::string& funcName, bool beLogMiss) const {
-  if (beLogMiss) engine::Log::Warning("Lua function " + funcName + " not exists");
-  return false;
+void LuaManager::InitLuaBundle() {
+  if (!loader) return;
+  ZvGame::ZvDebug::Log("load", std::string("loader.beZip=") + (loader->beZip ? "True" : "False"));
+  if (!loader->beZip || !fs::exists(Util::DataPath())) return;
+  auto root = loader->LoadLuaBundle(AppConst::InitLuaBundle);
+  if (!root) return;
+  const auto list = root->LoadText(AppConst::LuaBundleFile);
+  if (!list) {
+    engine::Log::Error(std::string("LuaManager.InitLuaBundle: the bundle \"lua\" holds no ") + AppConst::LuaBundleFile);
+    return;
+  }
+  engine::Log::Info(std::string("AppConst.LuaBundleFile=") + AppConst::LuaBundleFile);
+  for (const auto& name : BundleList(*list)) loader->LoadLuaBundle(name);
 }
 
-void LuaManager::CallFunction(const std::string& funcName, bool beLogMiss) { HasFunction(funcName, beLogMiss); }
+void LuaManager::StartMain() {
+  if (!lua) return;
+  lua->DoFile("Main.lua");
+  ZvStartup::Inst().Stage("Main.lua 结束", true);
+  levelLoaded = lua->GetFunction("OnLevelWasLoaded", true);
+  ZvStartup::Inst().Stage("OnLevelWasLoaded 结束", true);
+  lua::Function main = lua->GetFunction("Main", true);
+  ZvStartup::Inst().Stage("lua.GetFunction(Main) 结束", true);
+  if (main) main.Call();
+  ZvStartup::Inst().Stage("main.Call 结束", true);
+}
 
-void LuaManager::CallFunction(const std::string& funcName, bool beLogMiss, bool) { HasFunction(funcName, beLogMiss); }
+void LuaManager::StartLooper() {
+  if (!lua) return;
+  auto* looper = sceneObject()->AddComponent<lua::Looper>();
+  looper->SetVm(*lua);
+  loop = engine::Ref<engine::Component>(looper);
+}
+
+void LuaManager::OnEnable() {
+  m_sceneListener = engine::SceneManager::sceneLoaded().Add([this](const std::string& scene) { OnSceneLoaded(scene); });
+}
+
+void LuaManager::OnDisable() {
+  if (m_sceneListener >= 0) engine::SceneManager::sceneLoaded().Remove(m_sceneListener);
+  m_sceneListener = -1;
+}
+
+void LuaManager::OnSceneLoaded(const std::string&) {
+  // Scenes are templates here and carry no build index; every scene is index 0.
+  if (levelLoaded) levelLoaded.Call(0);
+}
+
+void LuaManager::ResetLua() {
+  if (auto* looper = dynamic_cast<lua::Looper*>(loop.Get())) {
+    looper->Stop();
+    engine::Object::DestroyImmediate(looper);
+  }
+  loop = {};
+  levelLoaded = {};
+  profiler = {};
+  if (lua) lua->Dispose();
+  lua.reset();
+  loader.reset();
+  Init();
+  InitStart();
+}
+
+void LuaManager::ReloadAllCor() {
+  try {
+    engine::Ref<engine::Component> self(this);
+    engine::MainThreadDispatcher::Enqueue([self] {
+      if (auto* manager = dynamic_cast<LuaManager*>(self.Get())) manager->ResetLua();
+    });
+  } catch (const std::exception& e) {
+    LOG::Error(e.what());
+  }
+}
+
+void LuaManager::Close() {
+  if (auto* looper = dynamic_cast<lua::Looper*>(loop.Get())) looper->Stop();
+  loop = {};
+  levelLoaded = {};
+  profiler = {};
+  if (lua) lua->Dispose();
+  lua.reset();
+  loader.reset();
+}
+
+void LuaManager::Destroy() {
+  if (s_instance == this) s_instance = nullptr;
+}
+
+void LuaManager::OnDestroy() {
+  Close();
+  Destroy();
+}
+
+void LuaManager::AttachProfiler() {
+  if (!lua || profiler) return;
+  auto module = lua->Require("profiler");
+  if (!module) return;
+  profiler = lua->GetTable("package.loaded.profiler");
+  if (lua::Function start = profiler.GetFunction("start")) start.Call(profiler);
+}
+
+void LuaManager::DetachProfiler() {
+  if (!profiler) return;
+  if (lua::Function stop = profiler.GetFunction("stop")) stop.Call(profiler);
+  profiler = {};
+}
+
+void LuaManager::CallFunction(const std::string& funcName) {
+  if (!lua) return;
+  if (lua->Call(funcName) == lua::CallStatus::Missing)
+    engine::Log::Error(engine::Format("LuaManager CallFunction func is null funcName = {0}", funcName));
+}
+
+lua::Function LuaManager::GetLuaFunction(const std::string& funcName, bool beLogMiss) {
+  if (!lua) return {};
+  return lua->GetFunction(funcName, beLogMiss);
+}
+
+bool LuaManager::DoFile(const std::string& filename) { return lua && lua->DoFile(filename); }
+
+bool LuaManager::IsLuaBundle(const std::string& bundleName) const { return loader && loader->ContainsBundle(bundleName); }
+
+void LuaManager::LuaGC() {
+  if (lua) lua->Collect();
+}
+
+namespace {
+template <class T>
+T* Registered(const char* key) {
+  return AppFacade::Instance().GetManager<T>(key);
+}
+}  // namespace
+
+NetworkManager* LuaHelper::GetNetManager() { return Registered<NetworkManager>(ManagerName::Network); }
+SoundManager* LuaHelper::GetSoundManager() { return Registered<SoundManager>(ManagerName::Sound); }
+GameManager* LuaHelper::GetGameManager() { return Registered<GameManager>(ManagerName::Game); }
+ObjectPoolManager* LuaHelper::GetPoolManager() { return Registered<ObjectPoolManager>(ManagerName::ObjectPool); }
+ResourceManager* LuaHelper::GetResourceManager() { return Registered<ResourceManager>(ManagerName::Resource); }
+LocalizationManager* LuaHelper::GetLocalizationManager() {
+  return Registered<LocalizationManager>(ManagerName::Localization);
+}
+LuaManager* LuaHelper::GetLuaManager() { return Registered<LuaManager>(ManagerName::Lua); }
+
+void LuaHelper::OnCallLuaFunc(const std::vector<uint8_t>& data, const lua::Function& func) {
+  if (func) func.Call(data);
+  engine::Log::Warning("OnCallLuaFunc length:>>" + std::to_string(data.size()));
+}
+
+void LuaHelper::OnJsonCallFunc(const std::string& data, const lua::Function& func) {
+  engine::Log::Warning("OnJsonCallback data:>>" + data + " lenght:>>" + std::to_string(data.size()));
+  if (func) func.Call(data);
+}
 
 }  // namespace ZvFramework

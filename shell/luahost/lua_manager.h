@@ -1,27 +1,110 @@
 #pragma once
-// The Lua host manager. The virtual machine and the script loader are not part of this build
-// yet: until they are, no Lua function exists, every call by name finds nothing, and
-// InitStart reports that the scripts cannot be started.
+// Owns the one Lua virtual machine of the process: builds it with its native modules and the
+// shell's classes, runs "Main.lua" and Main(), attaches the per-frame looper, and calls Lua
+// functions by name for the rest of the shell.
 
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/base.h"
+#include "engine/core/log.h"
+#include "engine/core/ref.h"
+#include "engine/text/composite_format.h"
+#include "lua/function.h"
+#include "lua/looper.h"
+#include "lua/table.h"
+#include "lua/vm.h"
+#include "luahost/lua_loader.h"
 
 namespace ZvFramework {
 
 class LuaManager : public Manager {
  public:
-  // Registers the script bundles, starts the machine, runs "Main.lua" and its Main().
-  void InitStart();
-  void Close();
+  static LuaManager* Instance() { return s_instance; }
 
-  // True once a Lua machine runs scripts.
-  bool IsRunning() const { return false; }
-  // Whether the global function `funcName` ("Module.Function" or "Function") exists.
-  bool HasFunction(const std::string& funcName, bool beLogMiss) const;
-  // Calls `module.func` with the given arguments when it exists; a missing one is skipped.
-  void CallFunction(const std::string& funcName, bool beLogMiss);
-  void CallFunction(const std::string& funcName, bool beLogMiss, bool argument);
+  void Init();
+  void InitStart();
+  void InitLuaBundle();
+  void InitLuaPath();
+  void OpenLibs();
+  void StartMain();
+  void StartLooper();
+  void ResetLua();
+  void ReloadAll() { ResetLua(); }
+  // Any thread: queues ResetLua on the main-thread dispatcher.
+  void ReloadAllCor();
+  void Close();
+  void Destroy();
+  void AttachProfiler();
+  void DetachProfiler();
+
+  void CallFunction(const std::string& funcName);
+  template <class T1>
+  void CallFunction(const std::string& funcName, const T1& argument) {
+    if (!lua) return;
+    if (lua->Call(funcName, argument) == lua::CallStatus::Missing)
+      engine::Log::Error(engine::Format("LuaManager CallFunction T1 func is null funcName = {0}", funcName));
+  }
+  template <class T1, class T2>
+  void CallFunctionNoRet(const std::string& funcName, const T1& first, const T2& second) {
+    if (!lua) return;
+    if (lua->Call(funcName, first, second) == lua::CallStatus::Missing)
+      engine::Log::Error(engine::Format("LuaManager CallFunctionNoRet func is null funcName = {0}", funcName));
+  }
+  // The first result converted to R; the type's default when missing or closed.
+  template <class R, class... Args>
+  R CallFunctionRet(const std::string& funcName, const Args&... args) {
+    if (!lua) return R{};
+    return lua->template Call<R>(funcName, args...).value_or(R{});
+  }
+
+  lua::Function GetFunction(const std::string& funcName) { return GetLuaFunction(funcName, true); }
+  lua::Function GetLuaFunction(const std::string& funcName, bool beLogMiss);
+  bool DoFile(const std::string& filename);
+  void AddSearchPath(const std::string& path);
+  bool IsLuaBundle(const std::string& bundleName) const;
+  void LuaGC();
+
+  lua::Vm* Vm() const { return lua.get(); }
+  LuaLoader* Loader() const { return loader.get(); }
+
+ protected:
+  void OnCreate() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+  void OnApplicationQuit() override { Destroy(); }
+
+ private:
+  void OnSceneLoaded(const std::string& scene);
+
+  std::unique_ptr<lua::Vm> lua;
+  std::unique_ptr<LuaLoader> loader;
+  engine::Ref<engine::Component> loop;  // the lua::Looper
+  lua::Function levelLoaded;
+  lua::Table profiler;
+  int m_sceneListener = -1;
+
+  static inline LuaManager* s_instance = nullptr;
 };
+
+// How scripts reach the managers.
+class LuaHelper {
+ public:
+  static NetworkManager* GetNetManager();
+  static SoundManager* GetSoundManager();
+  static class GameManager* GetGameManager();
+  static ObjectPoolManager* GetPoolManager();
+  static ResourceManager* GetResourceManager();
+  static LocalizationManager* GetLocalizationManager();
+  static LuaManager* GetLuaManager();
+  static void OnCallLuaFunc(const std::vector<uint8_t>& data, const lua::Function& func);
+  static void OnJsonCallFunc(const std::string& data, const lua::Function& func);
+};
+
+// Registers the shell's classes with a fresh machine (lua_bindings.cpp).
+void BindShellClasses(lua::Vm& vm);
 
 }  // namespace ZvFramework

@@ -53,12 +53,29 @@ std::string Util::GetFileText(const std::string& path) {
 
 std::string Util::ToMD5String(const std::string& text) { return ZVUtil::md5(text); }
 
+LuaManager* RegisteredLuaManager() { return AppFacade::Instance().GetManager<LuaManager>(ManagerName::Lua); }
+
 void Util::CallMethod(const std::string& module, const std::string& func) {
-  if (auto* lua = AppFacade::Instance().GetManager<LuaManager>(ManagerName::Lua)) lua->CallFunction(module + "." + func, true);
+  LuaManager* lua = RegisteredLuaManager();
+  if (lua == nullptr) {
+    engine::Log::Info("LuaManager is null 2");
+    return;
+  }
+  lua->CallFunction(module + "." + func);
 }
 
-void Util::CallFunctionIfExists(const std::string& funcName, bool beLogMiss, bool argument) {
-  if (auto* lua = AppFacade::Instance().GetManager<LuaManager>(ManagerName::Lua)) lua->CallFunction(funcName, beLogMiss, argument);
+lua::Function Util::GetLuaFuncion(const std::string& module, const std::string& func) {
+  LuaManager* lua = RegisteredLuaManager();
+  return lua != nullptr ? lua->GetLuaFunction(module + "." + func, true) : lua::Function{};
+}
+
+lua::Function Util::GetFunction(const std::string& funcName, bool beLogMiss) {
+  LuaManager* lua = RegisteredLuaManager();
+  return lua != nullptr ? lua->GetLuaFunction(funcName, beLogMiss) : lua::Function{};
+}
+
+void Util::CallLuaMethod(const std::string& module, const std::string& func, bool beLogMiss) {
+  if (lua::Function fn = GetFunction(module + "." + func, beLogMiss)) fn.Call();
 }
 
 }  // namespace ZvFramework

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/text/date_time.h"
+#include "lua/function.h"
 
 namespace engine {
 class SceneObject;
@@ -19,6 +20,10 @@ namespace ZvFramework {
 
 enum class DEVICE_NAME : int { OTHERS = 0, XIAOMI = 1 };
 enum class DEVICE_TYPE : int { OTHERS = 0, ANDROID = 1, IOS = 2, WINDOWS = 3 };
+
+class LuaManager;
+// The Lua manager of the registry, or null (looked up at every call).
+LuaManager* RegisteredLuaManager();
 
 class Util {
  public:
@@ -36,11 +41,18 @@ class Util {
   // 32 lower-case hexadecimal digits of the MD5 of the UTF-8 text.
   static std::string ToMD5String(const std::string& text);
 
-  // Calls the Lua function `module.func`; a missing function is skipped.
+  // Calls into Lua by name through the registered Lua manager (main thread only). A missing
+  // function is skipped with the Lua manager's log line; a missing Lua manager is logged too.
   static void CallMethod(const std::string& module, const std::string& func);
-  // Calls the global Lua function `funcName` with one boolean when it exists (no log when missing
-  // unless asked).
-  static void CallFunctionIfExists(const std::string& funcName, bool beLogMiss, bool argument);
+  template <class T1>
+  static void CallMethod(const std::string& module, const std::string& func, const T1& t1);
+  template <class R>
+  static R CallMethodRet(const std::string& module, const std::string& func);
+  template <class R, class T1>
+  static R CallMethodRet(const std::string& module, const std::string& func, const T1& t1);
+  static lua::Function GetLuaFuncion(const std::string& module, const std::string& func);
+  static lua::Function GetFunction(const std::string& funcName, bool beLogMiss);
+  static void CallLuaMethod(const std::string& module, const std::string& func, bool beLogMiss);
 
   // Text, numbers and time.
   static std::vector<uint8_t> GetUTF8Bytes(const std::string& source) { return {source.begin(), source.end()}; }
@@ -122,3 +134,34 @@ class Util {
 };
 
 }  // namespace ZvFramework
+
+// The call templates need the whole Lua manager; it does not need this header.
+#include "engine/core/log.h"
+#include "luahost/lua_manager.h"
+
+namespace ZvFramework {
+
+template <class T1>
+void Util::CallMethod(const std::string& module, const std::string& func, const T1& t1) {
+  LuaManager* lua = RegisteredLuaManager();
+  if (lua == nullptr) {
+    engine::Log::Info("LuaManager is null 3");
+    return;
+  }
+  lua->CallFunction(module + "." + func, t1);
+}
+
+template <class R>
+R Util::CallMethodRet(const std::string& module, const std::string& func) {
+  LuaManager* lua = RegisteredLuaManager();
+  return lua != nullptr ? lua->CallFunctionRet<R>(module + "." + func) : R{};
+}
+
+template <class R, class T1>
+R Util::CallMethodRet(const std::string& module, const std::string& func, const T1& t1) {
+  LuaManager* lua = RegisteredLuaManager();
+  return lua != nullptr ? lua->CallFunctionRet<R>(module + "." + func, t1) : R{};
+}
+
+}  // namespace ZvFramework
+

@@ -4,6 +4,6 @@
 
 namespace ZvFramework {
 
-void NetworkManager::Unload() { Util::CallMethod("Network", "Unload"); }
+void NetworkManager::Unload() { Util::CallLuaMethod("Network", "Unload", false); }
 
 }  // namespace ZvFramework

@@ -60,7 +60,7 @@ TEST_F(WebRequestTest, FileUrlsAreAccepted) {
 }
 
 TEST_F(WebRequestTest, OtherSchemesFailAsConnectionErrors) {
-  auto request = WebRequest::Get("http://127.0.0.1:1/version");
+  auto request = WebRequest::Get("ftp://127.0.0.1:1/version");
   request->Send();
   Step();
   ASSERT_TRUE(request->IsDone());

@@ -1,4 +1,12 @@
--- The demo game's entry: the shell runs this file and then calls Main().
+-- The demo game's entry: the shell runs this file from the script bundle "lua" and then calls
+-- Main(). Everything it does is printed through ZvDebug, so the player's console shows it.
+local Lobby = require "Game/Lobby"
+
 function Main()
-  ZvDebug.Log("demo: Main() runs")
+  ZvDebug.Log("demo: Main() runs, version " .. AppConst.AppVersion)
+  Lobby.Open()
+end
+
+function OnLevelWasLoaded(index)
+  ZvDebug.Log("demo: a scene was loaded")
 end

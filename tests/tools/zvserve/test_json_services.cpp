@@ -68,7 +68,9 @@ TEST_F(JsonServices, MaintenanceBrokenShapes) {
     const auto result = Maintenance();
     ASSERT_TRUE(result) << c.maintenance;
     EXPECT_EQ(result->status, c.status) << c.maintenance;
-    if (*c.body) EXPECT_EQ(result->body, c.body) << c.maintenance;
+    if (*c.body) {
+      EXPECT_EQ(result->body, c.body) << c.maintenance;
+    }
   }
   PostConfig(R"({"maintenance": {"fault": "not-json"}})");
   const auto result = Maintenance();

@@ -35,18 +35,19 @@ inline std::string TestKeysJson() {
       .dump();
 }
 
+struct ServerSetup {
+  bool withCdn = true;
+  bool withKeys = true;
+};
+
 class ZvServeTest : public ::testing::Test {
  protected:
-  struct Setup {
-    bool withCdn = true;
-    bool withKeys = true;
-  };
 
   void TearDown() override {
     if (m_server) m_server->Stop();
   }
 
-  void StartServer(const std::string& configJson = "{}", Setup setup = {}) {
+  void StartServer(const std::string& configJson = "{}", ServerSetup setup = ServerSetup()) {
     zvserve::ServerOptions options;
     options.config = zvserve::ServeConfig::FromJson(configJson);
     if (setup.withCdn) {
@@ -68,6 +69,7 @@ class ZvServeTest : public ::testing::Test {
     client.set_read_timeout(std::chrono::milliseconds(readTimeoutMs));
     // Paths are sent exactly as written, so the traversal tests reach the server unchanged.
     client.set_url_encode(false);
+    client.set_tcp_nodelay(true);
     return client;
   }
 

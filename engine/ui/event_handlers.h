@@ -1,0 +1,116 @@
+#pragma once
+// The interfaces a component implements to receive UI events. The event system sends each event
+// to the enabled components of the target object that implement the matching interface; for
+// press, click, drag, drop, scroll, submit and cancel the target is the hit object or, when it
+// has no such handler, its nearest ancestor that has one.
+
+#include "engine/ui/pointer_event_data.h"
+
+namespace engine {
+
+class IPointerEnterHandler {
+ public:
+  virtual ~IPointerEnterHandler() = default;
+  virtual void OnPointerEnter(PointerEventData& eventData) = 0;
+};
+
+class IPointerExitHandler {
+ public:
+  virtual ~IPointerExitHandler() = default;
+  virtual void OnPointerExit(PointerEventData& eventData) = 0;
+};
+
+class IPointerDownHandler {
+ public:
+  virtual ~IPointerDownHandler() = default;
+  virtual void OnPointerDown(PointerEventData& eventData) = 0;
+};
+
+class IPointerUpHandler {
+ public:
+  virtual ~IPointerUpHandler() = default;
+  virtual void OnPointerUp(PointerEventData& eventData) = 0;
+};
+
+class IPointerClickHandler {
+ public:
+  virtual ~IPointerClickHandler() = default;
+  virtual void OnPointerClick(PointerEventData& eventData) = 0;
+};
+
+// Sent when a press lands on a draggable object, before any drag: the place to turn off the drag
+// threshold (useDragThreshold) for controls that follow the pointer at once.
+class IInitializePotentialDragHandler {
+ public:
+  virtual ~IInitializePotentialDragHandler() = default;
+  virtual void OnInitializePotentialDrag(PointerEventData& eventData) = 0;
+};
+
+class IBeginDragHandler {
+ public:
+  virtual ~IBeginDragHandler() = default;
+  virtual void OnBeginDrag(PointerEventData& eventData) = 0;
+};
+
+class IDragHandler {
+ public:
+  virtual ~IDragHandler() = default;
+  virtual void OnDrag(PointerEventData& eventData) = 0;
+};
+
+class IEndDragHandler {
+ public:
+  virtual ~IEndDragHandler() = default;
+  virtual void OnEndDrag(PointerEventData& eventData) = 0;
+};
+
+class IDropHandler {
+ public:
+  virtual ~IDropHandler() = default;
+  virtual void OnDrop(PointerEventData& eventData) = 0;
+};
+
+class IScrollHandler {
+ public:
+  virtual ~IScrollHandler() = default;
+  virtual void OnScroll(PointerEventData& eventData) = 0;
+};
+
+// Sent every frame to the selected object.
+class IUpdateSelectedHandler {
+ public:
+  virtual ~IUpdateSelectedHandler() = default;
+  virtual void OnUpdateSelected(BaseEventData& eventData) = 0;
+};
+
+class ISelectHandler {
+ public:
+  virtual ~ISelectHandler() = default;
+  virtual void OnSelect(BaseEventData& eventData) = 0;
+};
+
+class IDeselectHandler {
+ public:
+  virtual ~IDeselectHandler() = default;
+  virtual void OnDeselect(BaseEventData& eventData) = 0;
+};
+
+class IMoveHandler {
+ public:
+  virtual ~IMoveHandler() = default;
+  virtual void OnMove(AxisEventData& eventData) = 0;
+};
+
+class ISubmitHandler {
+ public:
+  virtual ~ISubmitHandler() = default;
+  virtual void OnSubmit(BaseEventData& eventData) = 0;
+};
+
+class ICancelHandler {
+ public:
+  virtual ~ICancelHandler() = default;
+  virtual void OnCancel(BaseEventData& eventData) = 0;
+};
+
+}  // namespace engine

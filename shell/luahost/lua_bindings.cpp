@@ -1,0 +1,395 @@
+// The shell's classes as the scripts see them: each under its namespace-qualified name and its
+// short global name.
+
+#include "app/app_const.h"
+#include "app/base.h"
+#include "app/game_manager.h"
+#include "app/localization_manager.h"
+#include "app/timer_manager.h"
+#include "crypto/des_encrypt.h"
+#include "crypto/u_encrypt.h"
+#include "diag/abonormal.h"
+#include "diag/log.h"
+#include "diag/zv_debug.h"
+#include "engine/assets/asset.h"
+#include "engine/scene/scene_object.h"
+#include "engine/ui/text.h"
+#include "lua/class_builder.h"
+#include "luahost/lua_manager.h"
+#include "luahost/object_pool_manager.h"
+#include "luahost/resource_manager.h"
+#include "luahost/thread_manager.h"
+#include "luahost/util.h"
+#include "net/network_manager.h"
+#include "platform/web_post.h"
+#include "sound/sound_manager.h"
+#include "update/update_manager.h"
+
+namespace ZvFramework {
+
+namespace {
+
+using std::string;
+
+void BindEngineTypes(lua::Vm& vm) {
+  using namespace engine;
+  lua::Class<Object>(vm, "Engine.Object", "Object")
+      .Property("name", &Object::GetName, [](Object& o, const string& n) { o.SetName(n); })
+      .Method("GetInstanceID", &Object::GetInstanceID)
+      .StaticMethod("Destroy", [](Object* o) { Object::Destroy(o); })
+      .StaticMethod("DestroyImmediate", [](Object* o) { Object::DestroyImmediate(o); });
+  lua::Class<SceneObject>(vm, "Engine.SceneObject", "SceneObject")
+      .Base<Object>()
+      .StaticMethod("Find", [](const string& path) { return SceneObject::Find(path); })
+      .StaticMethod("Create", [](const string& name) { return SceneObject::Create(name); })
+      .StaticMethod("Create", [](const string& name, SceneObject* parent) { return SceneObject::Create(name, parent); })
+      .Property("activeSelf", &SceneObject::activeSelf)
+      .Property("activeInHierarchy", &SceneObject::activeInHierarchy)
+      .Method("SetActive", &SceneObject::SetActive)
+      // A transform is part of its scene object here, so the object answers the transform's
+      // calls itself: go.transform:Find("a/b") and go:Find("a/b") are the same.
+      .Property("transform", [](SceneObject& o) { return &o; })
+      .Property("sceneObject", [](SceneObject& o) { return &o; })
+      .Property("parent", [](SceneObject& o) -> SceneObject* {
+        Transform* parent = o.transform().parent();
+        return parent != nullptr ? parent->sceneObject() : nullptr;
+      })
+      .Property("childCount", [](SceneObject& o) { return o.transform().childCount(); })
+      .Method("GetChild", [](SceneObject& o, int i) -> SceneObject* {
+        Transform* child = o.transform().GetChild(i);
+        return child != nullptr ? child->sceneObject() : nullptr;
+      })
+      .Method("Find", [](SceneObject& o, const string& path) -> SceneObject* {
+        Transform* found = o.transform().Find(path);
+        return found != nullptr ? found->sceneObject() : nullptr;
+      })
+      .Method("SetParent", [](SceneObject& o, SceneObject* parent) {
+        o.transform().SetParent(parent != nullptr ? &parent->transform() : nullptr);
+      })
+      .Method("SetParent", [](SceneObject& o, SceneObject* parent, bool worldStays) {
+        o.transform().SetParent(parent != nullptr ? &parent->transform() : nullptr, worldStays);
+      })
+      .Method("GetSiblingIndex", [](SceneObject& o) { return o.transform().GetSiblingIndex(); })
+      .Method("SetSiblingIndex", [](SceneObject& o, int i) { o.transform().SetSiblingIndex(i); })
+      .Method("SetAsLastSibling", [](SceneObject& o) { o.transform().SetAsLastSibling(); })
+      .Method("SetAsFirstSibling", [](SceneObject& o) { o.transform().SetAsFirstSibling(); });
+  lua::Class<Component>(vm, "Engine.Component", "Component")
+      .Base<Object>()
+      .Property("sceneObject", [](Component& c) { return c.sceneObject(); })
+      .Property("enabled", &Component::enabled, [](Component& c, bool on) { c.SetEnabled(on); });
+  lua::Class<Text>(vm, "Engine.UI.Text", "Text")
+      .Base<Component>()
+      .Property("text", [](Text& t) { return t.text(); }, [](Text& t, const string& v) { t.SetText(v); });
+  lua::Class<Asset>(vm, "Engine.Asset", "Asset").Base<Object>().Property("bytes", &Asset::bytes);
+  lua::Class<TextAsset>(vm, "Engine.TextAsset", "TextAsset")
+      .Base<Asset>()
+      .Property("text", &TextAsset::text);
+  lua::Class<TemplateAsset>(vm, "Engine.TemplateAsset", "TemplateAsset")
+      .Base<Asset>()
+      .Method("Instantiate", [](TemplateAsset& t) { return t.Instantiate(); })
+      .Method("Instantiate", [](TemplateAsset& t, SceneObject* parent) { return t.Instantiate(parent); });
+  lua::Class<Texture2D>(vm, "Engine.Texture2D", "Texture2D")
+      .Base<Asset>()
+      .Property("width", &Texture2D::width)
+      .Property("height", &Texture2D::height);
+}
+
+void BindFramework(lua::Vm& vm) {
+  lua::Class<IpPort>(vm, "ZvFramework.IpPort", "IpPort").Constructor<>().Field("ip", &IpPort::ip).Field("port", &IpPort::port);
+  lua::Class<AppConst>(vm, "ZvFramework.AppConst", "AppConst")
+      .Constant("AssetDir", string(AppConst::AssetDir))
+      .Constant("ZipDirName", string(AppConst::ZipDirName))
+      .Constant("HotresVersion", string(AppConst::HotresVersion))
+      .Constant("HotresVersionNum", string(AppConst::HotresVersionNum))
+      .StaticProperty("UpdateMode", &AppConst::UpdateMode)
+      .StaticProperty("UpdateCheck", &AppConst::UpdateCheck)
+      .StaticProperty("LuaBundleMode", &AppConst::LuaBundleMode)
+      .StaticProperty("ResBundleMode", &AppConst::ResBundleMode)
+      .StaticProperty("Visitor", &AppConst::Visitor)
+      .StaticProperty("GM", &AppConst::GM)
+      .StaticProperty("isReleaseEnvironment", &AppConst::isReleaseEnvironment)
+      .StaticProperty("ExcuteEnvironment", &AppConst::ExcuteEnvironment)
+      .StaticProperty("Environment", &AppConst::Environment)
+      .StaticProperty("VersionFlag", &AppConst::VersionFlag)
+      .StaticProperty("UpdateUrl", &AppConst::UpdateUrl)
+      .StaticProperty("CheckStopServerUrl", &AppConst::CheckStopServerUrl)
+      .StaticProperty("Channel", &AppConst::Channel)
+      .StaticProperty("UpdateChannel", &AppConst::UpdateChannel)
+      .StaticProperty("ChannelCode", &AppConst::ChannelCode)
+      .StaticProperty("GameIp", &AppConst::GameIp)
+      .StaticProperty("GamePort", &AppConst::GamePort)
+      .StaticProperty("WebIp", &AppConst::WebIp)
+      .StaticProperty("WebPort", &AppConst::WebPort)
+      .StaticProperty("Version", &AppConst::Version)
+      .StaticProperty("AppStartUpFirst", &AppConst::AppStartUpFirst)
+      .StaticProperty("SocketPort", &AppConst::SocketPort)
+      .StaticProperty("SocketAddress", &AppConst::SocketAddress)
+      .StaticProperty("showAssertDialog", &AppConst::showAssertDialog)
+      .StaticProperty("isDotBeforeLogin", &AppConst::isDotBeforeLogin)
+      .StaticProperty("isGameDotEnable", &AppConst::isGameDotEnable)
+      .StaticProperty("clientIp", &AppConst::clientIp)
+      .StaticProperty("dowloadRetryTimes", &AppConst::dowloadRetryTimes)
+      .StaticProperty("downloadMergeFile", &AppConst::downloadMergeFile)
+      .StaticProperty("ReferenceChannel", &AppConst::ReferenceChannel)
+      .StaticProperty("ZvLoadingTest", &AppConst::ZvLoadingTest)
+      .StaticProperty("ZvUseConfigGameIp", &AppConst::ZvUseConfigGameIp)
+      .StaticProperty("ZvSubChannel", &AppConst::ZvSubChannel)
+      .StaticProperty("ZvGooglePlayReviewVersion", &AppConst::ZvGooglePlayReviewVersion)
+      .StaticProperty("ZvGPRM", &AppConst::ZvGPRM)
+      .StaticProperty("DefaultLanguage", &AppConst::DefaultLanguage)
+      .StaticProperty("CSVersion", &AppConst::CSVersion)
+      .StaticProperty("AppVersion", &AppConst::AppVersion)
+      .StaticProperty("BundleType", &AppConst::BundleType)
+      .StaticProperty("FrameworkRoot", &AppConst::FrameworkRoot)
+      .StaticMethod("getReqParamV", &AppConst::getReqParamV)
+      .StaticMethod("GetCustomSubChannel", &AppConst::GetCustomSubChannel)
+      .StaticMethod("InitWebIp", &AppConst::InitWebIp)
+      .StaticMethod("NextWebIp", &AppConst::NextWebIp)
+      .StaticMethod("NextCheckStopServerUrl", &AppConst::NextCheckStopServerUrl)
+      .StaticMethod("NextUpdateUrl", &AppConst::NextUpdateUrl);
+
+  lua::Class<Base>(vm, "ZvFramework.Base", "Base")
+      .Base<engine::Component>()
+      .Property("LuaManager", &Base::luaManager)
+      .Property("NetManager", &Base::netManager)
+      .Property("SoundManager", &Base::soundManager)
+      .Property("TimerManager", &Base::timerManager)
+      .Property("ObjectPoolManager", &Base::objectPoolManager)
+      .Property("ResourceManager", &Base::resourceManager)
+      .Property("LocalizationManager", &Base::localizationManager);
+  lua::Class<Manager>(vm, "ZvFramework.Manager", "Manager").Base<Base>();
+  lua::Class<View>(vm, "ZvFramework.View", "View").Base<Base>();
+
+  lua::Class<GameManager>(vm, "ZvFramework.GameManager", "GameManager")
+      .Base<Manager>()
+      .StaticProperty("initialize", &GameManager::initialize)
+      .StaticProperty("isUpdateModulChange", &GameManager::isUpdateModulChange)
+      .StaticMethod("QuitGame", &GameManager::QuitGame)
+      .StaticMethod("GetBuffKeyLen", &GameManager::GetBuffKeyLen)
+      .Method("StartGame", &GameManager::StartGame)
+      .Method("RequestStopServerState", &GameManager::RequestStopServerState);
+  lua::Class<LuaManager>(vm, "ZvFramework.LuaManager", "LuaManager")
+      .Base<Manager>()
+      .Method("CallFunction", [](LuaManager& m, const string& name) { m.CallFunction(name); })
+      .Method("GetFunction", &LuaManager::GetFunction)
+      .Method("GetLuaFunction", &LuaManager::GetLuaFunction)
+      .Method("DoFile", &LuaManager::DoFile)
+      .Method("AddSearchPath", &LuaManager::AddSearchPath)
+      .Method("IsLuaBundle", &LuaManager::IsLuaBundle)
+      .Method("LuaGC", &LuaManager::LuaGC)
+      .Method("ReloadAllCor", &LuaManager::ReloadAllCor)
+      .Method("AttachProfiler", &LuaManager::AttachProfiler)
+      .Method("DetachProfiler", &LuaManager::DetachProfiler);
+  lua::Class<ResourceManager>(vm, "ZvFramework.ResourceManager", "ResourceManager")
+      .Base<Manager>()
+      .Method("LoadAsset", [](ResourceManager& r, const string& p, const string& a) { return r.LoadAsset(p, a); })
+      .Method("LoadPrefab", &ResourceManager::LoadPrefab)
+      .Method("LoadPrefab", [](ResourceManager& r, const string& p, const string& a) { return r.LoadPrefab(p, a, false); })
+      .Method("LoadTexture", &ResourceManager::LoadTexture)
+      .Method("LoadText", &ResourceManager::LoadText)
+      .Method("LoadAudioClip", &ResourceManager::LoadAudioClip)
+      .Method("LoadMaterial", &ResourceManager::LoadMaterial)
+      .Method("LoadVideoClip", &ResourceManager::LoadVideoClip)
+      .Method("UnLoadAsset", &ResourceManager::UnLoadAsset)
+      .Method("UnLoadPrefab", &ResourceManager::UnLoadPrefab)
+      .Method("UnLoadText", &ResourceManager::UnLoadText)
+      .Method("UnLoadTexture", &ResourceManager::UnLoadTexture)
+      .Method("UnLoad", &ResourceManager::UnLoad)
+      .Method("ForceUnLoad", &ResourceManager::ForceUnLoad)
+      .Method("Clear", &ResourceManager::Clear)
+      .Method("ForceClear", &ResourceManager::ForceClear)
+      .Method("SetDirty", &ResourceManager::SetDirty)
+      .Method("UpdateMainifest", &ResourceManager::UpdateMainifest)
+      .Method("AddResidentBundleName", &ResourceManager::AddResidentBundleName)
+      .Method("RemoveResidentBundleName", &ResourceManager::RemoveResidentBundleName)
+      .Method("RemoveResidetBundleName", &ResourceManager::RemoveResidetBundleName)
+      .Method("GetAllDependencies", &ResourceManager::GetAllDependencies)
+      .Method("PrintTestAllDeps", &ResourceManager::PrintTestAllDeps);
+  lua::Class<NetworkManager>(vm, "ZvFramework.NetworkManager", "NetworkManager")
+      .Base<Manager>()
+      .Method("Unload", &NetworkManager::Unload);
+  lua::Class<SoundManager>(vm, "ZvFramework.SoundManager", "SoundManager").Base<Manager>();
+  lua::Class<TimerManager>(vm, "ZvFramework.TimerManager", "TimerManager")
+      .Base<Manager>()
+      .Property("Interval", &TimerManager::Interval, &TimerManager::SetInterval)
+      .Method("StartTimer", &TimerManager::StartTimer)
+      .Method("StopTimer", &TimerManager::StopTimer)
+      .Method("Run", &TimerManager::Run);
+  lua::Class<ObjectPoolManager>(vm, "ZvFramework.ObjectPoolManager", "ObjectPoolManager")
+      .Base<Manager>()
+      .Method("CreatePool",
+              [](ObjectPoolManager& m, const string& name, int32_t initSize, int32_t maxSize, engine::TemplateAsset* templ) {
+                if (templ != nullptr) m.CreatePool(name, initSize, maxSize, templ->templateObject());
+                return templ != nullptr;
+              })
+      .Method("HasPool", [](ObjectPoolManager& m, const string& name) { return m.GetPool(name) != nullptr; })
+      .Method("Get", &ObjectPoolManager::Get)
+      .Method("Release", &ObjectPoolManager::Release);
+  lua::Class<LocalizationManager>(vm, "ZvFramework.LocalizationManager", "LocalizationManager")
+      .Base<Manager>()
+      .Property("CurrentLanguageCode", &LocalizationManager::CurrentLanguageCode,
+                &LocalizationManager::SetCurrentLanguageCode)
+      .Method("UpdateLanguageConfig", &LocalizationManager::UpdateLanguageConfig)
+      .Method("GetRealCode", &LocalizationManager::GetRealCode)
+      .Method("GetString", [](LocalizationManager& m, const string& key) { return m.GetString(key); })
+      .Method("GetString", [](LocalizationManager& m, const string& key, const string& arg) { return m.GetString(key, arg); });
+  lua::Class<ThreadManager>(vm, "ZvFramework.ThreadManager", "ThreadManager")
+      .StaticProperty("MaxWorkerThreads", &ThreadManager::MaxWorkerThreads, &ThreadManager::SetMaxWorkerThreads)
+      .StaticProperty("MaxCompletionPortThreads", &ThreadManager::MaxCompletionPortThreads,
+                      &ThreadManager::SetMaxCompletionPortThreads);
+  lua::Class<LuaHelper>(vm, "ZvFramework.LuaHelper", "LuaHelper")
+      .StaticMethod("GetNetManager", &LuaHelper::GetNetManager)
+      .StaticMethod("GetSoundManager", &LuaHelper::GetSoundManager)
+      .StaticMethod("GetGameManager", &LuaHelper::GetGameManager)
+      .StaticMethod("GetPoolManager", &LuaHelper::GetPoolManager)
+      .StaticMethod("GetResourceManager", &LuaHelper::GetResourceManager)
+      .StaticMethod("GetLocalizationManager", &LuaHelper::GetLocalizationManager)
+      .StaticMethod("GetLuaManager", &LuaHelper::GetLuaManager)
+      .StaticMethod("OnCallLuaFunc", &LuaHelper::OnCallLuaFunc)
+      .StaticMethod("OnJsonCallFunc", &LuaHelper::OnJsonCallFunc);
+}
+
+void BindUtil(lua::Vm& vm) {
+  lua::Class<Util>(vm, "ZvFramework.Util", "Util")
+      .StaticProperty("DataPath", &Util::DataPath)
+      .StaticProperty("DataZipPath", &Util::DataZipPath)
+      .StaticProperty("NetAvailable", &Util::NetAvailable)
+      .StaticProperty("IsWifi", &Util::IsWifi)
+      .StaticMethod("GetStreamingAssetUrl", &Util::GetStreamingAssetUrl)
+      .StaticMethod("GetABName", &Util::GetABName)
+      .StaticMethod("ABNameToPath", &Util::ABNameToPath)
+      .StaticMethod("GetFileText", &Util::GetFileText)
+      .StaticMethod("ToMD5String", &Util::ToMD5String)
+      .StaticMethod("md5", &Util::md5)
+      .StaticMethod("md5file", &Util::md5file)
+      .StaticMethod("Int", static_cast<int32_t (*)(double)>(&Util::Int))
+      .StaticMethod("Long", static_cast<int64_t (*)(double)>(&Util::Long))
+      .StaticMethod("Float", static_cast<float (*)(double)>(&Util::Float))
+      .StaticMethod("Random", static_cast<int32_t (*)(int32_t, int32_t)>(&Util::Random))
+      .StaticMethod("GetVKey", &Util::GetVKey)
+      .StaticMethod("Uid", &Util::Uid)
+      .StaticMethod("GetTime", &Util::GetTime)
+      .StaticMethod("GetTimeString", &Util::GetTimeString)
+      .StaticMethod("IP2String", &Util::IP2String)
+      .StaticMethod("ToByteUnit", &Util::ToByteUnit)
+      .StaticMethod("ToByteUnitFormat", &Util::ToByteUnitFormat)
+      .StaticMethod("FormatForMoney", &Util::FormatForMoney)
+      .StaticMethod("PathNormalize", &Util::PathNormalize)
+      .StaticMethod("CheckIsUrlFormat", &Util::CheckIsUrlFormat)
+      .StaticMethod("CheckIsFormat", &Util::CheckIsFormat)
+      .StaticMethod("IsFileExist", &Util::IsFileExist)
+      .StaticMethod("GetFileSize", &Util::GetFileSize)
+      .StaticMethod("CreateDir", &Util::CreateDir)
+      .StaticMethod("DeleteDir", &Util::DeleteDir)
+      .StaticMethod("GetDeviceName", &Util::GetDeviceName)
+      .StaticMethod("GetDeviceType", &Util::GetDeviceType)
+      .StaticMethod("SetDeviceInformation", &Util::SetDeviceInformation)
+      .StaticMethod("GetCurrentThreadId", &Util::GetCurrentThreadId)
+      .StaticMethod("IsShowUploadLog", &Util::IsShowUploadLog)
+      .StaticMethod("IsShowVersion", &Util::IsShowVersion)
+      .StaticMethod("SceneName", &Util::SceneName)
+      .StaticMethod("ApplicationQuit", &Util::ApplicationQuit)
+      .StaticMethod("Log", &Util::Log)
+      .StaticMethod("TLog", &Util::TLog)
+      .StaticMethod("LogWarning", &Util::LogWarning)
+      .StaticMethod("LogError", &Util::LogError)
+      .StaticMethod("Child", &Util::Child)
+      .StaticMethod("Peer", &Util::Peer)
+      .StaticMethod("ClearChild", &Util::ClearChild)
+      .StaticMethod("CallMethod", [](const string& module, const string& func) { Util::CallMethod(module, func); })
+      .StaticMethod("GetLuaFuncion", &Util::GetLuaFuncion)
+      .StaticMethod("GetFunction", &Util::GetFunction)
+      .StaticMethod("CallLuaMethod", &Util::CallLuaMethod);
+}
+
+void BindDiagnostics(lua::Vm& vm) {
+  using ZvGame::ZvDebug;
+  using Plain = void (*)(std::string_view);
+  using Flagged = void (*)(std::string_view, std::string_view);
+  lua::Class<ZvDebug>(vm, "ZvGame.ZvDebug", "ZvDebug")
+      .Constructor<>()
+      .StaticMethod("Log", static_cast<Plain>(&ZvDebug::Log))
+      .StaticMethod("Log", static_cast<Flagged>(&ZvDebug::Log))
+      .StaticMethod("YLog", static_cast<Plain>(&ZvDebug::YLog))
+      .StaticMethod("YLog", static_cast<Flagged>(&ZvDebug::YLog))
+      .StaticMethod("GLog", static_cast<Plain>(&ZvDebug::GLog))
+      .StaticMethod("GLog", static_cast<Flagged>(&ZvDebug::GLog))
+      .StaticMethod("BLog", static_cast<Plain>(&ZvDebug::BLog))
+      .StaticMethod("BLog", static_cast<Flagged>(&ZvDebug::BLog))
+      .StaticMethod("RLog", static_cast<Plain>(&ZvDebug::RLog))
+      .StaticMethod("RLog", static_cast<Flagged>(&ZvDebug::RLog));
+  lua::Class<LOG>(vm, "ZvFramework.LOG", "LOG")
+      .Constructor<>()
+      .StaticProperty("IsLogOpen", &LOG::IsLogOpen)
+      .StaticMethod("Log", [](const string& s) { LOG::Log(s); })
+      .StaticMethod("Warn", [](const string& s) { LOG::Warn(s); })
+      .StaticMethod("Error", [](const string& s) { LOG::Error(s); })
+      .StaticMethod("Assert", [](bool c, const string& s) { LOG::Assert(c, s); })
+      .StaticMethod("FlushLog", &LOG::FlushLog)
+      .StaticMethod("CloseLog", &LOG::CloseLog)
+      .StaticMethod("OpenLog", [] { LOG::OpenLog(FileMode::Append); })
+      .StaticMethod("GetLogFilePath", &LOG::GetLogFilePath)
+      .StaticMethod("IsOnMainThread", &LOG::IsOnMainThread);
+  lua::Class<Abonormal>(vm, "ZvFramework.Abonormal", "Abonormal")
+      .StaticMethod("Show", [](const string& text, lua::Function confirm) {
+        Abonormal::Show(text, [confirm] { if (confirm) confirm.Call(); });
+      })
+      .StaticMethod("Show", [](const string& text, lua::Function confirm, lua::Function cancel, bool stay) {
+        Abonormal::Show(
+            text, [confirm] { if (confirm) confirm.Call(); },
+            cancel ? Action([cancel] { cancel.Call(); }) : Action(), stay);
+      })
+      .StaticMethod("SetTitle", &Abonormal::SetTitle)
+      .StaticMethod("SetButtonName", &Abonormal::SetButtonName)
+      .StaticMethod("SetTextAnchor", [](int anchor) { Abonormal::SetTextAnchor(static_cast<TextAnchor>(anchor)); })
+      .StaticMethod("ShowUploadBtn", &Abonormal::ShowUploadBtn)
+      .StaticMethod("HideUploadBtn", &Abonormal::HideUploadBtn)
+      .StaticMethod("SetUploadBtnVisible", &Abonormal::SetUploadBtnVisible);
+}
+
+void BindCiphersAndUpdate(lua::Vm& vm) {
+  lua::Class<DESEncrypt>(vm, "ZvFramework.DESEncrypt", "DESEncrypt")
+      .Constructor<>()
+      .StaticMethod("encrypt", &DESEncrypt::encrypt)
+      .StaticMethod("decrypt", &DESEncrypt::decrypt)
+      .StaticMethod("encryptWithKeyIV", &DESEncrypt::encryptWithKeyIV)
+      .StaticMethod("decryptWithKeyIV", &DESEncrypt::decryptWithKeyIV);
+  lua::Class<UEncrypt>(vm, "ZvFramework.UEncrypt", "UEncrypt")
+      .Constructor<>()
+      .StaticProperty("DESprivateKey", &UEncrypt::DESprivateKey)
+      .StaticMethod("GenerateRandom", &UEncrypt::GenerateRandom)
+      .StaticMethod("ByteRandom", &UEncrypt::ByteRandom)
+      .StaticMethod("SetDesKey", &UEncrypt::SetDesKey)
+      .StaticMethod("DESEncryptByBytes", &UEncrypt::DESEncryptByBytes)
+      .StaticMethod("DESDecryptByBytes", &UEncrypt::DESDecryptByBytes)
+      .StaticMethod("RSAEncrypt", &UEncrypt::RSAEncrypt);
+  lua::Class<FileEntity>(vm, "ZvFramework.FileEntity", "FileEntity")
+      .Field("fileName", &FileEntity::fileName)
+      .Field("filePath", &FileEntity::filePath)
+      .Field("savePath", &FileEntity::savePath)
+      .Field("fileUrl", &FileEntity::fileUrl)
+      .Field("size", &FileEntity::size)
+      .Field("md5", &FileEntity::md5)
+      .Field("module", &FileEntity::module)
+      .Field("check", &FileEntity::check);
+  // The telemetry singleton's operations, reached through the class.
+  lua::Class<WebPost>(vm, "ZvFramework.WebPost", "WebPost")
+      .StaticProperty("TYPE_START_UP_GAME", &WebPost::TYPE_START_UP_GAME)
+      .StaticProperty("TYPE_HOT_UPDATE_SUCCESS", &WebPost::TYPE_HOT_UPDATE_SUCCESS)
+      .StaticProperty("TYPE_HOT_UPDATE_FAILED", &WebPost::TYPE_HOT_UPDATE_FAILED)
+      .StaticMethod("PostDot", [](const string& msg) { WebPost::Instance().PostDot(msg); })
+      .StaticProperty("AccountId", [] { return WebPost::Instance().AccountId; },
+                      [](const string& id) { WebPost::Instance().AccountId = id; });
+}
+
+}  // namespace
+
+void BindShellClasses(lua::Vm& vm) {
+  BindEngineTypes(vm);
+  BindFramework(vm);
+  BindUtil(vm);
+  BindDiagnostics(vm);
+  BindCiphersAndUpdate(vm);
+}
+
+}  // namespace ZvFramework
