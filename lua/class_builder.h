@@ -225,6 +225,12 @@ class Class {
   template <class F>
   Class& Metamethod(const char* event, F function) {
     if (m_info == nullptr) return *this;
+    const std::string_view name(event);
+    if (name == "__gc" || name == "__index" || name == "__newindex") {
+      engine::Log::Error("lua::Class(" + m_info->qualifiedName + ")::Metamethod: " + std::string(name) +
+                         " belongs to the glue; use Method and Property for members");
+      return *this;
+    }
     auto set = std::make_unique<detail::OverloadSet>(m_info, event, detail::MemberKind::Method);
     set->Add(detail::MakeCallableOverload<false>(std::move(function)));
     lua_rawgeti(m_L, LUA_REGISTRYINDEX, m_info->metatable);  // [mt]

@@ -80,9 +80,15 @@ Vm::Vm() : m_core(std::make_shared<detail::VmCore>()), m_waits(std::make_unique<
 
 Vm::~Vm() {
   if (m_core->callDepth > 0) {
-    engine::Log::Error("lua::Vm destroyed from inside a call into Lua; the state is leaked rather than freed under the running call");
+    // A programming error; freeing the state (or the class data its closures point to) under the
+    // running call would crash, so both are leaked and the handles turn inert.
+    engine::Log::Error("lua::Vm destroyed from inside a call into Lua; its state is leaked instead of freed");
     m_core->L = nullptr;
     m_core->generation = detail::NextGeneration();
+    m_core->classes = nullptr;
+    m_core->waits = nullptr;
+    static_cast<void>(m_classes.release());
+    static_cast<void>(m_waits.release());
   }
   Close();
   m_core->vm = nullptr;
@@ -231,9 +237,31 @@ std::optional<Value> Vm::Require(const std::string& moduleName) {
 
 bool Vm::PushPath(std::string_view dottedPath) {
   lua_State* L = m_core->L;
+  // Raw reads as long as they settle it: found keys, and misses in tables without a metatable.
+  // Anything an __index could answer goes to the protected resolver.
+  const int top = lua_gettop(L);
+  lua_pushvalue(L, LUA_GLOBALSINDEX);  // [.. current]
+  std::size_t start = 0;
+  bool settled = false;
+  while (true) {
+    const std::size_t dot = dottedPath.find('.', start);
+    const std::string_view segment = dottedPath.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    lua_pushlstring(L, segment.data(), segment.size());
+    lua_rawget(L, -2);  // [.. current next]
+    if (lua_isnil(L, -1) && lua_getmetatable(L, -2)) break;
+    lua_remove(L, -2);  // [.. next]
+    if (dot == std::string_view::npos || lua_isnil(L, -1)) {
+      settled = true;  // the value, or nil for a path that ends early
+      break;
+    }
+    if (lua_type(L, -1) != LUA_TTABLE) break;  // a userdata or string may answer through __index
+    start = dot + 1;
+  }
+  if (settled) return true;  // [.. value]
+  lua_settop(L, top);
   lua_rawgeti(L, LUA_REGISTRYINDEX, m_core->resolvePathRef);  // [.. resolve]
   lua_pushlstring(L, dottedPath.data(), dottedPath.size());    // [.. resolve path]
-  return detail::ProtectedCall(L, 1, 1);                       // [.. value]
+  return detail::ProtectedCall(m_core.get(), L, 1, 1);         // [.. value]
 }
 
 lua_State* Vm::PushFunctionAt(std::string_view dottedPath, std::size_t nargs) {
@@ -307,6 +335,12 @@ void Vm::InstallHelpers() {
   lua_pushcfunction(L, &IsNil);
   lua_setfield(L, LUA_GLOBALSINDEX, "IsNil");
   DoString(kHelpers, "=zvlua");
+  // Every C module is linked in and opened by name; require must not load native code from
+  // the working directory or the system's Lua folders (built for another Lua, too).
+  lua_getfield(L, LUA_GLOBALSINDEX, "package");  // [package]
+  lua_pushliteral(L, "");
+  lua_setfield(L, -2, "cpath");
+  lua_pop(L, 1);  // []
 }
 
 int Vm::Searcher(lua_State* L) {

@@ -20,6 +20,7 @@
 //     require'd modules, with dots turned into "/" ("Game.View.Login" -> "Game/View/Login")
 //   - pairs() honouring a __pairs metamethod (the List and Map userdata use it)
 //   - IsNil(v): true for nil and for a destroyed engine object (a userdata never equals nil)
+//   - an empty package.cpath: C modules are linked in, never loaded from files
 //   - the Bytes table (bytes.h) and the coroutine waits (waits.h)
 
 #include <cstdint>

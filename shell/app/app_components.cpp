@@ -10,6 +10,7 @@
 #include "diag/log.h"
 #include "engine/scene/component_registry.h"
 #include "engine/ui/text.h"
+#include "luahost/lua_behaviour.h"
 #include "luahost/thread_manager.h"
 #include "update/loading_stage.h"
 
@@ -21,6 +22,11 @@ void RegisterAppComponents() {
   if (!registry.Has("Main")) registry.Register<Main>("Main");
   if (!registry.Has("DontDestroyObject")) registry.Register<DontDestroyObject>("DontDestroyObject");
   if (!registry.Has("Text")) registry.Register<engine::Text>("Text");
+  if (!registry.Has("LuaBehaviour")) registry.Register<LuaBehaviour>("LuaBehaviour");
+  if (!registry.Has("EventTriggerListener")) registry.Register<EventTriggerListener>("EventTriggerListener");
+  if (!registry.Has("DragBehaviour")) registry.Register<DragBehaviour>("DragBehaviour");
+  if (!registry.Has("DropBehaviour")) registry.Register<DropBehaviour>("DropBehaviour");
+  if (!registry.Has("MyDrag")) registry.Register<MyDrag>("MyDrag");
 }
 
 void ResetShellForTests() {

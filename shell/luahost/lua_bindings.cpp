@@ -13,7 +13,15 @@
 #include "diag/zv_debug.h"
 #include "engine/assets/asset.h"
 #include "engine/scene/scene_object.h"
+#include "engine/ui/button.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/input_field.h"
+#include "engine/ui/pointer_event_data.h"
+#include "engine/ui/scroll_rect.h"
+#include "engine/ui/slider.h"
 #include "engine/ui/text.h"
+#include "engine/ui/toggle.h"
+#include "luahost/lua_behaviour.h"
 #include "lua/class_builder.h"
 #include "luahost/lua_manager.h"
 #include "luahost/object_pool_manager.h"
@@ -30,6 +38,16 @@ namespace ZvFramework {
 namespace {
 
 using std::string;
+
+// The component of `go` whose class is called `typeName` ("Button", "LuaBehaviour"), or null.
+engine::Component* ComponentNamed(engine::SceneObject& go, const string& typeName) {
+  for (engine::Component* component : go.GetComponents<engine::Component>()) {
+    const string full = component->TypeName();
+    const auto colon = full.rfind("::");
+    if ((colon == string::npos ? full : full.substr(colon + 2)) == typeName) return component;
+  }
+  return nullptr;
+}
 
 void BindEngineTypes(lua::Vm& vm) {
   using namespace engine;
@@ -63,6 +81,8 @@ void BindEngineTypes(lua::Vm& vm) {
         Transform* found = o.transform().Find(path);
         return found != nullptr ? found->sceneObject() : nullptr;
       })
+      .Method("AddComponent", [](SceneObject& o, const string& type) { return o.AddComponent(type); })
+      .Method("GetComponent", [](SceneObject& o, const string& type) { return ComponentNamed(o, type); })
       .Method("SetParent", [](SceneObject& o, SceneObject* parent) {
         o.transform().SetParent(parent != nullptr ? &parent->transform() : nullptr);
       })
@@ -92,6 +112,75 @@ void BindEngineTypes(lua::Vm& vm) {
       .Base<Asset>()
       .Property("width", &Texture2D::width)
       .Property("height", &Texture2D::height);
+}
+
+void BindUiTypes(lua::Vm& vm) {
+  using namespace engine;
+  lua::Class<Vector2>(vm, "Engine.Vector2", "Vector2")
+      .Constructor<>()
+      .Constructor<float, float>()
+      .Field("x", &Vector2::x)
+      .Field("y", &Vector2::y);
+  lua::Class<PointerEventData>(vm, "Engine.UI.PointerEventData", "PointerEventData")
+      .Field("pointerId", &PointerEventData::pointerId)
+      .Field("position", &PointerEventData::position)
+      .Field("delta", &PointerEventData::delta)
+      .Field("pressPosition", &PointerEventData::pressPosition)
+      .Field("clickCount", &PointerEventData::clickCount);
+  lua::Class<Button>(vm, "Engine.UI.Button", "Button").Base<Component>();
+  lua::Class<Toggle>(vm, "Engine.UI.Toggle", "Toggle")
+      .Base<Component>()
+      .Property("isOn", &Toggle::isOn, [](Toggle& t, bool on) { t.SetIsOn(on); });
+  lua::Class<Slider>(vm, "Engine.UI.Slider", "Slider")
+      .Base<Component>()
+      .Property("value", &Slider::value, &Slider::SetValue)
+      .Property("minValue", &Slider::minValue, &Slider::SetMinValue)
+      .Property("maxValue", &Slider::maxValue, &Slider::SetMaxValue);
+  lua::Class<InputField>(vm, "Engine.UI.InputField", "InputField")
+      .Base<Component>()
+      .Property("text", [](InputField& f) { return f.text(); }, [](InputField& f, const string& t) { f.SetText(t); });
+  lua::Class<ScrollRect>(vm, "Engine.UI.ScrollRect", "ScrollRect")
+      .Base<Component>()
+      .Property("normalizedPosition", &ScrollRect::normalizedPosition, &ScrollRect::SetNormalizedPosition);
+  // Driving the pointer from scripts: what a person's click or drag would do.
+  lua::Class<EventSystem>(vm, "Engine.UI.EventSystem", "EventSystem")
+      .Base<Component>()
+      .StaticProperty("current", [] { return EventSystem::Current(); })
+      .Method("Click", &EventSystem::Click)
+      .Method("Drag", [](EventSystem& e, const Vector2& from, const Vector2& to) { e.Drag(from, to); });
+
+  lua::Class<LuaBehaviour>(vm, "ZvFramework.LuaBehaviour", "LuaBehaviour")
+      .Base<View>()
+      .Field("luaScriptName", &LuaBehaviour::luaScriptName)
+      .Field("data", &LuaBehaviour::data)
+      .Method("AddClick", &LuaBehaviour::AddClick)
+      .Method("RemoveClick", &LuaBehaviour::RemoveClick)
+      .Method("ClearClick", &LuaBehaviour::ClearClick)
+      .Method("AddPointerDown", &LuaBehaviour::AddPointerDown)
+      .Method("AddPointerUp", &LuaBehaviour::AddPointerUp)
+      .Method("AddSliderListener", &LuaBehaviour::AddSliderListener)
+      .Method("AddToggleListener", &LuaBehaviour::AddToggleListener)
+      .Method("AddInputFieldEndEditorListener", &LuaBehaviour::AddInputFieldEndEditorListener)
+      .Method("AddSliderChange", &LuaBehaviour::AddSliderChange)
+      .Method("AddValueChange", &LuaBehaviour::AddValueChange)
+      .Method("ClearValueChange", &LuaBehaviour::ClearValueChange)
+      .Method("AddDrag", static_cast<void (LuaBehaviour::*)(SceneObject*, const lua::Function&)>(&LuaBehaviour::AddDrag))
+      .Method("AddDrag", static_cast<void (LuaBehaviour::*)(SceneObject*, const lua::Function&, const string&)>(
+                             &LuaBehaviour::AddDrag))
+      .Method("AddBeginDrag",
+              static_cast<void (LuaBehaviour::*)(SceneObject*, const lua::Function&)>(&LuaBehaviour::AddBeginDrag))
+      .Method("AddBeginDrag", static_cast<void (LuaBehaviour::*)(SceneObject*, const lua::Function&, bool, ScrollRect*)>(
+                                  &LuaBehaviour::AddBeginDrag))
+      .Method("AddEndDrag", &LuaBehaviour::AddEndDrag)
+      .Method("AddDrop", &LuaBehaviour::AddDrop)
+      .StaticMethod("Get", &LuaBehaviour::Get);
+  lua::Class<EventTriggerListener>(vm, "ZvFramework.EventTriggerListener", "EventTriggerListener")
+      .Base<Component>()
+      .StaticMethod("Get", &EventTriggerListener::Get);
+  lua::Class<MyDrag>(vm, "ZvFramework.MyDrag", "MyDrag")
+      .Base<Component>()
+      .Field("fingerActionSensitivity", &MyDrag::fingerActionSensitivity)
+      .Method("setFunc", &MyDrag::setFunc);
 }
 
 void BindFramework(lua::Vm& vm) {
@@ -387,6 +476,7 @@ void BindCiphersAndUpdate(lua::Vm& vm) {
 void BindShellClasses(lua::Vm& vm) {
   BindEngineTypes(vm);
   BindFramework(vm);
+  BindUiTypes(vm);
   BindUtil(vm);
   BindDiagnostics(vm);
   BindCiphersAndUpdate(vm);

@@ -1,5 +1,7 @@
--- A lobby panel made from a template of the bundle demo_prefabs, with a greeting from a text
--- asset of the bundle demo_texts.
+-- Opens the lobby panel: a template of the bundle demo_prefabs whose LuaBehaviour binds it to
+-- the module LobbyPanel, and a greeting from a text asset of the bundle demo_texts.
+require "Game/LobbyPanel"
+
 local Lobby = {}
 
 function Lobby.Open()
@@ -11,9 +13,16 @@ function Lobby.Open()
   local canvas = SceneObject.Find("AppMain/UIRoot/Canvas")
   local lobby = template:Instantiate(canvas)
   lobby.name = "Lobby"
-  local title = lobby:Find("Title")
-  ZvDebug.Log("demo: template Lobby instantiated under " .. lobby.parent.name .. ", title child: " .. title.name)
-  Lobby.panel = lobby
+  ZvDebug.Log("demo: template Lobby instantiated under " .. lobby.parent.name)
+
+  -- A person's click on the play button, one frame after the panel started.
+  coroutine.start(function()
+    coroutine.step(2)
+    local button = lobby:Find("PlayButton")
+    ZvDebug.Log("demo: clicking " .. button.name .. " through the event system")
+    local clicked = EventSystem.current:Click(button)
+    if IsNil(clicked) then ZvDebug.RLog("demo: the click reached nothing") end
+  end)
 end
 
 return Lobby
