@@ -54,7 +54,8 @@ TEST(PlayerBootTest, SamplePackageBootsToTheGameStartAndLogsEveryStageOnce) {
   const std::vector<std::string> stages = {"##MainInit 2",          "AppMain LoadConfig CheckInit...",
                                            "AppFacade.Instance.StartUp()", "线程:MaxWorkerThreads=",
                                            "进入更新 InitUpdate()",     "StartGame() 开始",
-                                           "StartGame() 结束"};
+                                           "InitLuaBundle 结束",        "Main.lua 结束",
+                                           "main.Call 结束",            "StartGame() 结束"};
   int previous = -1;
   for (const auto& stage : stages) {
     const int at = LineOf(lines, stage);
@@ -67,8 +68,15 @@ TEST(PlayerBootTest, SamplePackageBootsToTheGameStartAndLogsEveryStageOnce) {
     for (const auto& line : lines) count += line.find(stage) != std::string::npos;
     EXPECT_EQ(count, 1) << stage;
   }
-  // The console shows the same stages.
+  // The console shows the same stages, and what the demo's encrypted Lua scripts did: a text
+  // asset and a template loaded from bundles, a button wired in Lua and clicked through the
+  // event system.
   EXPECT_NE(run.output.find("StartGame() 结束"), std::string::npos);
+  for (const char* line : {"demo: Main() runs", "demo: text asset greeting.txt says: Hello",
+                           "demo: template Lobby instantiated under Canvas", "demo: LobbyPanel.Start wired the play button",
+                           "demo: PlayButton clicked"}) {
+    EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+  }
   // No secret of the keys file reaches the log.
   const std::string keys = zvtest::ReadFile(fs::path(EXAMPLE_PACKAGE) / "keys.json");
   for (const char* field : {"\"ResSecretKey\": \"", "\"DesKey\": \"", "\"SecureStoreKey\": \""}) {
