@@ -304,14 +304,19 @@ void BindFramework(lua::Vm& vm) {
       .Method("StartTimer", &TimerManager::StartTimer)
       .Method("StopTimer", &TimerManager::StopTimer)
       .Method("Run", &TimerManager::Run);
+  lua::Class<SceneObjectPool>(vm, "ZvFramework.SceneObjectPool", "SceneObjectPool")
+      .Method("NextAvailableObject", &SceneObjectPool::NextAvailableObject)
+      .Method("ReturnObjectToPool", &SceneObjectPool::ReturnObjectToPool)
+      .Method("AddObjectToPool", &SceneObjectPool::AddObjectToPool)
+      .Method("NewObjectInstance", &SceneObjectPool::NewObjectInstance)
+      .Method("Clear", &SceneObjectPool::Clear);
   lua::Class<ObjectPoolManager>(vm, "ZvFramework.ObjectPoolManager", "ObjectPoolManager")
       .Base<Manager>()
       .Method("CreatePool",
               [](ObjectPoolManager& m, const string& name, int32_t initSize, int32_t maxSize, engine::TemplateAsset* templ) {
-                if (templ != nullptr) m.CreatePool(name, initSize, maxSize, templ->templateObject());
-                return templ != nullptr;
+                return templ != nullptr ? m.CreatePool(name, initSize, maxSize, templ->templateObject()) : nullptr;
               })
-      .Method("HasPool", [](ObjectPoolManager& m, const string& name) { return m.GetPool(name) != nullptr; })
+      .Method("GetPool", &ObjectPoolManager::GetPool)
       .Method("Get", &ObjectPoolManager::Get)
       .Method("Release", &ObjectPoolManager::Release);
   lua::Class<LocalizationManager>(vm, "ZvFramework.LocalizationManager", "LocalizationManager")
@@ -461,8 +466,38 @@ void BindCiphersAndUpdate(lua::Vm& vm) {
       .Field("md5", &FileEntity::md5)
       .Field("module", &FileEntity::module)
       .Field("check", &FileEntity::check);
-  // The telemetry singleton's operations, reached through the class.
+  // Singletons cross as shared pointers that own nothing: the scripts call their members on
+  // Class.Instance like on any other object.
+  lua::Class<UpdateManager>(vm, "ZvFramework.UpdateManager", "UpdateManager")
+      .StaticProperty("Instance", [] { return std::shared_ptr<UpdateManager>(&UpdateManager::Instance(), [](UpdateManager*) {}); })
+      .Constant("allAssetsModule", UpdateManager::allAssetsModule)
+      .Constant("FlushSize", UpdateManager::FlushSize)
+      .Field("hotresUpdateUrl", &UpdateManager::hotresUpdateUrl)
+      .Field("percent", &UpdateManager::percent)
+      .Field("description", &UpdateManager::description)
+      .Field("updateSize", &UpdateManager::updateSize)
+      .Field("decompressPercent", &UpdateManager::decompressPercent)
+      .Method("Start", &UpdateManager::Start)
+      .Method("ClearUpdateFiles", &UpdateManager::ClearUpdateFiles)
+      .Method("GetTotalHotresSize", &UpdateManager::GetTotalHotresSize)
+      .Method("NeedUpdate", &UpdateManager::NeedUpdate)
+      .Method("GetModuleFileEntity", [](UpdateManager& m, int32_t code) {
+        std::vector<FileEntity> list;
+        for (const auto& entity : m.GetModuleFileEntity(code)) list.push_back(*entity);
+        return list;
+      })
+      .Method("GetUpdateModuleAssetsSize", &UpdateManager::GetUpdateModuleAssetsSize)
+      .Method("GetRealUpdateModuleSize", &UpdateManager::GetRealUpdateModuleSize)
+      .Method("Complete", &UpdateManager::Complete);
   lua::Class<WebPost>(vm, "ZvFramework.WebPost", "WebPost")
+      .StaticProperty("Instance", [] { return std::shared_ptr<WebPost>(&WebPost::Instance(), [](WebPost*) {}); })
+      .Method("IsOnMainThread", &WebPost::IsOnMainThread)
+      .Method("PostCash", &WebPost::PostCash)
+      .Field("RootUrl", &WebPost::RootUrl)
+      .Field("InitSuccess", &WebPost::InitSuccess)
+      .Field("count", &WebPost::count)
+      .Field("MaxUploadErrorCount", &WebPost::MaxUploadErrorCount)
+      .Field("ErrorCount", &WebPost::ErrorCount)
       .StaticProperty("TYPE_START_UP_GAME", &WebPost::TYPE_START_UP_GAME)
       .StaticProperty("TYPE_HOT_UPDATE_SUCCESS", &WebPost::TYPE_HOT_UPDATE_SUCCESS)
       .StaticProperty("TYPE_HOT_UPDATE_FAILED", &WebPost::TYPE_HOT_UPDATE_FAILED)

@@ -57,22 +57,21 @@ engine::Transform* ObjectPoolManager::PoolRoot() {
   return &m_PoolRootObject->transform();
 }
 
-SceneObjectPool* ObjectPoolManager::CreatePool(const std::string& poolName, int32_t initSize, int32_t maxSize,
-                                               const engine::TemplateObject& poolTemplate) {
-  auto pool = std::make_unique<SceneObjectPool>(poolName, poolTemplate, initSize, maxSize, PoolRoot());
-  SceneObjectPool* raw = pool.get();
+std::shared_ptr<SceneObjectPool> ObjectPoolManager::CreatePool(const std::string& poolName, int32_t initSize,
+                                                               int32_t maxSize, const engine::TemplateObject& poolTemplate) {
+  auto pool = std::make_shared<SceneObjectPool>(poolName, poolTemplate, initSize, maxSize, PoolRoot());
   if (auto it = m_SceneObjectPools.find(poolName); it != m_SceneObjectPools.end()) m_replaced.push_back(std::move(it->second));
-  m_SceneObjectPools[poolName] = std::move(pool);
-  return raw;
+  m_SceneObjectPools[poolName] = pool;
+  return pool;
 }
 
-SceneObjectPool* ObjectPoolManager::GetPool(const std::string& poolName) const {
+std::shared_ptr<SceneObjectPool> ObjectPoolManager::GetPool(const std::string& poolName) const {
   auto it = m_SceneObjectPools.find(poolName);
-  return it == m_SceneObjectPools.end() ? nullptr : it->second.get();
+  return it == m_SceneObjectPools.end() ? nullptr : it->second;
 }
 
 engine::SceneObject* ObjectPoolManager::Get(const std::string& poolName) {
-  SceneObjectPool* pool = GetPool(poolName);
+  auto pool = GetPool(poolName);
   if (pool == nullptr) {
     engine::Log::Error("Invalid pool name specified: " + poolName);
     return nullptr;
@@ -83,7 +82,7 @@ engine::SceneObject* ObjectPoolManager::Get(const std::string& poolName) {
 }
 
 void ObjectPoolManager::Release(const std::string& poolName, engine::SceneObject* go) {
-  SceneObjectPool* pool = GetPool(poolName);
+  auto pool = GetPool(poolName);
   if (pool == nullptr) {
     engine::Log::Warning("No pool available with name: " + poolName);
     return;

@@ -80,9 +80,10 @@ struct PoolInfo {
 
 class ObjectPoolManager : public Manager {
  public:
-  SceneObjectPool* CreatePool(const std::string& poolName, int32_t initSize, int32_t maxSize,
-                              const engine::TemplateObject& poolTemplate);
-  SceneObjectPool* GetPool(const std::string& poolName) const;
+  // Pools are shared with the scripts that hold them.
+  std::shared_ptr<SceneObjectPool> CreatePool(const std::string& poolName, int32_t initSize, int32_t maxSize,
+                                              const engine::TemplateObject& poolTemplate);
+  std::shared_ptr<SceneObjectPool> GetPool(const std::string& poolName) const;
   engine::SceneObject* Get(const std::string& poolName);
   void Release(const std::string& poolName, engine::SceneObject* go);
 
@@ -90,10 +91,10 @@ class ObjectPoolManager : public Manager {
 
  private:
   engine::Ref<engine::SceneObject> m_PoolRootObject;
-  std::map<std::string, std::unique_ptr<SceneObjectPool>> m_SceneObjectPools;
+  std::map<std::string, std::shared_ptr<SceneObjectPool>> m_SceneObjectPools;
   // Pools replaced by a later CreatePool of the same name: their parked objects stay under the
   // root, so the pool objects stay alive with them.
-  std::vector<std::unique_ptr<SceneObjectPool>> m_replaced;
+  std::vector<std::shared_ptr<SceneObjectPool>> m_replaced;
 };
 
 }  // namespace ZvFramework

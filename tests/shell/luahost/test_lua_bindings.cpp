@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app_const.h"
+#include "update/update_manager.h"
 #include "shell/luahost/bundle_fixture.h"
 #include "shell/luahost/lua_fixture.h"
 
@@ -66,6 +67,16 @@ TEST_F(LuaBindingsTest, ScriptsLoadAssetsAndTemplatesThroughTheResourceManager) 
   )"));
   EXPECT_EQ(Global<std::string>("text"), "hi from a bundle");
   EXPECT_EQ(Global<std::string>("title"), "Title");
+}
+
+TEST_F(LuaBindingsTest, SingletonsAreReachedThroughTheirInstance) {
+  UpdateManager::Instance().ResetForTests();
+  ASSERT_TRUE(Run("UpdateManager.Instance.hotresUpdateUrl = 'http://cdn/x'\n"
+                  "need = UpdateManager.Instance:NeedUpdate(0)\nall = UpdateManager.allAssetsModule"));
+  EXPECT_EQ(UpdateManager::Instance().hotresUpdateUrl, "http://cdn/x");
+  EXPECT_EQ(Global<bool>("need"), false);
+  EXPECT_EQ(Global<int>("all"), 2047);
+  UpdateManager::Instance().ResetForTests();
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ class ObjectPoolTest : public zvtest::ShellTest {
 };
 
 TEST_F(ObjectPoolTest, APoolHandsOutItsObjectsThenNullWithBothWarnings) {
-  SceneObjectPool* pool = pools->CreatePool("coins", 3, 10, *coin);
+  auto pool = pools->CreatePool("coins", 3, 10, *coin);
   ASSERT_NE(pool, nullptr);
   EXPECT_EQ(pool->AvailableCount(), 3u);
   engine::Transform* root = pools->PoolRoot();
@@ -48,7 +48,7 @@ TEST_F(ObjectPoolTest, APoolHandsOutItsObjectsThenNullWithBothWarnings) {
 }
 
 TEST_F(ObjectPoolTest, WrongNamesAreLoggedAndChangeNothing) {
-  SceneObjectPool* pool = pools->CreatePool("coins", 1, 1, *coin);
+  auto pool = pools->CreatePool("coins", 1, 1, *coin);
   engine::SceneObject* go = pools->Get("coins");
   zvtest::LogCapture log;
   EXPECT_EQ(pools->Get("gems"), nullptr);
@@ -63,7 +63,7 @@ TEST_F(ObjectPoolTest, WrongNamesAreLoggedAndChangeNothing) {
 
 TEST_F(ObjectPoolTest, ASecondPoolOfTheSameNameReplacesTheFirstAndClearDestroysOnlyParkedObjects) {
   pools->CreatePool("coins", 2, 2, *coin);
-  SceneObjectPool* second = pools->CreatePool("coins", 1, 1, *coin);
+  auto second = pools->CreatePool("coins", 1, 1, *coin);
   EXPECT_EQ(pools->GetPool("coins"), second);
   EXPECT_EQ(pools->PoolRoot()->childCount(), 3);  // the first pool's objects stay parked
 
