@@ -12,6 +12,7 @@
 #include "crypto/bundle_scramble.h"
 #include "crypto/cipher_keys.h"
 #include "crypto/crypto_util.h"
+#include "diag/text_lines.h"
 #include "diag/zv_debug.h"
 #include "diag/zv_io.h"
 #include "engine/core/log.h"
@@ -60,19 +61,6 @@ void CopyFileLogged(const fs::path& from, const fs::path& to) {
   fs::create_directories(to.parent_path(), ec);
   if (!fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec))
     engine::Log::Error("copy " + from.string() + " to " + to.string() + " failed: " + ec.message());
-}
-
-std::vector<std::string> NonEmptyLines(std::string text) {
-  std::vector<std::string> lines;
-  for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, "\n");
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    if (end > start) lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
 }
 
 }  // namespace
@@ -186,7 +174,7 @@ engine::Routine GameManager::CopyAssetToDataPath() {
   auto list = engine::WebRequest::Get(package + "/" + AppConst::InitFile);
   list->Send();
   co_await *list;
-  const auto lines = NonEmptyLines(list->text());
+  const auto lines = ZvGame::NonEmptyLines(list->text());
   list.reset();
 
   int copied = 0;

@@ -9,6 +9,7 @@
 #include "app/manager_name.h"
 #include "app/zv_startup.h"
 #include "diag/log.h"
+#include "diag/text_lines.h"
 #include "diag/zv_debug.h"
 #include "engine/core/log.h"
 #include "engine/core/main_thread_dispatcher.h"
@@ -28,19 +29,6 @@ namespace ZvFramework {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> BundleList(std::string text) {
-  std::vector<std::string> lines;
-  for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, "\n");
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    if (end > start) lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
 
 // A minimal profiler the scripts can attach: counts calls per function while started.
 constexpr const char* kProfilerModule = R"lua(
@@ -123,7 +111,7 @@ void LuaManager::InitLuaBundle() {
     return;
   }
   engine::Log::Info(std::string("AppConst.LuaBundleFile=") + AppConst::LuaBundleFile);
-  for (const auto& name : BundleList(*list)) loader->LoadLuaBundle(name);
+  for (const auto& name : ZvGame::NonEmptyLines(*list)) loader->LoadLuaBundle(name);
 }
 
 void LuaManager::StartMain() {
@@ -160,16 +148,9 @@ void LuaManager::OnSceneLoaded(const std::string&) {
 }
 
 void LuaManager::ResetLua() {
-  if (auto* looper = dynamic_cast<lua::Looper*>(loop.Get())) {
-    looper->Stop();
-    engine::Object::DestroyImmediate(looper);
-  }
-  loop = {};
-  levelLoaded = {};
-  profiler = {};
-  if (lua) lua->Dispose();
-  lua.reset();
-  loader.reset();
+  // A rebuild gets a looper of its own: the old component goes now.
+  if (auto* looper = dynamic_cast<lua::Looper*>(loop.Get())) engine::Object::DestroyImmediate(looper);
+  Close();
   Init();
   InitStart();
 }
