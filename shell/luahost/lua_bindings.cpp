@@ -108,6 +108,13 @@ void BindEngineTypes(lua::Vm& vm) {
       .Base<Asset>()
       .Method("Instantiate", [](TemplateAsset& t) { return t.Instantiate(); })
       .Method("Instantiate", [](TemplateAsset& t, SceneObject* parent) { return t.Instantiate(parent); });
+  // Bundles opened by the scripts are shared with the shell.
+  lua::Class<AssetBundle>(vm, "Engine.AssetBundle", "AssetBundle")
+      .Property("name", &AssetBundle::name)
+      .Method("GetAllAssetNames", &AssetBundle::GetAllAssetNames)
+      .Method("Contains", &AssetBundle::Contains)
+      .Method("LoadAsset", [](AssetBundle& b, const string& asset) { return b.LoadAsset(asset); })
+      .Method("Unload", &AssetBundle::Unload);
   lua::Class<Texture2D>(vm, "Engine.Texture2D", "Texture2D")
       .Base<Asset>()
       .Property("width", &Texture2D::width)
@@ -255,6 +262,9 @@ void BindFramework(lua::Vm& vm) {
       .StaticProperty("isUpdateModulChange", &GameManager::isUpdateModulChange)
       .StaticMethod("QuitGame", &GameManager::QuitGame)
       .StaticMethod("GetBuffKeyLen", &GameManager::GetBuffKeyLen)
+      .StaticMethod("LoadAndDecode", &GameManager::LoadAndDecode)
+      .StaticMethod("LoadFromFile", &GameManager::LoadFromFile)
+      .StaticMethod("ZvLoadFromFile", &GameManager::ZvLoadFromFile)
       .Method("StartGame", &GameManager::StartGame)
       .Method("RequestStopServerState", &GameManager::RequestStopServerState);
   lua::Class<LuaManager>(vm, "ZvFramework.LuaManager", "LuaManager")

@@ -69,6 +69,14 @@ TEST_F(LuaBindingsTest, ScriptsLoadAssetsAndTemplatesThroughTheResourceManager) 
   EXPECT_EQ(Global<std::string>("title"), "Title");
 }
 
+TEST_F(LuaBindingsTest, ScriptsOpenBundleFilesThemselves) {
+  zvtest::WriteTextBundle(package() / "extra.assetbundle", {{"note.txt", "opened from Lua"}});
+  lua->Vm()->SetGlobal("path", (package() / "extra.assetbundle").string());
+  ASSERT_TRUE(Run("local b = GameManager.LoadFromFile(path)\nnote = b:LoadAsset('note.txt').text\nmissing = IsNil(GameManager.LoadFromFile(path .. '.none'))"));
+  EXPECT_EQ(Global<std::string>("note"), "opened from Lua");
+  EXPECT_EQ(Global<bool>("missing"), true);
+}
+
 TEST_F(LuaBindingsTest, SingletonsAreReachedThroughTheirInstance) {
   UpdateManager::Instance().ResetForTests();
   ASSERT_TRUE(Run("UpdateManager.Instance.hotresUpdateUrl = 'http://cdn/x'\n"
