@@ -8,10 +8,13 @@
 
 #include "app/app_const.h"
 #include "app/localization_manager.h"
+#include "app/stop_server_check.h"
 #include "app/zv_startup.h"
 #include "crypto/bundle_scramble.h"
 #include "crypto/cipher_keys.h"
 #include "crypto/crypto_util.h"
+#include "diag/abonormal.h"
+#include "diag/log.h"
 #include "diag/text_lines.h"
 #include "diag/zv_debug.h"
 #include "diag/zv_io.h"
@@ -225,9 +228,45 @@ void GameManager::StartGame() {
 }
 
 void GameManager::RequestStopServerState() {
-  engine::Log::Error(
-      "GameManager.RequestStopServerState: this player has no server-maintenance check yet; set \"UpdateCheck\" to "
-      "\"false\" in config.txt to start without the remote checks");
+  engine::Ref<GameManager> self(this);
+  StopServerCheck::Send([self] {
+    if (self) self->RequestUpdateUrl();
+  });
+}
+
+void GameManager::RequestUpdateUrl() {
+  ZvStartup::Inst().Stage("访问CheckStopServerUrl结束", true);
+  m_checkGameVersion = Version::CheckGameVersion::Create();
+  engine::Ref<GameManager> self(this);
+  m_checkGameVersion->OnComplete.Add([self](bool, bool isSucess) {
+    if (!self) return;
+    if (isSucess) self->StartGame();
+    else self->ShowRetry(1003);
+  });
+  m_checkGameVersion->Start();
+}
+
+void GameManager::ShowRetry(int code) {
+  Abonormal::ShowUploadBtn();
+  WebPost::Instance().GameDotLoading(WebPost::TYPE_HOT_UPDATE_FAILED, "check game version", nullptr);
+  auto* languages = localizationManager();
+  const std::string text = languages != nullptr ? languages->GetString("tip_update_error", code) : std::string();
+  engine::Ref<GameManager> self(this);
+  Abonormal::Show(text, [self] { if (self) self->RequestUpdateUrl(); }, QuitGame);
+}
+
+void GameManager::TestVersionNumTxt() { StartRoutine(FetchVersionNum(testVersionNumUrl)); }
+
+engine::Routine GameManager::FetchVersionNum(std::string url) {
+  auto request = engine::WebRequest::Get(url);
+  request->Send();
+  co_await *request;
+  if (request->HasError()) {
+    LOG::Error(engine::Format("get version num = {0}", request->error()));
+    LOG::Error("error!!!!!!!!!!!!!!");
+  } else {
+    LOG::Warn("ok");
+  }
 }
 
 void GameManager::QuitGame() { engine::Application::Quit(); }

@@ -10,6 +10,7 @@
 #include "app/base.h"
 #include "engine/assets/asset_bundle.h"
 #include "engine/runtime/routine.h"
+#include "update/check_game_version.h"
 
 namespace ZvFramework {
 
@@ -29,6 +30,12 @@ class GameManager : public Manager {
   engine::Routine ExtractFile(std::string localPath, std::string writePath);
   void StartGame();
   void RequestStopServerState();
+  // The version check; its success starts the game, its failure offers ShowRetry(1003).
+  void RequestUpdateUrl();
+  void ShowRetry(int code);
+  // Diagnostic for Lua: fetches "version_num.txt" from testVersionNumUrl and logs the outcome.
+  void TestVersionNumTxt();
+  static inline std::string testVersionNumUrl;
   static void QuitGame();
 
   // Bundle files: an 8-byte header, then the body (plain, scrambled and encrypted, or
@@ -51,6 +58,9 @@ class GameManager : public Manager {
 
  private:
   void SendInitLogEvent();
+  engine::Routine FetchVersionNum(std::string url);
+
+  std::shared_ptr<Version::CheckGameVersion> m_checkGameVersion;
 };
 
 }  // namespace ZvFramework

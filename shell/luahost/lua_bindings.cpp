@@ -10,6 +10,7 @@
 #include "crypto/u_encrypt.h"
 #include "diag/abonormal.h"
 #include "diag/log.h"
+#include "diag/second_tip_view.h"
 #include "diag/zv_debug.h"
 #include "engine/assets/asset.h"
 #include "engine/scene/scene_object.h"
@@ -403,7 +404,68 @@ void BindUtil(lua::Vm& vm) {
       .StaticMethod("CallMethod", [](const string& module, const string& func) { Util::CallMethod(module, func); })
       .StaticMethod("GetLuaFuncion", &Util::GetLuaFuncion)
       .StaticMethod("GetFunction", &Util::GetFunction)
-      .StaticMethod("CallLuaMethod", &Util::CallLuaMethod);
+      .StaticMethod("CallLuaMethod", &Util::CallLuaMethod)
+      .StaticMethod("OpenUrl", &Util::OpenUrl)
+      .StaticMethod("JumpMarketShop", &Util::JumpMarketShop)
+      .StaticMethod("ClearMemory", &Util::ClearMemory)
+      .StaticMethod("UnloadUnusedAssets", &Util::UnloadUnusedAssets)
+      // Component classes by name: Util.Get(go, "a/b", "Button"), Util.Add(go, "Button").
+      .StaticMethod("Get", [](engine::SceneObject* go, const string& subnode, const string& type) {
+        return Util::Get(go, subnode, type);
+      })
+      .StaticMethod("Get", [](engine::Component* go, const string& subnode, const string& type) {
+        return Util::Get(go, subnode, type);
+      })
+      .StaticMethod("Add", [](engine::SceneObject* go, const string& type) { return Util::Add(go, type); })
+      .StaticMethod("SetLayer", &Util::SetLayer)
+      .StaticMethod("GetLayer", &Util::GetLayer)
+      .StaticMethod("SetRectTransformHeight", &Util::SetRectTransformHeight)
+      .StaticMethod("AddGMEasterEgg", &Util::AddGMEasterEgg)
+      .StaticMethod("SetGuideUI", &Util::SetGuideUI)
+      .StaticMethod("SetSquareGuideUI", &Util::SetSquareGuideUI)
+      .StaticMethod("AddFinshShade", &Util::AddFinshShade)
+      .StaticMethod("LoadAsset", [](engine::AssetBundle* bundle, const string& name) {
+        return Util::LoadAsset<engine::Asset>(bundle, name);
+      })
+      .StaticMethod("LoadPrefabAsset", &Util::LoadPrefabAsset)
+      .StaticMethod("LoadTextureAsset", &Util::LoadTextureAsset)
+      .StaticMethod("LoadAudioClipAsset", &Util::LoadAudioClipAsset)
+      .StaticMethod("LoadSpriteAsset", &Util::LoadSpriteAsset)
+      .StaticMethod("Texture2Sprite", &Util::Texture2Sprite)
+      .StaticMethod("LoadPrefab", &Util::LoadPrefab)
+      .StaticMethod("LoadSprite", &Util::LoadSprite)
+      .StaticMethod("LoadText", &Util::LoadText)
+      .StaticMethod("LoadTexture", &Util::LoadTexture)
+      .StaticMethod("LoadAudioClip", &Util::LoadAudioClip)
+      .StaticMethod("LoadMaterial", &Util::LoadMaterial)
+      .StaticMethod("GameDot", &Util::GameDot)
+      .StaticMethod("GetTextureFormatByInt", &Util::GetTextureFormatByInt)
+      .StaticMethod("Url2QRCode", &Util::Url2QRCode)
+      .StaticMethod("RotateTexture", &Util::RotateTexture)
+      .StaticMethod("CreatRender", &Util::CreatRender)
+      .StaticMethod("GeTexByData", &Util::GeTexByData)
+      .StaticMethod("SetRawImageByData", &Util::SetRawImageByData)
+      .StaticMethod("loadTexture2DByFilePath", &Util::loadTexture2DByFilePath)
+      .StaticMethod("SetTexture2DFormate", &Util::SetTexture2DFormate)
+      .StaticMethod("Texture2DEncodeToPNG", &Util::Texture2DEncodeToPNG)
+      .StaticMethod("SaveTexture2D", &Util::SaveTexture2D)
+      .StaticMethod("VedioPlay", &Util::VedioPlay)
+      .StaticMethod("VedioStop", &Util::VedioStop)
+      .StaticMethod("VideoLoopPointReached", &Util::VideoLoopPointReached)
+      .StaticMethod("CreatePool", &Util::CreatePool)
+      .StaticMethod("GetPool", &Util::GetPool)
+      .StaticMethod("ClearPool", &Util::ClearPool)
+      .StaticMethod("ClearPoolAll", &Util::ClearPoolAll);
+  // What CreatRender returns: the render-texture size the screen calls for.
+  lua::Class<RenderTextureSize>(vm, "ZvFramework.RenderTextureSize", "RenderTextureSize")
+      .Field("width", &RenderTextureSize::width)
+      .Field("height", &RenderTextureSize::height)
+      .Field("depth", &RenderTextureSize::depth);
+}
+
+// A Lua callback of a dialog button; none for nil, so the button set follows what the script gave.
+Action DialogAction(const lua::Function& f) {
+  return f ? Action([f] { f.Call(); }) : Action();
 }
 
 void BindDiagnostics(lua::Vm& vm) {
@@ -443,12 +505,53 @@ void BindDiagnostics(lua::Vm& vm) {
             text, [confirm] { if (confirm) confirm.Call(); },
             cancel ? Action([cancel] { cancel.Call(); }) : Action(), stay);
       })
+      .StaticMethod("Show", [](const string& text, lua::Function confirm, lua::Function cancel) {
+        Abonormal::Show(text, [confirm] { if (confirm) confirm.Call(); }, DialogAction(cancel));
+      })
+      .StaticMethod("ShowWithClose", [](const string& text, lua::Function confirm, bool confirmClose,
+                                        lua::Function cancel, bool cancelClose) {
+        Abonormal::ShowWithClose(text, DialogAction(confirm), confirmClose, DialogAction(cancel), cancelClose);
+      })
+      .StaticMethod("ShowAddCopyLink", [](const string& text, lua::Function confirm, bool confirmClose,
+                                          lua::Function cancel, bool cancelClose, lua::Function copy, bool copyClose) {
+        Abonormal::ShowAddCopyLink(text, DialogAction(confirm), confirmClose, DialogAction(cancel), cancelClose,
+                                   DialogAction(copy), copyClose);
+      })
       .StaticMethod("SetTitle", &Abonormal::SetTitle)
       .StaticMethod("SetButtonName", &Abonormal::SetButtonName)
       .StaticMethod("SetTextAnchor", [](int anchor) { Abonormal::SetTextAnchor(static_cast<TextAnchor>(anchor)); })
       .StaticMethod("ShowUploadBtn", &Abonormal::ShowUploadBtn)
       .StaticMethod("HideUploadBtn", &Abonormal::HideUploadBtn)
-      .StaticMethod("SetUploadBtnVisible", &Abonormal::SetUploadBtnVisible);
+      .StaticMethod("SetUploadBtnVisible", &Abonormal::SetUploadBtnVisible)
+      .StaticMethod("OnClickUploadBtn", &Abonormal::OnClickUploadBtn)
+      .StaticMethod("GetTipView", &Abonormal::GetTipView);
+  lua::Class<SecondTipView>(vm, "ZvFramework.SecondTipView", "SecondTipView")
+      .Base<engine::Component>()
+      .Enum("ShowType", {{"TwoBtn", 0}, {"OneBtn", 1}})
+      .Property("confirmBtn", [](SecondTipView& v) { return v.confirmBtn.Get(); })
+      .Property("confirmLabel", [](SecondTipView& v) { return v.confirmLabel.Get(); })
+      .Property("cancelBtn", [](SecondTipView& v) { return v.cancelBtn.Get(); })
+      .Property("cancelLabel", [](SecondTipView& v) { return v.cancelLabel.Get(); })
+      .Property("confirmBtn2", [](SecondTipView& v) { return v.confirmBtn2.Get(); })
+      .Property("confirm2Label", [](SecondTipView& v) { return v.confirm2Label.Get(); })
+      .Property("contentLabel", [](SecondTipView& v) { return v.contentLabel.Get(); })
+      .Property("titleLabel", [](SecondTipView& v) { return v.titleLabel.Get(); })
+      .Property("anchor", [](SecondTipView& v) { return static_cast<int>(v.anchor); },
+                [](SecondTipView& v, int a) { v.anchor = static_cast<TextAnchor>(a); })
+      .Field("titleStr", &SecondTipView::titleStr)
+      .Field("cancelStr", &SecondTipView::cancelStr)
+      .Field("confirmStr", &SecondTipView::confirmStr)
+      .Field("IsClose", &SecondTipView::IsClose)
+      .Property("showType", [](SecondTipView& v) { return static_cast<int>(v.showType); },
+                [](SecondTipView& v, int t) { v.showType = static_cast<SecondTipView::ShowType>(t); })
+      .Method("Show", [](SecondTipView& v, int type, const string& content, lua::Function callback) {
+        std::function<void(bool)> onAnswer;
+        if (callback) onAnswer = [callback](bool isConfirm) { callback.Call(isConfirm); };
+        v.Show(static_cast<SecondTipView::ShowType>(type), content, std::move(onAnswer));
+      })
+      .Method("UpdateBtns", [](SecondTipView& v, int type) { v.UpdateBtns(static_cast<SecondTipView::ShowType>(type)); })
+      .Method("OnClickCallback", &SecondTipView::OnClickCallback)
+      .Method("Close", &SecondTipView::Close);
 }
 
 void BindCiphersAndUpdate(lua::Vm& vm) {
@@ -513,7 +616,41 @@ void BindCiphersAndUpdate(lua::Vm& vm) {
       .StaticProperty("TYPE_HOT_UPDATE_FAILED", &WebPost::TYPE_HOT_UPDATE_FAILED)
       .StaticMethod("PostDot", [](const string& msg) { WebPost::Instance().PostDot(msg); })
       .StaticProperty("AccountId", [] { return WebPost::Instance().AccountId; },
-                      [](const string& id) { WebPost::Instance().AccountId = id; });
+                      [](const string& id) { WebPost::Instance().AccountId = id; })
+      .StaticProperty("TYPE_LOADING_COMMON_DOT", &WebPost::TYPE_LOADING_COMMON_DOT)
+      .StaticProperty("TYPE_LOADING_CASH_DOT", &WebPost::TYPE_LOADING_CASH_DOT)
+      .Field("AccountId", &WebPost::AccountId)
+      .Field("IsUploadFileSuccess", &WebPost::IsUploadFileSuccess)
+      .Field("customDeviceId", &WebPost::customDeviceId)
+      .Field("GAID", &WebPost::GAID)
+      // The scripts only read the main thread's id: a number derived from the native id.
+      .Property("MainThreadId", [](const WebPost& w) {
+        return static_cast<int32_t>(std::hash<std::thread::id>{}(w.MainThreadId) & 0x7FFFFFFF);
+      })
+      .Method("Init", &WebPost::Init)
+      .Method("PostDot", &WebPost::PostDot)
+      .Method("GameDotLoading", &WebPost::GameDotLoading)
+      .Method("GameDotCashLog",
+              static_cast<void (WebPost::*)(const string&, WebPost::Callback)>(&WebPost::GameDotCashLog))
+      .Method("GameDotUploadLogFile", &WebPost::GameDotUploadLogFile)
+      .Method("UploadFile", &WebPost::UploadFile)
+      .Method("CommonPost", &WebPost::CommonPost)
+      .Method("SendServerEvent", &WebPost::SendServerEvent)
+      // The blocks reach the scripts as JSON text.
+      .Method("GetCommonParams", [](WebPost& w) {
+        return w.GetCommonParams().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+      })
+      .Method("GetUploadFileParams", [](WebPost& w) {
+        return w.GetUploadFileParams().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+      })
+      .Method("GetCustomDeviceId", &WebPost::GetCustomDeviceId)
+      .Method("getSubChannel", &WebPost::getSubChannel)
+      .Method("GetOrGenGAID_CS", &WebPost::GetOrGenGAID_CS)
+      .Method("GetGAID_CS", &WebPost::GetGAID_CS)
+      .StaticMethod("GenCustomDeviceId", &WebPost::GenCustomDeviceId)
+      .Method("Post", &WebPost::Post)
+      .Method("PostOld", &WebPost::PostOld)
+      .Method("TestDot", &WebPost::TestDot);
 }
 
 }  // namespace

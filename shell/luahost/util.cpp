@@ -374,6 +374,17 @@ std::string Util::SceneName() { return engine::SceneManager::ActiveSceneName(); 
 
 void Util::ApplicationQuit() { engine::Application::Quit(); }
 
+void Util::OpenUrl(const std::string& strUrl) {
+  engine::Log::Info("OpenUrl: the desktop player has no browser to open " + strUrl);
+}
+
+bool Util::JumpMarketShop(const std::string& appPackage, const std::string& marketPackage) {
+  if (engine::Application::isEditor()) return true;
+  engine::Log::Error("JumpMarketShop: no market application '" + marketPackage + "' on this player to open market://details?id=" +
+                     appPackage);
+  return false;
+}
+
 void Util::Log(const std::string& str) { engine::Log::Info(engine::Format("{0}:{1}", engine::Time::time(), str)); }
 
 void Util::TLog(const std::string& flag, const std::string& str) {

@@ -11,34 +11,17 @@
 #include <cstring>
 #include <string>
 
+#include "support/player_run.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct PlayerRun {
-  int exitCode = -1;
-  std::string output;
-};
+using zvtest::LineOf;
+using zvtest::PlayerRun;
 
-PlayerRun Player(const std::string& arguments) {
-  PlayerRun run;
-  const std::string command = std::string(ZVSHELL_PATH) + " " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::array<char, 4096> buffer{};
-  for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) run.output.append(buffer.data(), n);
-  const int status = pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
-int LineOf(const std::vector<std::string>& lines, const std::string& text) {
-  for (std::size_t i = 0; i < lines.size(); ++i)
-    if (lines[i].find(text) != std::string::npos) return static_cast<int>(i);
-  return -1;
-}
+PlayerRun Player(const std::string& arguments) { return zvtest::RunPlayer(ZVSHELL_PATH, arguments); }
 
 TEST(PlayerBootTest, SamplePackageBootsToTheGameStartAndLogsEveryStageOnce) {
   zvtest::TempDir dir;

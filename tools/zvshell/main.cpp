@@ -7,10 +7,14 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "app/app_components.h"
 #include "app/app_main.h"
 #include "console.h"
+#include "dialog_answers.h"
 #include "crypto/cipher_keys.h"
 #include "engine/runtime/application.h"
 #include "engine/runtime/device.h"
@@ -49,6 +53,9 @@ int main(int argc, char** argv) {
   cli.add_option("--screen", screen, "screen size WxH");
   cli.add_option("--device-model", deviceModel, "device model text");
   cli.add_option("--net", net, "network reachability")->check(CLI::IsMember({"wifi", "mobile", "none"}));
+  std::vector<std::string> answerNames;
+  cli.add_option("--answer", answerNames, "answer the next notice dialog by its button (repeatable, used in order)")
+      ->check(CLI::IsMember({"confirm", "cancel", "copy"}));
   CLI11_PARSE(cli, argc, argv);
 
   std::error_code ec;
@@ -88,6 +95,10 @@ int main(int argc, char** argv) {
 
   zvshell::Console console;
   console.Attach();
+  std::vector<zvshell::DialogAnswers::Answer> answerList;
+  for (const auto& name : answerNames) answerList.push_back(*zvshell::DialogAnswers::Parse(name));
+  zvshell::DialogAnswers answers(std::move(answerList), isatty(STDIN_FILENO) != 0);
+  answers.Attach();
   ZvFramework::RegisterAppComponents();
 
   auto& player = engine::Player::Instance();
@@ -96,6 +107,7 @@ int main(int argc, char** argv) {
     return Refuse("package has no first scene template " + (packagePath / "templates" / "AppMain.json").string());
   }
   const int code = player.Run(frames, seconds);
+  answers.Detach();
   player.Shutdown();
   console.Detach();
 

@@ -114,8 +114,9 @@ TEST(DateTime, NowIsLocalAndUtcNowIsUtc) {
     const DateTime local = DateTime::Now();
     const int64_t after = static_cast<int64_t>(std::time(nullptr));
 
+    // time() reads a coarse clock that may lag the precise one by a few milliseconds.
     EXPECT_GE(utc.ToUnixSeconds(), before);
-    EXPECT_LE(utc.ToUnixSeconds(), after);
+    EXPECT_LE(utc.ToUnixSeconds(), after + 1);
     const int64_t offset = local.ToUnixSeconds() - utc.ToUnixSeconds();
     EXPECT_GE(offset, 7 * 3600 - 1);
     EXPECT_LE(offset, 7 * 3600 + 1);

@@ -45,7 +45,10 @@ class StartupTest : public zvtest::ShellTest {
                   {"CheckStopServerUrl", "http://127.0.0.1:1/CheckStopServerUrl"},
                   {"GameIp", "127.0.0.1"},  {"GamePort", "1"}, {"WebIp", "127.0.0.1"}, {"WebPort", "1"},
                   {"Environment", "DEV"},   {"isGameDotEnable", "false"}};
-    m_dialogs = Abonormal::Shown.Add([this](const DialogState& d) { dialogs.push_back(d.text); });
+    m_dialogs = Abonormal::Shown.Add([this](const DialogState& d) {
+      dialogs.push_back(d.text);
+      shown.push_back(d);
+    });
   }
 
   void Boot(int frames = 10) {
@@ -58,6 +61,7 @@ class StartupTest : public zvtest::ShellTest {
 
   json config;
   std::vector<std::string> dialogs;
+  std::vector<DialogState> shown;  // every dialog as it opened, with its buttons
   int m_dialogs = -1;
 };
 
@@ -167,15 +171,16 @@ TEST_F(StartupTest, UnreadableConfigShowsErrorOneAndGoesOnWithDefaults) {
   zvtest::WriteFile(package() / "config.txt", "{ not json");
   ASSERT_TRUE(engine::SceneManager::LoadScene("AppMain"));
   StepFrames(10);
-  ASSERT_EQ(dialogs.size(), 1u);
-  EXPECT_EQ(dialogs[0], "Error(1): Load Config Fail!");
-  ASSERT_EQ(Abonormal::Current().buttons.size(), 1u);
+  // Later dialogs may follow: the defaults point the remote checks at an address with no server.
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown[0].text, "Error(1): Load Config Fail!");
+  ASSERT_EQ(shown[0].buttons.size(), 1u);
   EXPECT_FALSE(AppMain::ConfigError().empty());
   // Defaults: update mode and update check are on, so start-up goes on to the remote checks.
   EXPECT_TRUE(AppConst::UpdateCheck);
   EXPECT_NE(engine::SceneObject::Find("GameManager"), nullptr);
 
-  EXPECT_TRUE(Abonormal::Press("confirm2"));  // the only button quits
+  shown[0].buttons[0].callback();  // the only button quits
   EXPECT_TRUE(engine::Player::Instance().QuitRequested());
 }
 

@@ -77,3 +77,30 @@ TEST_F(AbonormalTest, ACallbackMayOpenTheNextDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+// Before the notice layer and the resource manager exist (the start-up's first dialogs) there is
+// no panel, yet the dialog is raised with everything it shows and can be answered.
+TEST_F(AbonormalTest, WithoutAPanelTheDialogIsRaisedAsDataAndAWarningSaysSo) {
+  zvtest::LogCapture log;
+  std::vector<DialogState> shown;
+  Abonormal::Shown.Add([&](const DialogState& d) { shown.push_back(d); });
+  Abonormal::SetTextAnchor(TextAnchor::UpperLeft);
+  bool quit = false;
+  Abonormal::Show("Error(1): Load Config Fail!", [&] { quit = true; });
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(shown[0].open);
+  EXPECT_EQ(shown[0].title, "Gợi ý");
+  EXPECT_EQ(shown[0].anchor, TextAnchor::UpperLeft);
+  ASSERT_EQ(shown[0].buttons.size(), 1u);
+  EXPECT_EQ(shown[0].buttons[0].caption, "xác định");
+  EXPECT_EQ(Abonormal::panel.Get(), nullptr);
+  EXPECT_TRUE(log.Contains("the dialog panel is missing (there is no notice layer"));
+  EXPECT_FALSE(Abonormal::Press("cancel"));  // not a button of this dialog
+  EXPECT_TRUE(Abonormal::Press("confirm2"));
+  EXPECT_TRUE(quit);
+  EXPECT_EQ(Abonormal::anchor, TextAnchor::MiddleCenter);  // closing restored the defaults
+}
+
+}  // namespace

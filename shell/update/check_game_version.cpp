@@ -1,0 +1,300 @@
+#include "update/check_game_version.h"
+
+#include <charconv>
+#include <stdexcept>
+
+#include "app/app_const.h"
+#include "app/facade.h"
+#include "app/localization_manager.h"
+#include "app/manager_name.h"
+#include "crypto/des_encrypt.h"
+#include "diag/abonormal.h"
+#include "diag/log.h"
+#include "diag/zv_debug.h"
+#include "engine/core/log.h"
+#include "engine/runtime/application.h"
+#include "engine/storage/stored_settings.h"
+#include "engine/text/composite_format.h"
+#include "engine/web/http_client.h"
+#include "luahost/util.h"
+#include "platform/web_post.h"
+#include "update/loading_stage.h"
+#include "update/update_manager.h"
+
+namespace Version {
+
+namespace {
+
+using nlohmann::json;
+using ZvFramework::Abonormal;
+using ZvFramework::AppConst;
+using ZvFramework::WebPost;
+using ZvGame::ZvDebug;
+
+constexpr const char* kUrlIndexKey = "ZvUpdataUrlIndex";
+
+// Reply values are read as text; a JSON number gives its decimal text.
+std::string TextOf(const json& value, const std::string& key) {
+  if (value.is_string()) return value.get<std::string>();
+  if (value.is_number()) return value.dump();
+  throw std::runtime_error("\"" + key + "\" is neither text nor a number");
+}
+
+std::string Required(const json& data, const std::string& key) {
+  const auto it = data.find(key);
+  if (it == data.end()) throw std::runtime_error("missing \"" + key + "\"");
+  return TextOf(*it, key);
+}
+
+std::string Optional(const json& data, const std::string& key, const std::string& fallback = {}) {
+  const auto it = data.find(key);
+  return it == data.end() ? fallback : TextOf(*it, key);
+}
+
+// Integer text as the server writes it: optional sign and surrounding blanks, nothing else.
+template <class T>
+bool TryParse(const std::string& text, T& out) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return false;
+  const auto last = text.find_last_not_of(" \t\r\n");
+  const char* begin = text.data() + first;
+  const char* end = text.data() + last + 1;
+  if (*begin == '+') ++begin;
+  const auto [ptr, ec] = std::from_chars(begin, end, out);
+  return ec == std::errc() && ptr == end;
+}
+
+template <class T>
+T Parse(const std::string& text, const std::string& key) {
+  T value{};
+  if (!TryParse(text, value)) throw std::runtime_error("\"" + key + "\" is not an integer: " + text);
+  return value;
+}
+
+void Quit() { engine::Application::Quit(); }
+
+// Logs on "load" and sends the same text as a telemetry dot.
+void LogAndDot(const std::string& text) {
+  ZvDebug::Log("load", text);
+  WebPost::Instance().PostDot(text);
+}
+
+bool OnWindows() {
+  const auto platform = engine::Application::platform();
+  return platform == engine::RuntimePlatform::WindowsPlayer || platform == engine::RuntimePlatform::WindowsEditor;
+}
+
+std::string LanguageCode() {
+  auto* languages = ZvFramework::AppFacade::Instance().GetManager<ZvFramework::LocalizationManager>(
+      ZvFramework::ManagerName::Localization);
+  return languages != nullptr ? languages->CurrentLanguageCode() : AppConst::DefaultLanguage;
+}
+
+}  // namespace
+
+std::string CheckGameVersion::PlatformDirectory() {
+  switch (engine::Application::platform()) {
+    case engine::RuntimePlatform::Android: return "Android";
+    case engine::RuntimePlatform::IPhonePlayer:
+    case engine::RuntimePlatform::OSXPlayer:
+    case engine::RuntimePlatform::OSXEditor: return "iOS";
+    case engine::RuntimePlatform::WindowsPlayer:
+    case engine::RuntimePlatform::WindowsEditor: return "Windows";
+    case engine::RuntimePlatform::LinuxPlayer: return "Linux";
+  }
+  return "Linux";
+}
+
+int CheckGameVersion::GetResponseCode(const engine::HttpResponse* response) {
+  return response != nullptr ? response->statusCode() : -1;
+}
+
+void CheckGameVersion::RequestUpdateUrl() {
+  std::shared_ptr<CheckGameVersion> self = weak_from_this().lock();
+  if (!self) {
+    engine::Log::Error("CheckGameVersion.RequestUpdateUrl: create the check with CheckGameVersion::Create(); "
+                       "its request and dialogs keep it alive through a shared_ptr");
+    return;
+  }
+  LogAndDot("访问UpdateUrl = " + AppConst::UpdateUrl);
+  ZvFramework::LoadingStage::HideLoadingText();
+
+  const std::string url = AppConst::UpdateUrl + "?appv=" + AppConst::Version + "&v=" + AppConst::BundleType() +
+                          "&langCode=" + LanguageCode();
+  auto request = engine::HttpRequest::Create(
+      url, engine::HTTPMethods::Get,
+      [self](engine::HttpRequest& request, engine::HttpResponse* response) { self->HandleReply(request, response); });
+  request->AddField("cmd", "version");
+  request->AddField("param", !AppConst::UpdateChannel.empty() ? AppConst::UpdateChannel : AppConst::Channel);
+  request->AddField("type", PlatformDirectory());
+  request->AddField("version", AppConst::AppVersion());
+  request->SetConnectTimeout(ConnectTimeout);
+  request->SetTimeout(Timeout);
+  request->Send();
+}
+
+void CheckGameVersion::HandleReply(engine::HttpRequest& request, engine::HttpResponse* response) {
+  auto self = shared_from_this();
+  const int status = GetResponseCode(response);
+  if (request.state() != engine::HTTPRequestStates::Finished || (status != 200 && status != 304)) {
+    Abonormal::Show(engine::Format("Error({0}): Network connection failed", ERROR_NETWORK),
+                    [self] { self->RequestUpdateUrl(); }, Quit);
+    // The retry goes to the next endpoint, whatever the player answers.
+    const std::string failedUrl = AppConst::UpdateUrl;
+    AppConst::NextUpdateUrl();
+    const std::string state = engine::HTTPRequestStateName(request.state());
+    ZvDebug::RLog("连接服务器失败，请检查网络 " + failedUrl);
+    ZvDebug::RLog("req.State = " + state);
+    WebPost::Instance().PostDot(engine::Format("连接失败 {0},State={1}", failedUrl, state));
+  } else {
+    try {
+      const std::string text = response->dataAsText();
+      ZvDebug::Log("UpdateUrl返回json = " + text);
+      const json data = json::parse(text);
+      ZvDebug::Log(data.dump());
+      if (!data.is_object() || !data.contains("error_code") || !data.contains("version"))
+        throw std::runtime_error("data format error");
+      const int code = Parse<int>(TextOf(data["error_code"], "error_code"), "error_code");
+      ZvDebug::Log(engine::Format("RequestUpdateUrl code {0}", code));
+      if (code != 0) throw std::runtime_error("code " + std::to_string(code));
+      const json& versions = data["version"];
+      if (!versions.is_array() || versions.empty() || !versions[0].is_object())
+        throw std::runtime_error("\"version\" holds no version entry");
+      CheckUpdate(versions[0]);
+    } catch (const std::exception& e) {
+      ZvFramework::LOG::Error(engine::Format("json parse error {0}", std::string(e.what())));
+      ZvDebug::Log("AppConst.UpdateUrl==" + AppConst::UpdateUrl);
+      WebPost::Instance().PostDot("Error(1001) 更新检查失败，重试");
+      Abonormal::Show(engine::Format("Error({0}): Data format invalid", ERROR_DATA_INVALID),
+                      [self] { self->RequestUpdateUrl(); }, Quit);
+    }
+  }
+  request.Abort();  // no effect once finished; the client drops the request after this call
+}
+
+void CheckGameVersion::CheckUpdate(const json& data) {
+  ZvDebug::Log("load", "CheckUpdate() 分析访问UpdateUrl返回的JSON数据");
+  const std::string apkurl = ZvFramework::DESEncrypt::decrypt(Required(data, "apkurl"));
+
+  const auto urls = data.find("urls");
+  if (urls == data.end()) throw std::runtime_error("missing \"urls\"");
+  if (!urls->is_array() || urls->empty()) throw std::runtime_error("\"urls\" holds no address");
+  const int count = static_cast<int>(urls->size());
+  // A negative stored index (a damaged settings file) still selects an address of the list.
+  const int index = ((AppConst::ZvUpdataUrlIndex % count) + count) % count;
+  engine::StoredSettings::SetInt(kUrlIndexKey, index);
+  engine::StoredSettings::Save();
+  const std::string url = ZvFramework::DESEncrypt::decrypt(TextOf((*urls)[index], "urls"));
+  AppConst::ZvUpdataUrlIndex = index + 1;
+  ZvDebug::Log("ASTC_RGBA_8x8资源下载地址：" + url);
+  ZvDebug::Log("apk下载地址：" + apkurl);
+
+  const std::string version = Required(data, "version");
+  const std::string testModel = Optional(data, "test_model", "0");
+  if (data.contains("clientIp")) AppConst::clientIp = Optional(data, "clientIp");
+  if (const auto v = Optional(data, "down_type"); !v.empty())
+    AppConst::UseDownloadType = static_cast<ZvFramework::DownloadType>(Parse<int32_t>(v, "down_type"));
+  if (const auto v = Optional(data, "down_merge"); !v.empty()) AppConst::downloadMergeFile = Parse<int32_t>(v, "down_merge");
+  if (const auto v = Optional(data, "store_type"); !v.empty()) AppConst::ZvStoreType = Parse<int32_t>(v, "store_type");
+  if (const auto v = Optional(data, "enable_install_apk"); !v.empty())
+    AppConst::EnableInstallApk = Parse<int32_t>(v, "enable_install_apk") == 1;
+  if (const auto v = Optional(data, "gg_review_version"); !v.empty())
+    AppConst::ZvGPRM = Parse<int32_t>(v, "gg_review_version") < AppConst::ZvGooglePlayReviewVersion;
+
+  Abonormal::SetUploadBtnVisible(ZvFramework::Util::IsShowUploadLog());
+  ZvDebug::Log(engine::Format("CheckUpdate cdnVersion = {0}, lovalVersion = {1}, clientIp = {2}", version,
+                              AppConst::Version, AppConst::clientIp));
+
+  const bool windowsWithoutPackageUpdate = OnWindows() && [] {
+    if (AppConst::ChannelCode.size() < 4)
+      throw std::runtime_error("ChannelCode \"" + AppConst::ChannelCode + "\" is shorter than four characters");
+    return AppConst::ChannelCode.substr(0, 4) != "VODO";
+  }();
+  if (version == AppConst::Version || windowsWithoutPackageUpdate || testModel == "1" || AppConst::ZvLoadingTest) {
+    StartHotRes(url);
+    return;
+  }
+  OfferPackageUpdate(data, url, apkurl);
+}
+
+void CheckGameVersion::OfferPackageUpdate(const json& data, const std::string& url, const std::string& apkurl) {
+  ZvDebug::Log("ab", "apk版本号不同，进入更新apk环节");
+  int32_t forceValue = 0;
+  const bool forceUpdate = !TryParse(Optional(data, "force_update"), forceValue) || forceValue == 0;
+  const int64_t size = Parse<int64_t>(Required(data, "size"), "size");
+
+  std::string text = engine::Format("Tìm phiên bản mới（{0}M），Cập nhật cho phiên bản mới nhất",
+                                    ZvFramework::Util::ToByteUnitFormat(size));
+  if (engine::Application::internetReachability() == engine::NetworkReachability::ReachableViaCarrierDataNetwork)
+    text += "\n\n<size=30>Bạn đang sử dụng giao thông di động</size>";
+  Abonormal::SetTitle("Cập nhật phiên bản");
+  Abonormal::SetButtonName(forceUpdate ? "hủy" : "bỏ qua", "cập nhật");
+  const bool install = engine::Application::platform() == engine::RuntimePlatform::Android && AppConst::EnableInstallApk;
+
+  auto self = shared_from_this();
+  if (AppConst::ZvSubChannel == "web" || AppConst::ZvSubChannel == "web-agent") {
+    auto confirm = [self, install, apkurl] {
+      if (install) {
+        ZvDebug::Log("load", "===> 直接下载apk，并直接安装");
+        self->DownloadApk(apkurl);
+      } else {
+        ZvDebug::Log("load", "===> 浏览器下载apk");
+        engine::Log::Error("CheckGameVersion: this player opens no browser; fetch the package from " + apkurl);
+      }
+    };
+    auto cancel = [self, forceUpdate, url] {
+      if (forceUpdate) {
+        LogAndDot("===> 不强更, 退出程序");
+        Quit();
+      } else {
+        LogAndDot("===> 跳过更新，直接StartHotRes");
+        self->StartHotRes(url);
+      }
+    };
+    auto copy = [apkurl] {
+      engine::Log::Error("CheckGameVersion: this player has no clipboard; the package address is " + apkurl);
+    };
+    Abonormal::ShowAddCopyLink(text, confirm, install, cancel, true, copy, false);
+  } else {
+    auto confirm = [apkurl] {
+      if (engine::Application::platform() == engine::RuntimePlatform::IPhonePlayer) {
+        engine::Log::Error("CheckGameVersion: this player opens no browser; fetch the package from " + apkurl);
+      } else {
+        engine::Log::Error("CheckGameVersion: this player has no platform store to open for com.zvgame.zazudaz");
+      }
+    };
+    auto cancel = [self, forceUpdate, url] {
+      if (forceUpdate) {
+        ZvDebug::Log("load", "===> 退出程序");
+        WebPost::Instance().PostDot("===> 非web, 跳过更新，退出程序");
+        Quit();
+      } else {
+        ZvDebug::Log("load", "===> 跳过更新，直接startGame");
+        WebPost::Instance().PostDot("===> 非web, 跳过更新，直接StartHotRes");
+        self->StartHotRes(url);
+      }
+    };
+    Abonormal::ShowWithClose(text, confirm, false, cancel, true);
+  }
+}
+
+void CheckGameVersion::DownloadApk(const std::string& url) {
+  engine::Log::Error("CheckGameVersion.DownloadApk: the in-app package download is not built in this player; "
+                     "install the new package from " + url + " by hand");
+}
+
+void CheckGameVersion::StartHotRes(const std::string& url) {
+  ZvFramework::UpdateManager::Instance().hotresUpdateUrl = url;
+  ZvDebug::Log("load", "StartHotRes " + url);
+  // The resource update (version number, file lists, download, extraction) decides whether the
+  // check succeeds; until it is built the check does not complete, rather than report success.
+  engine::Log::Error("CheckGameVersion.StartHotRes: the resource update is not built in this player yet, so the "
+                     "game does not start; set \"UpdateCheck\" to \"false\" in config.txt to start from the package");
+}
+
+void CheckGameVersion::OnTaskCompelete(bool isHotres, bool isSucces) {
+  OnComplete.Invoke(isHotres, isSucces);
+  if (OnCompleteCB) OnCompleteCB.Call(isHotres, isSucces);
+}
+
+}  // namespace Version

@@ -1,0 +1,127 @@
+// The remote start-up checks as a person runs them: the real zvserve process on a free port,
+// zvshell on a copy of the demo package whose config turns the checks on, the log file read back.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "support/player_run.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using zvtest::LineOf;
+using zvtest::PlayerRun;
+
+PlayerRun Player(const std::string& arguments) { return zvtest::RunPlayer(ZVSHELL_PATH, arguments); }
+
+// zvserve as a child process; its base address is read from its "listening on" line.
+class ServerProcess {
+ public:
+  explicit ServerProcess(const std::vector<std::string>& arguments) {
+    int out[2];
+    if (pipe(out) != 0) return;
+    m_pid = fork();
+    if (m_pid == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      close(out[0]);
+      close(out[1]);
+      std::vector<char*> argv;
+      std::string exe = ZVSERVE_PATH;
+      argv.push_back(exe.data());
+      std::vector<std::string> copy = arguments;
+      for (auto& a : copy) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(exe.c_str(), argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    m_out = fdopen(out[0], "r");
+    std::array<char, 512> line{};
+    const std::string marker = "zvserve: listening on ";
+    while (m_out != nullptr && std::fgets(line.data(), line.size(), m_out) != nullptr) {
+      std::string text(line.data());
+      if (text.rfind(marker, 0) == 0) {
+        baseUrl = text.substr(marker.size());
+        while (!baseUrl.empty() && (baseUrl.back() == '\n' || baseUrl.back() == '\r')) baseUrl.pop_back();
+        break;
+      }
+    }
+  }
+  ~ServerProcess() {
+    if (m_pid > 0) {
+      kill(m_pid, SIGTERM);
+      int status = 0;
+      waitpid(m_pid, &status, 0);
+    }
+    if (m_out != nullptr) std::fclose(m_out);
+  }
+
+  std::string baseUrl;
+
+ private:
+  pid_t m_pid = -1;
+  FILE* m_out = nullptr;
+};
+
+TEST(StartupChecksTest, NoticeThenVersionCheckThenTheResourceUpdateInOrder) {
+  zvtest::TempDir dir;
+  const fs::path package = dir / "package";
+  fs::copy(EXAMPLE_PACKAGE, package, fs::copy_options::recursive);
+  nlohmann::json config = nlohmann::json::parse(zvtest::ReadFile(package / "config.txt"));
+  const std::string version = config.value("Version", "");
+  ASSERT_FALSE(version.empty());
+
+  const nlohmann::json serve = {
+      {"maintenance", {{"error_code", 0}, {"title", "Bảo trì"}, {"content", "Máy chủ bảo trì lúc 02:00"}}},
+      {"update", {{"version", version}}}};
+  zvtest::WriteFile(dir / "serve.json", serve.dump());
+  ServerProcess server({"--port", "0", "--keys", (package / "keys.json").string(), "--config",
+                        (dir / "serve.json").string(), "--state-dir", (dir / "state").string()});
+  ASSERT_EQ(server.baseUrl.rfind("http://127.0.0.1:", 0), 0u) << server.baseUrl;
+
+  config["UpdateCheck"] = "true";
+  config["CheckStopServerUrl"] = server.baseUrl + "/CheckStopServerUrl";
+  config["UpdateUrl"] = server.baseUrl + "/UpdateUrl";
+  zvtest::WriteFile(package / "config.txt", config.dump());
+
+  const fs::path data = dir / "data";
+  const PlayerRun run = Player("--package " + package.string() + " --data " + data.string() +
+                               " --answer confirm --seconds 4");
+  const std::string log = zvtest::ReadFile(data / "Log/output_log.txt");
+  const auto lines = zvtest::Lines(log);
+  const std::vector<std::string> stages = {"进入更新 InitUpdate()",
+                                           "访问CheckStopServerUrl = " + server.baseUrl + "/CheckStopServerUrl",
+                                           "CheckStopServerUrl error_code 0",
+                                           "===> 提示玩家更新",
+                                           "访问CheckStopServerUrl结束",
+                                           "访问UpdateUrl = " + server.baseUrl + "/UpdateUrl",
+                                           "RequestUpdateUrl code 0",
+                                           "CheckUpdate() 分析访问UpdateUrl返回的JSON数据",
+                                           "StartHotRes " + server.baseUrl + "/cdn"};
+  int previous = -1;
+  for (const auto& stage : stages) {
+    const int at = LineOf(lines, stage);
+    EXPECT_GT(at, previous) << stage << "\n" << log;
+    previous = at;
+  }
+  // The player saw the notice and confirmed it.
+  EXPECT_NE(run.output.find("| Máy chủ bảo trì lúc 02:00"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("[ OK ]"), std::string::npos) << run.output;
+  // Without the resource update the game does not start on this path, and says why.
+  EXPECT_EQ(LineOf(lines, "StartGame() 开始"), -1) << log;
+  EXPECT_NE(LineOf(lines, "the resource update is not built"), -1) << log;
+}
+
+}  // namespace
