@@ -185,7 +185,7 @@ engine::Routine GameManager::CopyAssetToDataPath() {
     const std::string source = (fs::path(package) / line).string();
     if (AppConst::ZvLoadingTest && !fs::exists(source)) {
       ZvGame::ZvDebug::RLog("文件不存在: " + source);
-      ZvGame::ZvDebug::RLog("文件不存在streamingAssetsPath内拷贝lua ab和version_num.txt version.txt");
+      ZvGame::ZvDebug::RLog("文件不存在包内拷贝lua ab和version_num.txt version.txt");
     }
     const std::string target = (fs::path(assetDir) / line).string();
     co_await ExtractFile(source + ".assetbundle", target);

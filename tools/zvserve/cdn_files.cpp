@@ -77,12 +77,12 @@ ByteRange ByteRange::Parse(std::string_view header, uint64_t size) {
   std::string unit(Trim(header.substr(0, equals)));
   std::transform(unit.begin(), unit.end(), unit.begin(), [](unsigned char c) { return std::tolower(c); });
   if (unit != "bytes") return whole;
-  const std::string_view spec = Trim(header.substr(equals + 1));
-  if (spec.find(',') != std::string_view::npos) return whole;
-  const std::size_t dash = spec.find('-');
+  const std::string_view rangeText = Trim(header.substr(equals + 1));
+  if (rangeText.find(',') != std::string_view::npos) return whole;
+  const std::size_t dash = rangeText.find('-');
   if (dash == std::string_view::npos) return unsatisfiable;
-  const std::string_view firstText = Trim(spec.substr(0, dash));
-  const std::string_view lastText = Trim(spec.substr(dash + 1));
+  const std::string_view firstText = Trim(rangeText.substr(0, dash));
+  const std::string_view lastText = Trim(rangeText.substr(dash + 1));
 
   uint64_t first = 0;
   uint64_t last = 0;
