@@ -244,6 +244,31 @@ void WebPost::GameDotUploadLogFile(Callback onComplete) {
   UploadFile(Root() + "/log/upload", "upload_log", Dump(json), std::move(bytes), std::move(onComplete));
 }
 
+namespace {
+
+// The telemetry server accepts a report with {"code": 0}; any other answer is logged with the
+// texts of the path that sent it.
+bool AcceptsReply(const std::string& text, const std::string& unreadable, const char* refused, const std::string& cmd) {
+  try {
+    const auto body = nlohmann::json::parse(text);
+    const auto code = body.is_object() ? body.find("code") : body.end();
+    if (!body.is_object() || code == body.end() || !code->is_number_integer()) {
+      LOG::Warn(unreadable);
+      return false;
+    }
+    if (code->get<int64_t>() != 0) {
+      LOG::Warn(engine::Format(refused, code->get<int64_t>(), cmd));
+      return false;
+    }
+    return true;
+  } catch (const std::exception& e) {
+    LOG::Warn(e.what());
+    return false;
+  }
+}
+
+}  // namespace
+
 void WebPost::CommonPost(const std::string& url, const std::string& cmd, const std::string& param,
                          Callback onComplete) {
   if (!AppConst::isGameDotEnable) {
@@ -254,22 +279,8 @@ void WebPost::CommonPost(const std::string& url, const std::string& cmd, const s
       url, engine::HTTPMethods::Post,
       [url, cmd, onComplete](engine::HttpRequest& request, engine::HttpResponse* response) {
         const Verdict verdict = Judge(url, request, response);
-        bool success = false;
-        if (verdict.answered) {
-          try {
-            const auto body = nlohmann::json::parse(verdict.body);
-            const auto code = body.is_object() ? body.find("code") : body.end();
-            if (!body.is_object() || code == body.end() || !code->is_number_integer()) {
-              LOG::Warn("parse json error" + cmd);
-            } else if (code->get<int64_t>() != 0) {
-              LOG::Warn(engine::Format("打点失败: code = {0}; cmd = {1};", code->get<int64_t>(), cmd));
-            } else {
-              success = true;
-            }
-          } catch (const std::exception& e) {
-            LOG::Warn(e.what());
-          }
-        }
+        const bool success =
+            verdict.answered && AcceptsReply(verdict.body, "parse json error" + cmd, "打点失败: code = {0}; cmd = {1};", cmd);
         if (onComplete) onComplete(success);
       });
   request->AddField("cmd", cmd);
@@ -284,23 +295,8 @@ void WebPost::UploadFile(const std::string& url, const std::string& cmd, const s
       url, engine::HTTPMethods::Post,
       [url, cmd, onComplete](engine::HttpRequest& request, engine::HttpResponse* response) {
         const Verdict verdict = Judge(url, request, response);
-        bool success = false;
-        if (verdict.answered) {
-          LOG::Log("WebPost result " + verdict.body);
-          try {
-            const auto body = nlohmann::json::parse(verdict.body);
-            const auto code = body.is_object() ? body.find("code") : body.end();
-            if (!body.is_object() || code == body.end() || !code->is_number_integer()) {
-              LOG::Warn("解析失败");
-            } else if (code->get<int64_t>() != 0) {
-              LOG::Warn(engine::Format("打点失败: code = {0}; cmd = {1}", code->get<int64_t>(), cmd));
-            } else {
-              success = true;
-            }
-          } catch (const std::exception& e) {
-            LOG::Warn(e.what());
-          }
-        }
+        if (verdict.answered) LOG::Log("WebPost result " + verdict.body);
+        const bool success = verdict.answered && AcceptsReply(verdict.body, "解析失败", "打点失败: code = {0}; cmd = {1}", cmd);
         if (onComplete) onComplete(success);
       });
   request->AddField("cmd", cmd);
