@@ -32,6 +32,7 @@
 #include "net/network_manager.h"
 #include "platform/web_post.h"
 #include "sound/sound_manager.h"
+#include "update/check_game_version.h"
 #include "update/update_manager.h"
 
 namespace ZvFramework {
@@ -267,7 +268,8 @@ void BindFramework(lua::Vm& vm) {
       .StaticMethod("LoadFromFile", &GameManager::LoadFromFile)
       .StaticMethod("ZvLoadFromFile", &GameManager::ZvLoadFromFile)
       .Method("StartGame", &GameManager::StartGame)
-      .Method("RequestStopServerState", &GameManager::RequestStopServerState);
+      .Method("RequestStopServerState", &GameManager::RequestStopServerState)
+      .Method("TestVersionNumTxt", &GameManager::TestVersionNumTxt);
   lua::Class<LuaManager>(vm, "ZvFramework.LuaManager", "LuaManager")
       .Base<Manager>()
       .Method("CallFunction", [](LuaManager& m, const string& name) { m.CallFunction(name); })
@@ -602,6 +604,16 @@ void BindCiphersAndUpdate(lua::Vm& vm) {
       .Method("GetUpdateModuleAssetsSize", &UpdateManager::GetUpdateModuleAssetsSize)
       .Method("GetRealUpdateModuleSize", &UpdateManager::GetRealUpdateModuleSize)
       .Method("Complete", &UpdateManager::Complete);
+  // Scripts make their own checks (for an in-game package update) and hold them shared.
+  lua::Class<Version::CheckGameVersion>(vm, "Version.CheckGameVersion", "CheckGameVersion")
+      .StaticMethod("New", &Version::CheckGameVersion::Create)
+      .Field("OnCompleteCB", &Version::CheckGameVersion::OnCompleteCB)
+      .Field("OnStartHotres", &Version::CheckGameVersion::OnStartHotres)
+      .Method("Start", &Version::CheckGameVersion::Start)
+      .Method("RequestUpdateUrl", &Version::CheckGameVersion::RequestUpdateUrl)
+      .Method("StartHotRes", &Version::CheckGameVersion::StartHotRes)
+      .Method("OnTaskCompelete", &Version::CheckGameVersion::OnTaskCompelete)
+      .Method("DownloadApk", &Version::CheckGameVersion::DownloadApk);
   lua::Class<WebPost>(vm, "ZvFramework.WebPost", "WebPost")
       .StaticProperty("Instance", [] { return std::shared_ptr<WebPost>(&WebPost::Instance(), [](WebPost*) {}); })
       .Method("IsOnMainThread", &WebPost::IsOnMainThread)

@@ -77,6 +77,12 @@ TEST_F(LuaBindingsTest, ScriptsOpenBundleFilesThemselves) {
   EXPECT_EQ(Global<bool>("missing"), true);
 }
 
+TEST_F(LuaBindingsTest, ScriptsMakeTheirOwnVersionCheck) {
+  ASSERT_TRUE(Run("local check = Version.CheckGameVersion.New()\n"
+                  "check.OnCompleteCB = function() end\nmade = not IsNil(check) and CheckGameVersion == Version.CheckGameVersion"));
+  EXPECT_EQ(Global<bool>("made"), true);
+}
+
 TEST_F(LuaBindingsTest, SingletonsAreReachedThroughTheirInstance) {
   UpdateManager::Instance().ResetForTests();
   ASSERT_TRUE(Run("UpdateManager.Instance.hotresUpdateUrl = 'http://cdn/x'\n"
