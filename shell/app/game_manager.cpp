@@ -73,6 +73,13 @@ std::string GameManager::ResSecretKey() { return CipherKeys::Current().ResSecret
 void GameManager::OnCreate() {
   sceneObject()->DontDestroyOnLoad();
   ThreadManager::Init();
+  // The platform SDK addresses its messages to the bridge's own object, kept across scenes
+  // like this one (the managers' object holds the eight managers only).
+  if (NativeBridge::Instance() == nullptr) {
+    engine::SceneObject* bridge = engine::SceneObject::Create("NativeBridge");
+    bridge->DontDestroyOnLoad();
+    bridge->AddComponent<NativeBridge>();
+  }
 }
 
 void GameManager::OnFirstActive() {

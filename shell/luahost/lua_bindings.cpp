@@ -30,6 +30,7 @@
 #include "luahost/thread_manager.h"
 #include "luahost/util.h"
 #include "net/network_manager.h"
+#include "platform/native_bridge.h"
 #include "platform/web_post.h"
 #include "sound/sound_manager.h"
 #include "update/check_game_version.h"
@@ -665,6 +666,47 @@ void BindCiphersAndUpdate(lua::Vm& vm) {
       .Method("TestDot", &WebPost::TestDot);
 }
 
+void BindPlatform(lua::Vm& vm) {
+  lua::Class<NativeBridge>(vm, "ZvFramework.NativeBridge", "NativeBridge")
+      .Base<engine::Component>()
+      .Enum("WebLoginType", {{"QQ", 0}, {"Wechat", 1}})
+      .StaticProperty("Instance", [] { return NativeBridge::Instance(); })
+      .StaticProperty("IsAnalyticsOK", [] { return NativeBridge::IsAnalyticsOK(); })
+      .StaticMethod("VersionString2Int", &NativeBridge::VersionString2Int)
+      .StaticMethod("GetIpList", &NativeBridge::GetIpList)
+      .Property("currType", [](NativeBridge& b) { return static_cast<int>(b.currType); },
+                [](NativeBridge& b, int t) { b.currType = static_cast<WebLoginType>(t); })
+      .Property("Browserobj", [](NativeBridge& b) { return b.Browserobj.Get(); },
+                [](NativeBridge& b, engine::SceneObject* go) { b.Browserobj = engine::Ref<engine::SceneObject>(go); })
+      .Method("NativeCall", &NativeBridge::NativeCall)
+      .Method("NativeCallNoArgs", &NativeBridge::NativeCallNoArgs)
+      .Method("NativeCall_Int_Method", &NativeBridge::NativeCall_Int_Method)
+      .Method("NativeCallArgs1", &NativeBridge::NativeCallArgs1)
+      .Method("GetDeviceId", &NativeBridge::GetDeviceId)
+      .Method("GetIMEI", &NativeBridge::GetIMEI)
+      .Method("GetMEID", &NativeBridge::GetMEID)
+      .Method("GetInstallSource", &NativeBridge::GetInstallSource)
+      .Method("Login", &NativeBridge::Login)
+      .Method("WeChatLogin", &NativeBridge::WeChatLogin)
+      .Method("Logout", &NativeBridge::Logout)
+      .Method("Customer", &NativeBridge::Customer)
+      .Method("BindPhone", &NativeBridge::BindPhone)
+      .Method("Pay", &NativeBridge::Pay)
+      .Method("Share", &NativeBridge::Share)
+      .Method("InstallAPK", &NativeBridge::InstallAPK)
+      .Method("UploadUserInfo", &NativeBridge::UploadUserInfo)
+      .Method("CopyTextToClipboard", &NativeBridge::CopyTextToClipboard)
+      .Method("UpdatePhoto", &NativeBridge::UpdatePhoto)
+      .Method("GooglePayNoyifyResult", &NativeBridge::GooglePayNoyifyResult)
+      .Method("GoogleQureyPurchaseJson", &NativeBridge::GoogleQureyPurchaseJson)
+      .Method("GetTextFromClipboard", &NativeBridge::GetTextFromClipboard)
+      .Method("InitSDK", &NativeBridge::InitSDK)
+      .Method("ShowBrowserUI", &NativeBridge::ShowBrowserUI)
+      .Method("HideBrowserUI", &NativeBridge::HideBrowserUI)
+      .Method("GetAccessToken", &NativeBridge::GetAccessToken)
+      .Method("WechatLoginCallback", &NativeBridge::WechatLoginCallback);
+}
+
 }  // namespace
 
 void BindShellClasses(lua::Vm& vm) {
@@ -674,6 +716,7 @@ void BindShellClasses(lua::Vm& vm) {
   BindUtil(vm);
   BindDiagnostics(vm);
   BindCiphersAndUpdate(vm);
+  BindPlatform(vm);
 }
 
 }  // namespace ZvFramework
