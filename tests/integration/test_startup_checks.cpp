@@ -94,6 +94,9 @@ TEST(StartupChecksTest, NoticeThenVersionCheckThenTheResourceUpdateInOrder) {
   config["UpdateCheck"] = "true";
   config["CheckStopServerUrl"] = server.baseUrl + "/CheckStopServerUrl";
   config["UpdateUrl"] = server.baseUrl + "/UpdateUrl";
+  // Telemetry goes to the same server: the stage marks arrive there as loading dots.
+  config["WebIp"] = server.baseUrl;
+  config["isGameDotEnable"] = "true";
   zvtest::WriteFile(package / "config.txt", config.dump());
 
   const fs::path data = dir / "data";
@@ -119,6 +122,18 @@ TEST(StartupChecksTest, NoticeThenVersionCheckThenTheResourceUpdateInOrder) {
   // The player saw the notice and confirmed it.
   EXPECT_NE(run.output.find("| Máy chủ bảo trì lúc 02:00"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("[ OK ]"), std::string::npos) << run.output;
+  // The reports that reached the telemetry server, in the order the stages were passed.
+  const auto reports = zvtest::Lines(zvtest::ReadFile(dir / "state" / "telemetry.jsonl"));
+  const std::vector<std::string> dots = {"进入更新 InitUpdate()", "访问CheckStopServerUrl = ", "===> 提示玩家更新",
+                                         "访问CheckStopServerUrl结束"};
+  int previousReport = -1;
+  for (const auto& dot : dots) {
+    const int at = LineOf(reports, dot);
+    EXPECT_GT(at, previousReport) << dot << "\n" << zvtest::ReadFile(dir / "state" / "telemetry.jsonl");
+    previousReport = at;
+  }
+  EXPECT_NE(LineOf(reports, "/log/store"), -1);
+  EXPECT_NE(LineOf(reports, "/upEventFlow"), -1);  // the start-up's server event "1"
   // Without the resource update the game does not start on this path, and says why.
   EXPECT_EQ(LineOf(lines, "StartGame() 开始"), -1) << log;
   EXPECT_NE(LineOf(lines, "the resource update is not built"), -1) << log;
