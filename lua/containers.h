@@ -336,30 +336,27 @@ struct MapGlue {
     }
   }
 
-  static int ContainsKey(lua_State* L, CallError& error) {
+  // map:Name(key) -> boolean: `test` tells it from the map and the key. Leaves the boolean.
+  template <class Test>
+  static int KeyTest(lua_State* L, CallError& error, const char* name, Test test) {
     try {
       Box* box = ToBox<Box>(L, 1);
       if (box == nullptr) return ArgumentTypeError(L, error, 1, "Map");
       auto key = Stack<K>::get(L, 2);
       if (!key) return ArgumentTypeError(L, error, 2, Stack<K>::name(L));
-      lua_pushboolean(L, box->items->count(*key) > 0);
+      lua_pushboolean(L, test(*box->items, *key));
       return 1;
     } catch (const std::exception& e) {
-      return MessageError(L, error, std::string("Map.ContainsKey: ") + e.what());
+      return MessageError(L, error, std::string("Map.") + name + ": " + e.what());
     }
   }
 
+  static int ContainsKey(lua_State* L, CallError& error) {
+    return KeyTest(L, error, "ContainsKey", [](auto& items, const K& key) { return items.count(key) > 0; });
+  }
+
   static int Remove(lua_State* L, CallError& error) {
-    try {
-      Box* box = ToBox<Box>(L, 1);
-      if (box == nullptr) return ArgumentTypeError(L, error, 1, "Map");
-      auto key = Stack<K>::get(L, 2);
-      if (!key) return ArgumentTypeError(L, error, 2, Stack<K>::name(L));
-      lua_pushboolean(L, box->items->erase(*key) > 0);
-      return 1;
-    } catch (const std::exception& e) {
-      return MessageError(L, error, std::string("Map.Remove: ") + e.what());
-    }
+    return KeyTest(L, error, "Remove", [](auto& items, const K& key) { return items.erase(key) > 0; });
   }
 
   static int ToTable(lua_State* L, CallError& error) {
