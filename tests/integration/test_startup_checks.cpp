@@ -122,15 +122,26 @@ TEST(StartupChecksTest, NoticeThenVersionCheckThenTheResourceUpdateInOrder) {
   // The player saw the notice and confirmed it.
   EXPECT_NE(run.output.find("| Máy chủ bảo trì lúc 02:00"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("[ OK ]"), std::string::npos) << run.output;
-  // The reports that reached the telemetry server, in the order the stages were passed.
+  // The reports that reached the telemetry server. They travel in parallel, so their order of
+  // arrival says nothing; the sequence number every report carries gives the order they were made.
   const auto reports = zvtest::Lines(zvtest::ReadFile(dir / "state" / "telemetry.jsonl"));
+  const auto SequenceOf = [&reports](const std::string& dot) -> int64_t {
+    for (const auto& line : reports) {
+      const auto report = nlohmann::json::parse(line, nullptr, false);
+      if (!report.is_object() || !report.contains("fields") || !report["fields"].contains("param")) continue;
+      const auto param = nlohmann::json::parse(report["fields"]["param"].get<std::string>(), nullptr, false);
+      if (param.is_object() && param.value("msg", std::string()).find(dot) != std::string::npos)
+        return param.value("count", int64_t{-1});
+    }
+    return -1;
+  };
   const std::vector<std::string> dots = {"进入更新 InitUpdate()", "访问CheckStopServerUrl = ", "===> 提示玩家更新",
                                          "访问CheckStopServerUrl结束"};
-  int previousReport = -1;
+  int64_t previousReport = -1;
   for (const auto& dot : dots) {
-    const int at = LineOf(reports, dot);
-    EXPECT_GT(at, previousReport) << dot << "\n" << zvtest::ReadFile(dir / "state" / "telemetry.jsonl");
-    previousReport = at;
+    const int64_t sequence = SequenceOf(dot);
+    EXPECT_GT(sequence, previousReport) << dot << "\n" << zvtest::ReadFile(dir / "state" / "telemetry.jsonl");
+    previousReport = sequence;
   }
   EXPECT_NE(LineOf(reports, "/log/store"), -1);
   EXPECT_NE(LineOf(reports, "/upEventFlow"), -1);  // the start-up's server event "1"
