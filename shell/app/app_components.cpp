@@ -13,6 +13,7 @@
 #include "luahost/lua_behaviour.h"
 #include "luahost/thread_manager.h"
 #include "update/loading_stage.h"
+#include "update/update_progress.h"
 
 namespace ZvFramework {
 
@@ -36,6 +37,7 @@ void ResetShellForTests() {
   GameManager::ResetForTests();
   Abonormal::ResetForTests();
   LoadingStage::ResetForTests();
+  UpdateProgress::ResetForTests();
   ThreadManager::ResetForTests();
 }
 
