@@ -3,18 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "support/player_run.h"
+#include "support/server_process.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -25,55 +20,6 @@ using zvtest::LineOf;
 using zvtest::PlayerRun;
 
 PlayerRun Player(const std::string& arguments) { return zvtest::RunPlayer(ZVSHELL_PATH, arguments); }
-
-// zvserve as a child process; its base address is read from its "listening on" line.
-class ServerProcess {
- public:
-  explicit ServerProcess(const std::vector<std::string>& arguments) {
-    int out[2];
-    if (pipe(out) != 0) return;
-    m_pid = fork();
-    if (m_pid == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      close(out[0]);
-      close(out[1]);
-      std::vector<char*> argv;
-      std::string exe = ZVSERVE_PATH;
-      argv.push_back(exe.data());
-      std::vector<std::string> copy = arguments;
-      for (auto& a : copy) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(exe.c_str(), argv.data());
-      _exit(127);
-    }
-    close(out[1]);
-    m_out = fdopen(out[0], "r");
-    std::array<char, 512> line{};
-    const std::string marker = "zvserve: listening on ";
-    while (m_out != nullptr && std::fgets(line.data(), line.size(), m_out) != nullptr) {
-      std::string text(line.data());
-      if (text.rfind(marker, 0) == 0) {
-        baseUrl = text.substr(marker.size());
-        while (!baseUrl.empty() && (baseUrl.back() == '\n' || baseUrl.back() == '\r')) baseUrl.pop_back();
-        break;
-      }
-    }
-  }
-  ~ServerProcess() {
-    if (m_pid > 0) {
-      kill(m_pid, SIGTERM);
-      int status = 0;
-      waitpid(m_pid, &status, 0);
-    }
-    if (m_out != nullptr) std::fclose(m_out);
-  }
-
-  std::string baseUrl;
-
- private:
-  pid_t m_pid = -1;
-  FILE* m_out = nullptr;
-};
 
 TEST(StartupChecksTest, NoticeThenVersionCheckThenTheResourceUpdateInOrder) {
   zvtest::TempDir dir;
@@ -87,8 +33,9 @@ TEST(StartupChecksTest, NoticeThenVersionCheckThenTheResourceUpdateInOrder) {
       {"maintenance", {{"error_code", 0}, {"title", "Bảo trì"}, {"content", "Máy chủ bảo trì lúc 02:00"}}},
       {"update", {{"version", version}}}};
   zvtest::WriteFile(dir / "serve.json", serve.dump());
-  ServerProcess server({"--port", "0", "--keys", (package / "keys.json").string(), "--config",
-                        (dir / "serve.json").string(), "--state-dir", (dir / "state").string()});
+  zvtest::ServerProcess server(ZVSERVE_PATH, {"--port", "0", "--keys", (package / "keys.json").string(), "--config",
+                        (dir / "serve.json").string(), "--state-dir", (dir / "state").string()},
+                               "zvserve: listening on ");
   ASSERT_EQ(server.baseUrl.rfind("http://127.0.0.1:", 0), 0u) << server.baseUrl;
 
   config["UpdateCheck"] = "true";

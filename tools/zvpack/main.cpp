@@ -1,21 +1,41 @@
 // zvpack: the packer. `zvpack package` turns a resource tree into the package that ships inside
-// the app (bundles, manifest, init.txt, the package files).
+// the app (bundles, manifest, init.txt, the package files); `zvpack publish` writes a CDN tree;
+// `zvpack list` prints a version manifest.
 
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
 #include <exception>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 
 #include "cdn_publisher.h"
 #include "package_writer.h"
+#include "update/version_manifest.h"
 
 namespace {
 
 int Refuse(const std::string& reason) {
   std::fprintf(stderr, "zvpack: %s\n", reason.c_str());
   return 2;
+}
+
+// One line per entry, tab-separated: name, MD5, size, change marker, module bits, first and last
+// byte in the data file. Scripts (and the benchmarks) read the byte ranges from it.
+int ListManifest(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Refuse("cannot read " + path);
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  try {
+    for (const auto& e : ZvFramework::VersionManifest::Read(bytes))
+      std::printf("%s\t%s\t%lld\t%s\t%d\t%u\t%u\n", e.fileName.c_str(), e.md5.c_str(), static_cast<long long>(e.size),
+                  e.check.c_str(), e.module, e.startPos, e.endPos);
+  } catch (const std::exception& error) {
+    return Refuse(path + ": " + error.what());
+  }
+  return 0;
 }
 
 }  // namespace
@@ -50,12 +70,18 @@ int main(int argc, char** argv) {
   publish->add_flag("--encrypt-scripts", publishEncrypt, "encrypt every script with its own key");
   publish->add_option("--keys", publishKeys, "keys file (default: <tree>/package/keys.json)");
 
+  std::string manifest;
+  auto* list = cli.add_subcommand("list", "print a version manifest: name, md5, size, check, module, first and last byte");
+  list->add_option("manifest", manifest, "a version.txt")->required();
+
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     const int code = cli.exit(error);
     return code == 0 ? 0 : 2;
   }
+
+  if (list->parsed()) return ListManifest(manifest);
 
   if (publish->parsed()) {
     try {
