@@ -12,6 +12,8 @@
 #include "engine/ui/text.h"
 #include "luahost/lua_behaviour.h"
 #include "luahost/thread_manager.h"
+#include "net/network_manager.h"
+#include "update/loading_mono.h"
 #include "update/loading_stage.h"
 #include "update/update_progress.h"
 
@@ -28,6 +30,7 @@ void RegisterAppComponents() {
   if (!registry.Has("DragBehaviour")) registry.Register<DragBehaviour>("DragBehaviour");
   if (!registry.Has("DropBehaviour")) registry.Register<DropBehaviour>("DropBehaviour");
   if (!registry.Has("MyDrag")) registry.Register<MyDrag>("MyDrag");
+  if (!registry.Has("LoadingMono")) registry.Register<LoadingMono>("LoadingMono");
 }
 
 void ResetShellForTests() {
@@ -39,6 +42,7 @@ void ResetShellForTests() {
   LoadingStage::ResetForTests();
   UpdateProgress::ResetForTests();
   ThreadManager::ResetForTests();
+  NetworkManager::ResetForTests();
 }
 
 }  // namespace ZvFramework

@@ -29,6 +29,7 @@
 #include "luahost/resource_manager.h"
 #include "luahost/thread_manager.h"
 #include "luahost/util.h"
+#include "net/net_bindings.h"
 #include "net/network_manager.h"
 #include "platform/native_bridge.h"
 #include "platform/web_post.h"
@@ -308,9 +309,7 @@ void BindFramework(lua::Vm& vm) {
       .Method("RemoveResidetBundleName", &ResourceManager::RemoveResidetBundleName)
       .Method("GetAllDependencies", &ResourceManager::GetAllDependencies)
       .Method("PrintTestAllDeps", &ResourceManager::PrintTestAllDeps);
-  lua::Class<NetworkManager>(vm, "ZvFramework.NetworkManager", "NetworkManager")
-      .Base<Manager>()
-      .Method("Unload", &NetworkManager::Unload);
+  BindNetClasses(vm);  // NetworkManager, Protocal, ByteBuffer
   lua::Class<SoundManager>(vm, "ZvFramework.SoundManager", "SoundManager").Base<Manager>();
   lua::Class<TimerManager>(vm, "ZvFramework.TimerManager", "TimerManager")
       .Base<Manager>()
@@ -592,7 +591,8 @@ void BindCiphersAndUpdate(lua::Vm& vm) {
       .Field("percent", &UpdateManager::percent)
       .Field("description", &UpdateManager::description)
       .Field("updateSize", &UpdateManager::updateSize)
-      .Field("decompressPercent", &UpdateManager::decompressPercent)
+      .Property("decompressPercent", [](UpdateManager& m) { return m.decompressPercent.load(); },
+                [](UpdateManager& m, float value) { m.decompressPercent = value; })
       .Method("Start", &UpdateManager::Start)
       .Method("ClearUpdateFiles", &UpdateManager::ClearUpdateFiles)
       .Method("GetTotalHotresSize", &UpdateManager::GetTotalHotresSize)

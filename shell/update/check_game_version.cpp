@@ -118,6 +118,7 @@ void CheckGameVersion::RequestUpdateUrl() {
   }
   LogAndDot("访问UpdateUrl = " + AppConst::UpdateUrl);
   ZvFramework::LoadingStage::HideLoadingText();
+  ZvFramework::LoadingStage::DisplayLoading();
 
   const std::string url = AppConst::UpdateUrl + "?appv=" + AppConst::Version + "&v=" + AppConst::BundleType() +
                           "&langCode=" + LanguageCode();
@@ -201,6 +202,7 @@ void CheckGameVersion::CheckUpdate(const json& data) {
   if (const auto v = Optional(data, "gg_review_version"); !v.empty())
     AppConst::ZvGPRM = Parse<int32_t>(v, "gg_review_version") < AppConst::ZvGooglePlayReviewVersion;
 
+  ZvFramework::LoadingStage::SetVersionVisible(ZvFramework::Util::IsShowVersion());
   Abonormal::SetUploadBtnVisible(ZvFramework::Util::IsShowUploadLog());
   ZvDebug::Log(engine::Format("CheckUpdate cdnVersion = {0}, lovalVersion = {1}, clientIp = {2}", version,
                               AppConst::Version, AppConst::clientIp));
@@ -281,15 +283,6 @@ void CheckGameVersion::OfferPackageUpdate(const json& data, const std::string& u
 void CheckGameVersion::DownloadApk(const std::string& url) {
   engine::Log::Error("CheckGameVersion.DownloadApk: the in-app package download is not built in this player; "
                      "install the new package from " + url + " by hand");
-}
-
-void CheckGameVersion::StartHotRes(const std::string& url) {
-  ZvFramework::UpdateManager::Instance().hotresUpdateUrl = url;
-  ZvDebug::Log("load", "StartHotRes " + url);
-  // The resource update (version number, file lists, download, extraction) decides whether the
-  // check succeeds; until it is built the check does not complete, rather than report success.
-  engine::Log::Error("CheckGameVersion.StartHotRes: the resource update is not built in this player yet, so the "
-                     "game does not start; set \"UpdateCheck\" to \"false\" in config.txt to start from the package");
 }
 
 void CheckGameVersion::OnTaskCompelete(bool isHotres, bool isSucces) {

@@ -10,13 +10,20 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
+
 #include "engine/core/event.h"
+#include "engine/runtime/routine.h"
 #include "lua/function.h"
 
 namespace engine {
 class HttpRequest;
 class HttpResponse;
 }  // namespace engine
+
+namespace ZvFramework {
+class GetUpdateFilesTask;
+}
 
 namespace Version {
 
@@ -42,6 +49,12 @@ class CheckGameVersion : public std::enable_shared_from_this<CheckGameVersion> {
   // (the caller turns that into error 1001).
   void CheckUpdate(const nlohmann::json& data);
   void StartHotRes(const std::string& url);
+  // The resource update of the base resources (check_hot_res.cpp): version number, file lists,
+  // download, verification, extraction, new local manifest. Every retry starts it again.
+  void CheckHotRes();
+  void Download(const std::shared_ptr<ZvFramework::GetUpdateFilesTask>& filesTask);
+  engine::Routine VerifyCompressFiles(std::shared_ptr<ZvFramework::GetUpdateFilesTask> filesTask);
+  engine::Routine DecompressWhenFinish(std::shared_ptr<ZvFramework::GetUpdateFilesTask> task);
   void OnTaskCompelete(bool isHotres, bool isSucces);
   // The in-app package download and install.
   void DownloadApk(const std::string& url);
@@ -54,6 +67,9 @@ class CheckGameVersion : public std::enable_shared_from_this<CheckGameVersion> {
  private:
   void HandleReply(engine::HttpRequest& request, engine::HttpResponse* response);
   void OfferPackageUpdate(const nlohmann::json& data, const std::string& url, const std::string& apkurl);
+  void BuildFileLists(const std::string& remoteVersionNum);
+  void OnFileListsReady(const std::shared_ptr<ZvFramework::GetUpdateFilesTask>& task,
+                        const std::optional<std::string>& error);
 };
 
 }  // namespace Version

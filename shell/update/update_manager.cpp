@@ -120,7 +120,8 @@ void UpdateManager::ResetForTests() {
   remoteEntities.Clear();
   localEntities.Clear();
   update.Clear();
-  percent = decompressPercent = 0;
+  percent = 0;
+  decompressPercent = 0;
   description.clear();
   updateSize = 0;
   m_cacheModuleSize.clear();

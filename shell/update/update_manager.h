@@ -3,6 +3,7 @@
 // download, the progress values the loading screen and Lua read, and the write-back of the
 // local manifest after an update.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -42,7 +43,8 @@ class UpdateManager {
   float percent = 0;
   std::string description;
   int64_t updateSize = 0;
-  float decompressPercent = 0;
+  // Written by the extraction worker, read by the loading screens.
+  std::atomic<float> decompressPercent{0};
   FileEntityMap update;
 
   void ResetForTests();

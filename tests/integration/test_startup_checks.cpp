@@ -59,7 +59,8 @@ TEST(StartupChecksTest, NoticeThenVersionCheckThenTheResourceUpdateInOrder) {
                                            "访问UpdateUrl = " + server.baseUrl + "/UpdateUrl",
                                            "RequestUpdateUrl code 0",
                                            "CheckUpdate() 分析访问UpdateUrl返回的JSON数据",
-                                           "StartHotRes " + server.baseUrl + "/cdn"};
+                                           "StartHotRes " + server.baseUrl + "/cdn",
+                                           "下载cdn的res版本号(version_num.txt)： " + server.baseUrl + "/cdn/version_num.txt?t="};
   int previous = -1;
   for (const auto& stage : stages) {
     const int at = LineOf(lines, stage);
@@ -92,9 +93,10 @@ TEST(StartupChecksTest, NoticeThenVersionCheckThenTheResourceUpdateInOrder) {
   }
   EXPECT_NE(LineOf(reports, "/log/store"), -1);
   EXPECT_NE(LineOf(reports, "/upEventFlow"), -1);  // the start-up's server event "1"
-  // Without the resource update the game does not start on this path, and says why.
+  // This server publishes no CDN tree: the resource update fails at its version number and the
+  // game does not start.
+  EXPECT_NE(LineOf(lines, "req.State = Finished; resp.StatusCode = 404"), -1) << log;
   EXPECT_EQ(LineOf(lines, "StartGame() 开始"), -1) << log;
-  EXPECT_NE(LineOf(lines, "the resource update is not built"), -1) << log;
 }
 
 }  // namespace

@@ -108,6 +108,10 @@ void LocalServer::Start() {
   }
   // Listening again on a listening socket only sets its backlog.
   if (m_listenSocket >= 0) ::listen(m_listenSocket, LISTEN_BACKLOG);
+  if (m_options.config.game) {
+    m_game = std::make_unique<GameServer>(m_options.host, *m_options.config.game);
+    m_game->Start();
+  }
   m_started = true;
   m_thread = std::thread([this] {
     m_http.listen_after_bind();
@@ -124,6 +128,7 @@ void LocalServer::Stop() {
   m_stop.Raise();
   m_http.stop();
   if (m_thread.joinable()) m_thread.join();
+  if (m_game) m_game->Stop();
 }
 
 std::string LocalServer::BaseUrl() const {
@@ -144,6 +149,12 @@ std::vector<std::string> LocalServer::Banner() const {
                   (m_files ? " (folder " + m_files->Root().string() + ")" : " (no folder, --cdn)"));
   lines.push_back("zvserve: telemetry " + base + " (log " + m_telemetry->File().string() + ")");
   lines.push_back("zvserve: control " + base + "/zvserve");
+  if (m_game) {
+    const GameConfig& game = m_game->Config();
+    lines.push_back("zvserve: game tcp://" + base.substr(7, base.rfind(':') - 7) + ":" + std::to_string(m_game->Port()) +
+                    (game.desKey ? " (DES frames" : " (clear frames") + ", push every " + std::to_string(game.pushIntervalMs) +
+                    " ms)");
+  }
   return lines;
 }
 

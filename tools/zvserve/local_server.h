@@ -16,6 +16,7 @@
 
 #include "cdn_files.h"
 #include "cdn_service.h"
+#include "game_server.h"
 #include "live_config.h"
 #include "request_journal.h"
 #include "serve_config.h"
@@ -51,6 +52,8 @@ class LocalServer {
   void Stop();
 
   int Port() const { return m_port; }
+  // The game server, when the config has a "game" section; null otherwise.
+  GameServer* Game() const { return m_game.get(); }
   // "http://127.0.0.1:PORT"; a wildcard host is given as the loopback address.
   std::string BaseUrl() const;
   // The lines printed at start: the listening address, then one per service.
@@ -75,6 +78,7 @@ class LocalServer {
   mutable std::mutex m_configMutex;
   std::shared_ptr<const LiveConfig> m_live;
 
+  std::unique_ptr<GameServer> m_game;
   httplib::Server m_http;
   std::thread m_thread;
   int m_port = 0;

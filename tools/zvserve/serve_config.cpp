@@ -238,12 +238,13 @@ ServeConfig ServeConfig::FromJson(std::string_view text) {
     throw ConfigError(std::string("config: not JSON: ") + error.what());
   }
   const Section section(root, "");
-  section.AllowOnly({"maintenance", "update", "telemetry", "cdn"});
+  section.AllowOnly({"maintenance", "update", "telemetry", "cdn", "game"});
   ServeConfig config;
   if (const json* value = section.Find("maintenance")) config.maintenance = ReadMaintenance(*value);
   if (const json* value = section.Find("update")) config.update = ReadUpdate(*value);
   if (const json* value = section.Find("telemetry")) config.telemetry = ReadTelemetry(*value);
   if (const json* value = section.Find("cdn")) config.cdnFaults = ReadCdn(*value);
+  if (const json* value = section.Find("game")) config.game = GameConfig::FromJson(*value);
   config.source = std::move(root);
   return config;
 }

@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game_config.h"
+
 namespace zvserve {
 
 // The broken reply shapes the maintenance service can give, to exercise the client's
@@ -83,6 +85,7 @@ struct ServeConfig {
   UpdateConfig update;
   TelemetryConfig telemetry;
   std::vector<CdnFault> cdnFaults;  // the first fault that matches and has uses left applies
+  std::optional<GameConfig> game;    // set: the game server runs (read at start only)
   nlohmann::json source = nlohmann::json::object();  // the JSON it was read from
 
   // Throws ConfigError naming the value at fault (unknown keys included, so a misspelt fault

@@ -7,12 +7,14 @@
 #include <regex>
 
 #include "engine/core/log.h"
+#include "progress_line.h"
 
 namespace zvshell {
 
 namespace {
 
-std::mutex g_out;
+// Shared with the progress line, which keeps a live line on the terminal.
+std::mutex& g_out = ProgressLine::OutputLock();
 
 // Display width of UTF-8 text, counting wide (CJK) characters as two columns.
 std::size_t Columns(const std::string& text) {
@@ -87,11 +89,13 @@ void Console::Attach() {
                         : type == engine::LogType::Warning   ? "warning: "
                                                              : "";
     std::lock_guard<std::mutex> guard(g_out);
+    ProgressLine::EndLiveLine(stdout);
     std::fprintf(stdout, "%s%s%s%s\n", start, level, text.c_str(), *start ? "\033[0m" : "");
     std::fflush(stdout);
   });
   m_dialogHandler = ZvFramework::Abonormal::Shown.Add([](const ZvFramework::DialogState& dialog) {
     std::lock_guard<std::mutex> guard(g_out);
+    ProgressLine::EndLiveLine(stdout);
     std::fputs(DialogBox(dialog).c_str(), stdout);
     std::fflush(stdout);
   });

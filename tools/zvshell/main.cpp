@@ -15,6 +15,7 @@
 #include "app/app_main.h"
 #include "console.h"
 #include "dialog_answers.h"
+#include "progress_line.h"
 #include "crypto/cipher_keys.h"
 #include "engine/runtime/application.h"
 #include "engine/runtime/device.h"
@@ -106,7 +107,11 @@ int main(int argc, char** argv) {
     console.Detach();
     return Refuse("package has no first scene template " + (packagePath / "templates" / "AppMain.json").string());
   }
+  zvshell::ProgressLine progress(isatty(STDOUT_FILENO) != 0);
+  progress.Attach();
   const int code = player.Run(frames, seconds);
+  progress.Tick();  // an outcome reached in the last frame
+  progress.Detach();
   answers.Detach();
   player.Shutdown();
   console.Detach();

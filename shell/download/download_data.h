@@ -1,0 +1,69 @@
+#pragma once
+// One download unit: one archive, or archives that lie back to back in the remote data file,
+// fetched with one ranged GET. It keeps the retry accounting (R attempts per tier: 2R in all,
+// 3R with digests; an MD5 failure uses up the rest of its tier), makes one request per attempt
+// and judges the answer by the archives' digests.
+//
+// Units are shared-owned (std::make_shared): a request carries its unit as user data.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "download/byte_array.h"
+#include "download/download_status.h"
+#include "download/request.h"
+
+namespace VuRaRu::Download {
+
+class DownloadData : public std::enable_shared_from_this<DownloadData> {
+ public:
+  explicit DownloadData(int retryCount);
+
+  void SetMd5(std::optional<std::vector<std::string>> md5);
+  void SetPos(std::vector<std::uint32_t> startPos, std::vector<std::uint32_t> endPos,
+              std::vector<std::string> saveFiles);
+  const std::optional<std::vector<std::uint32_t>>& StartPos() const { return m_startPos; }
+  const std::optional<std::vector<std::uint32_t>>& EndPos() const { return m_endPos; }
+  const std::vector<std::string>& SaveFiles() const { return m_saveFiles; }
+
+  // A new request for host + fileName with this unit's range, or null (the reason is in
+  // FailedReason). The unit's own listeners are attached first.
+  Request::Ptr CreateRequest(const std::string& host, const std::string& fileName);
+  // Every archive of the unit, in order, matches its digest within `buff`.
+  bool CheckMD5(const std::vector<std::uint8_t>& buff) const;
+  // The archive names without separator, "null" when there are none.
+  const std::string& GetSaveFileStr();
+
+  // The listeners CreateRequest attaches to each request.
+  void OnSuccess(const ByteArray& buff);
+  void OnFailed(const std::string& reason);
+  void OnProgress(std::int64_t size);
+
+  DownloadStatus Status = DownloadStatus::NONE;
+  std::string FailedReason;  // one line per failed attempt: "N: reason"
+  // Bytes received by the current attempt. 64-bit: one archive may pass 2 GiB.
+  std::int64_t DownloadSize = 0;
+  ByteArray Buff;  // body of the last answered attempt
+
+  int RetryCount() const { return m_retryCount; }
+  int TotalRetryCount() const { return m_totalRetryCount; }
+  int CurrentRetryCount() const { return m_currentRetryCount; }
+  const std::string& CdnFileName() const { return m_cdnFileName; }
+  const std::optional<std::vector<std::string>>& Md5() const { return m_md5; }
+
+ private:
+  std::optional<std::vector<std::uint32_t>> m_startPos;
+  std::optional<std::vector<std::uint32_t>> m_endPos;
+  std::vector<std::string> m_saveFiles;
+  int m_retryCount;
+  int m_totalRetryCount;
+  int m_currentRetryCount = 0;
+  std::optional<std::vector<std::string>> m_md5;
+  std::string m_cdnFileName;
+  std::optional<std::string> m_saveFileStr;
+};
+
+}  // namespace VuRaRu::Download

@@ -1,0 +1,68 @@
+#include "download/file_check.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace VuRaRu {
+
+namespace {
+
+bool InRange(const std::vector<std::uint8_t>& buffer, std::int64_t offset, std::int64_t count) {
+  return offset >= 0 && count >= 0 && static_cast<std::uint64_t>(offset) + static_cast<std::uint64_t>(count) <=
+                                          static_cast<std::uint64_t>(buffer.size());
+}
+
+bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+}  // namespace
+
+std::string FileCheck::Digest(const std::vector<std::uint8_t>& buffer, std::int64_t offset, std::int64_t count) {
+  if (!InRange(buffer, offset, count)) return {};
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_Digest(buffer.data() + offset, static_cast<std::size_t>(count), digest, &length, EVP_md5(), nullptr) != 1)
+    return {};
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string text;
+  text.reserve(length * 2);
+  for (unsigned int i = 0; i < length; ++i) {
+    text.push_back(kHex[digest[i] >> 4]);
+    text.push_back(kHex[digest[i] & 0x0F]);
+  }
+  return text;
+}
+
+void FileCheck::CheckByMD5(const std::vector<std::uint8_t>& buffer, std::int64_t offset, std::int64_t count,
+                           std::string& sb) {
+  sb += Digest(buffer, offset, count);
+}
+
+void FileCheck::CheckByMD5(const std::vector<std::uint8_t>& buffer, std::string& sb) {
+  CheckByMD5(buffer, 0, static_cast<std::int64_t>(buffer.size()), sb);
+}
+
+bool FileCheck::CheckByMD5(const std::vector<std::uint8_t>& buffer, const std::string& md5) {
+  return CheckByMD5(buffer, 0, static_cast<std::int64_t>(buffer.size()), md5);
+}
+
+bool FileCheck::CheckByMD5(const std::vector<std::uint8_t>& buffer, std::int64_t offset, std::int64_t count,
+                           const std::string& md5) {
+  const std::string digest = Digest(buffer, offset, count);
+  return !digest.empty() && EqualsIgnoreCase(digest, md5);
+}
+
+bool FileCheck::CheckMD5(const std::vector<std::uint8_t>& buffer, std::int64_t offset, std::int64_t count,
+                         std::string& recordMD5) {
+  const std::string digest = Digest(buffer, offset, count);
+  const bool same = !digest.empty() && digest == recordMD5;
+  recordMD5 = digest;
+  return same;
+}
+
+}  // namespace VuRaRu

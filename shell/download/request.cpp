@@ -1,0 +1,52 @@
+#include "download/request.h"
+
+#include <exception>
+
+#include "diag/log.h"
+#include "engine/core/main_thread_dispatcher.h"
+
+namespace VuRaRu::Download {
+
+Request::Request(const std::string& host, const std::string& filePath) : m_url(host + filePath), m_filePath(filePath) {}
+
+Request::Request(const std::string& host, const std::string& filePath, std::uint32_t startPos, std::uint32_t endPos,
+                 std::any userData)
+    : m_url(host + filePath),
+      m_startPos(startPos),
+      m_endPos(endPos),
+      m_filePath(filePath),
+      m_userData(std::move(userData)) {}
+
+void Request::OnSuccessProc(const ByteArray& buff) {
+  if (OnSuccess.Count() == 0) return;
+  Ptr self = weak_from_this().lock();
+  if (!self) {
+    ZvFramework::LOG::Error("Request::OnSuccessProc: the request is not shared-owned; create it with std::make_shared");
+    return;
+  }
+  try {
+    engine::MainThreadDispatcher::Enqueue(
+        [self, buff] { self->OnSuccess.Invoke(self, self->m_filePath, buff, self->m_userData); });
+  } catch (const std::exception& e) {
+    ZvFramework::LOG::Error(e.what());
+  }
+}
+
+void Request::OnFailedProc(const std::string& reason) {
+  if (OnFailed.Count() == 0 || m_isSuccessed) return;
+  Ptr self = weak_from_this().lock();
+  if (!self) {
+    ZvFramework::LOG::Error("Request::OnFailedProc: the request is not shared-owned; create it with std::make_shared");
+    return;
+  }
+  try {
+    engine::MainThreadDispatcher::Enqueue(
+        [self, reason] { self->OnFailed.Invoke(self, self->m_filePath, reason, self->m_userData); });
+  } catch (const std::exception& e) {
+    ZvFramework::LOG::Error(e.what());
+  }
+}
+
+void Request::OnReceiveDataProc(std::int64_t size) { OnReceiveData.Invoke(weak_from_this().lock(), m_filePath, size, m_userData); }
+
+}  // namespace VuRaRu::Download

@@ -1,0 +1,35 @@
+#pragma once
+// The one thread that runs the game sockets' asynchronous work: connect, receive and write
+// completions. It starts with the first client and is joined by Stop (the network manager
+// stops it when it is destroyed, so no thread outlives the shell).
+
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
+
+#include <optional>
+#include <thread>
+
+namespace ZvFramework {
+
+class SocketThread {
+ public:
+  SocketThread();
+  ~SocketThread();
+  SocketThread(const SocketThread&) = delete;
+  SocketThread& operator=(const SocketThread&) = delete;
+
+  asio::io_context& context() { return m_context; }
+  // Runs the context on a new thread unless it runs already.
+  void Start();
+  // Lets running handlers finish, stops the context and joins the thread. Handlers not yet run
+  // are destroyed with the context (their clients are closed before).
+  void Stop();
+  bool IsRunningThread() const { return std::this_thread::get_id() == m_thread.get_id(); }
+
+ private:
+  asio::io_context m_context;
+  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> m_work;
+  std::thread m_thread;
+};
+
+}  // namespace ZvFramework

@@ -1,0 +1,257 @@
+// The whole start-up resource update as a person runs it: zvpack builds version 1 (the package)
+// and version 2 (the CDN tree) of the demo, zvserve serves the checks and the CDN (or nginx
+// serves the CDN), and zvshell boots version 1, updates, and runs version 2's scripts.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "support/demo_update.h"
+#include "support/player_run.h"
+#include "support/server_process.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using zvtest::LineOf;
+
+class HotUpdateTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(zvtest::MakeDemoUpdate(m_dir.path(), ZVPACK_PATH)) << Log("make_update.log"); }
+
+  // zvserve with the checks and, unless `cdnUrl` names another server, the CDN.
+  void StartServer(nlohmann::json config = nlohmann::json::object(), const std::string& cdnUrl = {}) {
+    config["update"]["version"] = zvtest::PackageVersion(package());
+    if (!cdnUrl.empty()) config["update"]["urls"] = {cdnUrl};
+    zvtest::WriteFile(m_dir / "serve.json", config.dump());
+    m_server = std::make_unique<zvtest::ServerProcess>(
+        ZVSERVE_PATH,
+        std::vector<std::string>{"--port", "0", "--keys", (package() / "keys.json").string(), "--config",
+                                 (m_dir / "serve.json").string(), "--cdn", (m_dir / "cdn").string(), "--state-dir",
+                                 (m_dir / "state").string()},
+        "zvserve: listening on ");
+    ASSERT_EQ(m_server->baseUrl.rfind("http://127.0.0.1:", 0), 0u);
+    zvtest::PointPackageAt(package(), m_server->baseUrl);
+    nlohmann::json settings = nlohmann::json::parse(zvtest::ReadFile(package() / "config.txt"));
+    settings["isGameDotEnable"] = "true";
+    zvtest::WriteFile(package() / "config.txt", settings.dump());
+  }
+
+  // Whether a telemetry dot with this text reached the server.
+  bool Reported(const std::string& dot) const {
+    return zvtest::ReadFile(m_dir / "state" / "telemetry.jsonl").find(dot) != std::string::npos;
+  }
+
+  // Switches the CDN's faults of the running zvserve.
+  void SetFaults(const nlohmann::json& faults) {
+    nlohmann::json config = nlohmann::json::parse(zvtest::ReadFile(m_dir / "serve.json"));
+    config["cdn"]["faults"] = faults;
+    zvtest::WriteFile(m_dir / "serve-live.json", config.dump());
+    const std::string command = "curl -s -f -X POST --data-binary @" + (m_dir / "serve-live.json").string() + " " +
+                                m_server->baseUrl + "/zvserve/config > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+
+  // A start of version 1 without the remote checks: the player has been installed and played
+  // before version 2 is published, so the update compares against version 1's manifest.
+  void PlayVersionOne() {
+    const auto run = Play("--seconds 2");
+    ASSERT_NE(run.output.find("demo: Main() runs, version"), std::string::npos) << run.output;
+  }
+
+  zvtest::PlayerRun Play(const std::string& options, const std::string& wrapper = {}) {
+    const std::string player = wrapper.empty() ? std::string(ZVSHELL_PATH) : wrapper + " " + ZVSHELL_PATH;
+    // As the phone build: the first start copies the package's bundles out into the data directory.
+    return zvtest::RunPlayer(player, "--platform android --package " + package().string() + " --data " +
+                                         data().string() + " " + options);
+  }
+
+  fs::path package() const { return m_dir / "package"; }
+  fs::path data() const { return m_dir / "data"; }
+  fs::path zips() const { return data() / "Zips"; }
+  fs::path resources() const { return data() / "StreamingAssets"; }
+  std::string Log(const std::string& name) const { return zvtest::ReadFile(m_dir / name); }
+  std::string PlayerLog() const { return zvtest::ReadFile(data() / "Log/output_log.txt"); }
+
+  std::set<std::string> ZipNames() const {
+    std::set<std::string> names;
+    if (fs::is_directory(zips()))
+      for (const auto& entry : fs::directory_iterator(zips())) names.insert(entry.path().filename().string());
+    return names;
+  }
+
+  // The requests for the data file that the server answered, from its journal.
+  int DataFileRequests() const {
+    const std::string path = (m_dir / "journal.json").string();
+    const std::string command = "curl -s -f " + m_server->baseUrl + "/zvserve/requests > " + path;
+    if (std::system(command.c_str()) != 0) return -1;
+    const auto journal = nlohmann::json::parse(zvtest::ReadFile(path), nullptr, false);
+    if (!journal.is_array()) return -1;
+    return static_cast<int>(std::count_if(journal.begin(), journal.end(), [](const nlohmann::json& entry) {
+      return entry.value("path", std::string()) == "/cdn/res_bundle_data.dat";
+    }));
+  }
+
+  zvtest::TempDir m_dir;
+  std::unique_ptr<zvtest::ServerProcess> m_server;
+};
+
+// The archives version 2 changes or adds among the base resources; the module archive
+// "fish_paths.zip" is left for an in-game download.
+const std::set<std::string> kChangedArchives = {"StreamingAssets.zip", "demo_news.zip", "demo_texts.zip", "lua.zip"};
+// On the first start after installing a package every base archive is fetched.
+const std::set<std::string> kBaseArchives = {"StreamingAssets.zip", "arts_language.zip", "demo_news.zip",
+                                             "demo_prefabs.zip",    "demo_texts.zip",    "lua.zip",
+                                             "lua_game.zip",        "prefabs_loading.zip", "prefabs_update.zip"};
+
+TEST_F(HotUpdateTest, BootsVersionOneUpdatesAndRunsVersionTwoThenASecondStartFetchesNothing) {
+  PlayVersionOne();
+  StartServer();
+  const auto first = Play("--seconds 6");
+  const std::string log = PlayerLog();
+  const auto lines = zvtest::Lines(log);
+  // The stages in their order, from the version number to the game.
+  const std::vector<std::string> stages = {"访问UpdateUrl结束，hotres模块判断开始，下载",
+                                           "生成3列表开始。必须要下，非必须下载，解压。",
+                                           "生成3列表结束",
+                                           "下载zip开始，下载数量 = 4",
+                                           "验证md5(zip)开始",
+                                           "解压zip开始",
+                                           "StartGame() 开始"};
+  int previous = -1;
+  for (const auto& stage : stages) {
+    const int at = LineOf(lines, stage);
+    EXPECT_GT(at, previous) << stage << "\n" << log;
+    previous = at;
+  }
+  EXPECT_EQ(ZipNames(), kChangedArchives) << first.output;
+  EXPECT_NE(first.output.find("demo: Main() of resource version 2 runs"), std::string::npos) << first.output;
+  EXPECT_NE(first.output.find("demo: the update brought demo_news: Double coins"), std::string::npos) << first.output;
+  EXPECT_NE(first.output.find("Hello from version 2"), std::string::npos) << first.output;
+  // The local manifest now lists version 2's base archives: the new one among them.
+  const std::string manifest = zvtest::ReadFile(resources() / "version.txt");
+  EXPECT_NE(manifest.find("demo_news.zip"), std::string::npos);
+  EXPECT_EQ(manifest.find("fish_paths.zip"), std::string::npos) << "a module archive is installed only in game";
+  EXPECT_EQ(zvtest::ReadFile(resources() / "version_num.txt"), "2");
+
+  const int requestsAfterFirst = DataFileRequests();
+  EXPECT_GE(requestsAfterFirst, 1);
+  const auto second = Play("--seconds 4");
+  EXPECT_EQ(DataFileRequests(), requestsAfterFirst) << "the second start downloaded again";
+  EXPECT_NE(second.output.find("demo: Main() of resource version 2 runs"), std::string::npos) << second.output;
+  EXPECT_NE(LineOf(zvtest::Lines(PlayerLog()), "task.totalSize 0"), -1) << PlayerLog();
+}
+
+TEST_F(HotUpdateTest, AnInterruptedRunKeepsTheOldManifestAndTheNextStartFetchesOnlyWhatIsMissing) {
+  PlayVersionOne();
+  // One of the four ranged requests stalls; the player is killed while it waits.
+  StartServer({{"cdn", {{"faults", {{{"path", "res_bundle_data.dat"}, {"mode", "stall"}, {"stall_ms", 60000},
+                                      {"times", 1}}}}}}});
+  const std::string seed = zvtest::ReadFile(resources() / "version.txt");
+  Play("--seconds 30", "timeout -s KILL 5");
+  EXPECT_EQ(zvtest::ReadFile(resources() / "version.txt"), seed) << "the manifest changed before extraction";
+  const auto written = ZipNames();
+  EXPECT_EQ(written.size(), kChangedArchives.size() - 1) << PlayerLog();
+
+  SetFaults(nlohmann::json::array());
+  const int before = DataFileRequests();
+  const auto run = Play("--seconds 6");
+  EXPECT_EQ(DataFileRequests(), before + 1) << "archives already valid in the zip directory were fetched again";
+  EXPECT_NE(LineOf(zvtest::Lines(PlayerLog()), "需要下载文件数量：1"), -1) << PlayerLog();
+  EXPECT_EQ(ZipNames(), kChangedArchives);
+  EXPECT_NE(run.output.find("demo: Main() of resource version 2 runs"), std::string::npos) << run.output;
+}
+
+TEST_F(HotUpdateTest, ServerFaultsEndInTheRetryDialogOrAreRetriedAway) {
+  struct Case {
+    const char* name;
+    nlohmann::json faults;
+    bool recovers;  // the downloader's own retries get past the fault
+  };
+  const std::vector<Case> cases = {
+      {"missing data file", {{{"path", "res_bundle_data.dat"}, {"mode", "status"}, {"status", 404}}}, false},
+      {"server error once", {{{"path", "res_bundle_data.dat"}, {"mode", "status"}, {"status", 500}, {"times", 1}}}, true},
+      {"range ignored", {{{"path", "res_bundle_data.dat"}, {"mode", "ignore-range"}}}, false},
+      {"wrong body twice", {{{"path", "res_bundle_data.dat"}, {"mode", "corrupt"}, {"times", 2}}}, true},
+      {"short body once", {{{"path", "res_bundle_data.dat"}, {"mode", "truncate"}, {"times", 1}}}, true},
+      {"reset once", {{{"path", "res_bundle_data.dat"}, {"mode", "reset"}, {"times", 1}}}, true},
+  };
+  StartServer();
+  const std::string seed = zvtest::ReadFile(package() / "version.txt");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(data());
+    SetFaults(c.faults);
+    const auto run = Play("--answer cancel --seconds 10");
+    if (c.recovers) {
+      EXPECT_NE(run.output.find("demo: Main() of resource version 2 runs"), std::string::npos) << run.output;
+      EXPECT_EQ(ZipNames(), kBaseArchives);
+    } else {
+      EXPECT_NE(run.output.find("Mạng không ổn định. Lỗi tải tập tin này. Xin hãy thử lại?"), std::string::npos)
+          << run.output;
+      EXPECT_EQ(run.output.find("demo: Main()"), std::string::npos) << run.output;
+      EXPECT_EQ(zvtest::ReadFile(resources() / "version.txt"), seed);
+      EXPECT_TRUE(Reported("下载zip失败用户选择退出"));
+    }
+  }
+}
+
+TEST_F(HotUpdateTest, OnMobileDataThePlayerAsksBeforeDownloading) {
+  PlayVersionOne();
+  StartServer();
+  const auto declined = Play("--net mobile --answer cancel --seconds 6");
+  EXPECT_TRUE(ZipNames().empty());
+  EXPECT_EQ(declined.output.find("demo: Main()"), std::string::npos) << declined.output;
+  EXPECT_TRUE(Reported("用户是蜂窝移动数据, 选择退出"));
+
+  const auto accepted = Play("--net mobile --answer confirm --seconds 6");
+  EXPECT_EQ(ZipNames(), kChangedArchives);
+  EXPECT_NE(accepted.output.find("demo: Main() of resource version 2 runs"), std::string::npos) << accepted.output;
+}
+
+TEST_F(HotUpdateTest, AnyStaticServerWithRangesServesTheCdnTree) {
+  const fs::path nginx = "/usr/sbin/nginx";
+  if (!fs::exists(nginx)) GTEST_SKIP() << "nginx is not installed";
+  const int port = zvtest::FreePort();
+  const fs::path prefix = m_dir / "nginx";
+  fs::create_directories(prefix / "logs");
+  zvtest::WriteFile(prefix / "nginx.conf",
+                    "worker_processes 1;\n"
+                    "error_log " + (prefix / "logs/error.log").string() + ";\n"
+                    "pid " + (prefix / "nginx.pid").string() + ";\n"
+                    "events { worker_connections 64; }\n"
+                    "http {\n"
+                    "  access_log " + (prefix / "logs/access.log").string() + ";\n"
+                    "  client_body_temp_path " + (prefix / "body").string() + ";\n"
+                    "  proxy_temp_path " + (prefix / "proxy").string() + ";\n"
+                    "  fastcgi_temp_path " + (prefix / "fastcgi").string() + ";\n"
+                    "  uwsgi_temp_path " + (prefix / "uwsgi").string() + ";\n"
+                    "  scgi_temp_path " + (prefix / "scgi").string() + ";\n"
+                    "  server {\n"
+                    "    listen 127.0.0.1:" + std::to_string(port) + ";\n"
+                    "    location /cdn/ { alias " + (m_dir / "cdn").string() + "/; }\n"
+                    "  }\n"
+                    "}\n");
+  zvtest::ServerProcess server(nginx.string(),
+                               {"-p", prefix.string(), "-c", (prefix / "nginx.conf").string(), "-g", "daemon off;"},
+                               "");
+  ASSERT_TRUE(zvtest::WaitForPort(port)) << zvtest::ReadFile(prefix / "logs/error.log");
+
+  StartServer(nlohmann::json::object(), "http://127.0.0.1:" + std::to_string(port) + "/cdn");
+  const auto run = Play("--seconds 6");
+  EXPECT_EQ(ZipNames(), kBaseArchives) << run.output;
+  EXPECT_NE(run.output.find("demo: Main() of resource version 2 runs"), std::string::npos) << run.output;
+  const std::string access = zvtest::ReadFile(prefix / "logs/access.log");
+  EXPECT_NE(access.find("GET /cdn/res_bundle_data.dat"), std::string::npos) << access;
+  EXPECT_NE(access.find(" 206 "), std::string::npos) << access;
+}
+
+}  // namespace

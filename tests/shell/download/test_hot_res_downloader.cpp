@@ -1,0 +1,212 @@
+// The hot-resource downloader against the local CDN: archives of a merged unit written as their
+// own files, the fault modes of the CDN with the attempts they cost, unsafe archive names, and
+// the loading-screen progress texts.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "download/hot_res_downloader.h"
+#include "luahost/util.h"
+#include "shell/download/download_fixture.h"
+#include "update/update_manager.h"
+#include "update/update_progress.h"
+
+using Download::HotResDownloader;
+using ZvFramework::UpdateManager;
+using ZvFramework::UpdatePhase;
+using ZvFramework::UpdateProgress;
+
+namespace {
+
+class HotResDownloaderTest : public zvtest::DownloadTest {};
+
+TEST_F(HotResDownloaderTest, MergedArchivesAreWrittenAsTheirOwnFiles) {
+  ZvFramework::AppConst::downloadMergeFile = 1;
+  VuRaRu::Downloader::MaxMergeCount = 524288;
+  Publish({3000, 5000, 4000});
+  StartServer();
+  HotResDownloader* hot = HotResDownloader::Get();
+  ASSERT_NE(hot, nullptr);
+  EXPECT_EQ(hot->sceneObject()->GetName(), "HotResDownloader");
+  EXPECT_EQ(HotResDownloader::Get(*hot->sceneObject()), hot);
+
+  std::string host = Host();
+  host.pop_back();  // the slashes are added
+  hot->SetDownloadFiles(Entities(), host, zips().string());
+  EXPECT_EQ(hot->HotResUrl(), Host());
+  EXPECT_EQ(hot->SaveFilePath(), zips().string() + "/");
+  std::vector<bool> results;
+  hot->StartWithCB([&](bool ok) { results.push_back(ok); });
+  ASSERT_TRUE(PumpUntil([&] { return !results.empty(); }));
+  EXPECT_EQ(results, std::vector<bool>{true});
+  EXPECT_TRUE(hot->IsSuccess());
+
+  const auto requests = DataRequests();
+  ASSERT_EQ(requests.size(), 1u) << "the three archives lie back to back: one request";
+  EXPECT_EQ(requests[0]["range"], "bytes=0-" + std::to_string(archives[2].end));
+  std::int64_t total = 0;
+  for (const auto& archive : archives) {
+    EXPECT_EQ(zvtest::ReadBytes(zips() / archive.name), archive.bytes) << archive.name;
+    total += static_cast<std::int64_t>(archive.bytes.size());
+  }
+  EXPECT_EQ(hot->AllSize(), total);
+  EXPECT_EQ(hot->CurrentSize(), total);
+  EXPECT_EQ(UpdateProgress::phase(), UpdatePhase::Download);
+  EXPECT_EQ(UpdateProgress::totalBytes(), total);
+  EXPECT_EQ(UpdateProgress::doneBytes(), total);
+  EXPECT_EQ(UpdateProgress::totalItems(), 3);
+  EXPECT_EQ(UpdateProgress::doneItems(), 3);
+  EXPECT_FLOAT_EQ(UpdateManager::Instance().percent, 1.0f);
+  EXPECT_EQ(UpdateManager::Instance().description, "0.1M/0.1M");
+  EXPECT_TRUE(log->Contains("需要下载文件数量：3"));
+  EXPECT_TRUE(log->Contains("OnComplete True, cost time "));
+}
+
+TEST_F(HotResDownloaderTest, CdnFaultsAndTheAttemptsTheyCost) {
+  ZvFramework::AppConst::downloadMergeFile = 1;
+  // The unit asked for does not start at byte 0, so a whole-file answer is the wrong bytes.
+  Publish({3000, 6000});
+  StartServer();
+  struct Case {
+    const char* name;
+    const char* faults;
+    bool ok;
+    std::size_t requests;
+    const char* reason;  // the start of a line of the unit's failure reasons
+  };
+  const std::vector<Case> cases = {
+      {"no fault", "[]", true, 1, ""},
+      {"404 every time", R"([{"path": "*.dat", "mode": "status", "status": 404}])", false, 9,
+       "9: web request httperror error: 404HTTP/1.1 404 Not Found"},
+      {"500 twice", R"([{"path": "*.dat", "mode": "status", "status": 500, "times": 2}])", true, 3,
+       "2: web request httperror error: 500HTTP/1.1 500"},
+      {"range ignored", R"([{"path": "*.dat", "mode": "ignore-range"}])", false, 3, "9: md5 check failed"},
+      {"short body once", R"([{"path": "*.dat", "mode": "truncate", "times": 1}])", true, 2, "3: md5 check failed"},
+      {"wrong body once", R"([{"path": "*.dat", "mode": "corrupt", "bytes": 10, "offset": 100, "times": 1}])", true, 2,
+       "3: md5 check failed"},
+      {"wrong body always", R"([{"path": "*.dat", "mode": "corrupt", "bytes": 1}])", false, 3, "6: md5 check failed"},
+      {"reset mid-body once", R"([{"path": "*.dat", "mode": "reset", "times": 1}])", true, 2, "1: web request error: 206"},
+      {"stall once", R"([{"path": "*.dat", "mode": "stall", "bytes": 100, "stall_ms": 4000, "times": 1}])", true, 2,
+       "1: web request error: 206"},
+  };
+  VuRaRu::Download::Request::TIMEOUT = 1;  // the stall runs into the time-out after a second
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(zips());
+    SetFaults(c.faults);
+    const std::size_t before = DataRequests().size();
+    HotResDownloader* hot = HotResDownloader::Get();
+    hot->SetDownloadFiles(Entities({1}), Host(), zips().string());
+    const auto routine = hot->StartRoutine(hot->StartWithCor());
+    ASSERT_TRUE(routine);
+    ASSERT_TRUE(PumpUntil([&] { return !hot->IsRoutineRunning(routine); }, 20.0));
+    EXPECT_EQ(hot->IsSuccess(), c.ok);
+    EXPECT_EQ(DataRequests().size() - before, c.requests);
+    const std::string& reasons = hot->downloader()->Units().at(0)->FailedReason;
+    if (*c.reason) {
+      EXPECT_NE(("\n" + reasons).find(std::string("\n") + c.reason), std::string::npos) << reasons;
+    } else {
+      EXPECT_EQ(reasons, "");
+    }
+    if (c.ok) {
+      EXPECT_EQ(zvtest::ReadBytes(zips() / archives[1].name), archives[1].bytes);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(zips() / archives[1].name));
+      EXPECT_TRUE(log->Contains("OnFileError " + Host() + "res_bundle_data.dat, res_bundle_data.dat, "));
+    }
+  }
+}
+
+TEST_F(HotResDownloaderTest, ArchiveNamesCannotLeaveTheZipDirectory) {
+  Publish({2000, 2000, 2000});
+  StartServer();
+  auto entities = Entities();
+  entities[0]->fileName = "../escaped.zip";
+  entities[1]->fileName = "arts/pathbin.zip";
+  HotResDownloader* hot = HotResDownloader::Get();
+  hot->SetDownloadFiles(entities, Host(), zips().string());
+  std::vector<bool> results;
+  hot->StartWithCB([&](bool ok) { results.push_back(ok); });
+  ASSERT_TRUE(PumpUntil([&] { return !results.empty(); }));
+  EXPECT_FALSE(std::filesystem::exists(m_root / "escaped.zip"));
+  EXPECT_TRUE(log->Contains("写入失败: refused the archive name \"../escaped.zip\""));
+  EXPECT_EQ(zvtest::ReadBytes(zips() / "arts" / "pathbin.zip"), archives[1].bytes);
+  EXPECT_EQ(zvtest::ReadBytes(zips() / archives[2].name), archives[2].bytes);
+  EXPECT_EQ(UpdateProgress::doneItems(), 2) << "only the archives written count";
+}
+
+TEST_F(HotResDownloaderTest, SaveToFile) {
+  HotResDownloader* hot = HotResDownloader::Get();
+  hot->SetDownloadFiles({}, "http://127.0.0.1:9", zips().string());
+  std::filesystem::create_directories(zips() / "busy.zip" / "inside");  // a folder in the way
+  const std::vector<std::uint8_t> body = {1, 2, 3, 4, 5, 6, 7, 8};
+  struct Case {
+    std::string name;
+    bool written;
+  };
+  const std::vector<Case> cases = {
+      {"plain.zip", true},    {"lua/lua_main.zip", true}, {"", false},         {"/tmp/absolute.zip", false},
+      {"../up.zip", false},   {"a/../../up.zip", false},  {"..", false},       {"busy.zip", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(hot->SaveToFile(c.name, body, 2, 5), c.written);
+    if (c.written) {
+      EXPECT_EQ(zvtest::ReadBytes(zips() / c.name), (std::vector<std::uint8_t>{3, 4, 5, 6, 7}));
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists("/tmp/absolute.zip"));
+  EXPECT_FALSE(std::filesystem::exists(m_root / "up.zip"));
+  EXPECT_TRUE(log->Contains("写入失败: "));
+  // An existing file is replaced, not written over in place.
+  std::ofstream(zips() / "plain.zip") << "a much longer old content";
+  EXPECT_TRUE(hot->SaveToFile("plain.zip", body, 0, 2));
+  EXPECT_EQ(zvtest::ReadBytes(zips() / "plain.zip"), (std::vector<std::uint8_t>{1, 2}));
+}
+
+TEST_F(HotResDownloaderTest, ProgressTexts) {
+  auto entity = std::make_shared<ZvFramework::FileEntity>();
+  entity->fileName = "big.zip";
+  entity->size = 52428800;
+  entity->startPos = 0;
+  entity->endPos = 52428799;
+  HotResDownloader* hot = HotResDownloader::Get();
+  // Nothing listens on port 9 of loopback; the run is stopped at once.
+  hot->SetDownloadFiles({entity}, "http://127.0.0.1:9/", zips().string());
+  hot->StartWithCB([](bool) {});
+  hot->Stop();
+  EXPECT_EQ(hot->AllSizeStr(), "5.0");
+
+  struct Case {
+    std::int64_t size;
+    float percent;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {26214400, 0.5f, "2.5M/5.0M"},
+      {500000, 500000.0f / 52428800.0f, "0.1M/5.0M"},  // below 1 MiB shows as 0.1M
+      {1048575, 1048575.0f / 52428800.0f, "0.1M/5.0M"},
+      {52428800, 1.0f, "5.0M/5.0M"},
+      {104857600, 1.0f, "10.0M/5.0M"},  // the bar stops at full
+  };
+  auto& manager = UpdateManager::Instance();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    hot->UpdateProcess(c.size);
+    EXPECT_FLOAT_EQ(manager.percent, c.percent);
+    EXPECT_EQ(manager.description, c.text);
+    EXPECT_EQ(hot->CurrentSize(), c.size);
+    EXPECT_EQ(UpdateProgress::doneBytes(), c.size);
+  }
+  // A repeated equal count leaves the loading screen alone.
+  manager.percent = -1.0f;
+  manager.description = "untouched";
+  hot->UpdateProcess(104857600);
+  EXPECT_FLOAT_EQ(manager.percent, -1.0f);
+  EXPECT_EQ(manager.description, "untouched");
+}
+
+}  // namespace

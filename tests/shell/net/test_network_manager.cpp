@@ -1,0 +1,139 @@
+// The manager's event queue: events reach Network.OnSocket on the main thread in arrival order,
+// a handler error holds the rest back to the next frame, and shutting the manager down joins
+// the socket thread.
+
+#include <gtest/gtest.h>
+
+#include "engine/core/object.h"
+#include "net/byte_buffer.h"
+#include "shell/net/net_fixture.h"
+
+namespace zvtest {
+namespace {
+
+using ZvFramework::ByteBuffer;
+using ZvFramework::NetworkManager;
+
+std::shared_ptr<ByteBuffer> Message(std::vector<uint8_t> bytes) { return std::make_shared<ByteBuffer>(std::move(bytes)); }
+
+class NetworkManagerTest : public NetTest {};
+
+TEST_F(NetworkManagerTest, DeliversEveryQueuedEventInTheNextFrameInOrder) {
+  NetworkManager::AddEvent(101, nullptr);
+  NetworkManager::AddEvent(104, Message({1}));
+  NetworkManager::AddEvent(104, Message({2}));
+  NetworkManager::AddEvent(104, Message({3}));
+  EXPECT_EQ(Count(), 0);  // nothing before the frame
+  StepFrames(1);
+  EXPECT_EQ(Events(), "101 104:01 104:02 104:03");
+}
+
+TEST_F(NetworkManagerTest, AHandlerErrorHoldsTheRestBackToTheNextFrame) {
+  ASSERT_TRUE(Run("Network.failOn = '\\2'"));
+  LogCapture log;
+  NetworkManager::AddEvent(104, Message({1}));
+  NetworkManager::AddEvent(104, Message({2}));
+  NetworkManager::AddEvent(104, Message({3}));
+  NetworkManager::AddEvent(103, nullptr);
+  StepFrames(1);
+  EXPECT_EQ(Events(), "104:01");
+  EXPECT_TRUE(log.Contains("the handler fails on"));
+  // No new event arrives, and the rest still follow, in order.
+  StepFrames(1);
+  EXPECT_EQ(Events(), "104:01 104:03 103");
+}
+
+TEST_F(NetworkManagerTest, AHandlerMayQueueEventsAndLuaMayAddThem) {
+  ASSERT_TRUE(Run(R"(
+    local record = Network.OnSocket
+    function Network.OnSocket(code, buffer)
+      record(code, buffer)
+      if code == 101 then
+        local b = ByteBuffer(); b:WriteInt(258)
+        NetworkManager.AddEvent(Protocal.Message, ByteBuffer(b:ToBytes()))
+      end
+    end)"));
+  ASSERT_TRUE(Run("NetworkManager.AddEvent(Protocal.Connect, nil)"));
+  StepFrames(1);
+  EXPECT_EQ(Events(), "101");
+  StepFrames(1);
+  EXPECT_EQ(Events(), "101 104:02010000");
+}
+
+TEST_F(NetworkManagerTest, WithoutAHandlerEventsAreDropped) {
+  ASSERT_TRUE(Run("local record = Network.OnSocket; Network.OnSocket = nil; Network.record = record"));
+  NetworkManager::AddEvent(101, nullptr);
+  StepFrames(1);
+  // Found once it exists: the dropped 101 does not come back.
+  ASSERT_TRUE(Run("Network.OnSocket = Network.record"));
+  NetworkManager::AddEvent(103, nullptr);
+  StepFrames(1);
+  EXPECT_EQ(Events(), "103");
+}
+
+TEST_F(NetworkManagerTest, TheScriptsReadMessagesWithTheBufferCalls) {
+  ByteBuffer out;
+  out.WriteInt(7);
+  out.WriteShort(2);
+  out.WriteString("ok");
+  out.WriteFloat(1.0f);
+  out.WriteDouble(-0.5);
+  out.WriteLong(-3);
+  ASSERT_TRUE(Run(R"(
+    function Network.OnSocket(code, b)
+      Network.read = string.format("%d %d %s %.1f %.1f %d %d", b:ReadInt(), b:ReadShort(), b:ReadString(2),
+                                   b:ReadFloat(), b:ReadDouble(), b:ReadLong(), b.buffLen)
+      local ok, err = pcall(function() return b:ReadByte() end)
+      Network.pastEnd = not ok and tostring(err):find("past the end") ~= nil
+    end)"));
+  NetworkManager::AddEvent(104, Message(out.ToBytes()));
+  StepFrames(1);
+  EXPECT_TRUE(Run("assert(Network.read == '7 2 ok 1.0 -0.5 -3 28', Network.read)"));
+  EXPECT_TRUE(Run("assert(Network.pastEnd)"));
+}
+
+TEST_F(NetworkManagerTest, UnloadRunsTheLuaSide) {
+  ASSERT_TRUE(Run("net = LuaHelper.GetNetManager(); net:Unload()"));
+  EXPECT_TRUE(Run("assert(Network.unloaded)"));
+}
+
+TEST_F(NetworkManagerTest, DestroyingTheManagerClosesTheSocketAndJoinsItsThread) {
+  const int before = ThreadCount();
+  TestPeer peer;
+  ConnectTo(peer);
+  ASSERT_TRUE(peer.Accept());
+  ASSERT_TRUE(PumpUntilCount(1));
+  EXPECT_GT(ThreadCount(), before);
+
+  LogCapture log;
+  engine::Object::DestroyImmediate(host);
+  EXPECT_TRUE(peer.SeesClose());
+  EXPECT_EQ(ThreadCount(), before);
+  EXPECT_TRUE(log.Contains("~NetworkManager was destroy"));
+}
+
+TEST_F(NetworkManagerTest, AnEngineResetLeavesNoSocketThread) {
+  const int before = ThreadCount();
+  {
+    TestPeer peer;
+    ConnectTo(peer);
+    ASSERT_TRUE(peer.Accept());
+    ASSERT_TRUE(PumpUntilCount(1));
+    peer.Send(Framed({1}));  // left in flight
+  }
+  engine::Player::ResetForTests();
+  EXPECT_EQ(ThreadCount(), before);
+}
+
+TEST_F(NetworkManagerTest, InitNetAgainClosesTheEarlierClient) {
+  TestPeer peer;
+  ConnectTo(peer);
+  ASSERT_TRUE(peer.Accept());
+  ASSERT_TRUE(PumpUntilCount(1));
+  ASSERT_TRUE(Run("net:InitNet(0)"));
+  EXPECT_TRUE(peer.SeesClose());
+  EXPECT_FALSE(net->IsConnected());
+}
+
+}  // namespace
+}  // namespace zvtest
