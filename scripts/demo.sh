@@ -13,16 +13,22 @@ echo "== demo: zvpack packs version 1 into ${work}/package and publishes version
 scripts/make_update.sh "${work}"
 
 version=$(sed -nE 's/.*"Version": "([^"]*)".*/\1/p' "${work}/package/config.txt")
-printf '{"maintenance": {"error_code": 1}, "update": {"version": "%s"}}\n' "${version}" > "${work}/serve.json"
-echo "== demo: zvserve serves the checks and the CDN on loopback"
+# The game server enciphers its frames with the package's DES key.
+des_key=$(sed -nE 's/.*"DesKey": "([^"]*)".*/\1/p' "${work}/package/keys.json")
+printf '{"maintenance": {"error_code": 1}, "update": {"version": "%s"}, "game": {"port": 0, "des_key": "%s"}}\n' \
+  "${version}" "${des_key}" > "${work}/serve.json"
+echo "== demo: zvserve serves the checks, the CDN and the game server on loopback"
 build/tools/zvserve/zvserve --port 0 --keys "${work}/package/keys.json" --config "${work}/serve.json" \
   --cdn "${work}/cdn" --state-dir "${work}/zvserve-state" > "${work}/zvserve.out" &
 server_pid=$!
-for _ in $(seq 100); do grep -q "listening on" "${work}/zvserve.out" 2>/dev/null && break; sleep 0.05; done
+# The banner's last line is the game server's.
+for _ in $(seq 100); do grep -q "^zvserve: game" "${work}/zvserve.out" 2>/dev/null && break; sleep 0.05; done
 cat "${work}/zvserve.out"
 server=$(sed -n 's/^zvserve: listening on //p' "${work}/zvserve.out")
 scripts/point_package.sh "${work}/package" "${server}"
+game_port=$(sed -nE 's#^zvserve: game tcp://[^:]+:([0-9]+).*#\1#p' "${work}/zvserve.out")
+sed -i -E "s#\"GamePort\": \"[^\"]*\"#\"GamePort\": \"${game_port}\"#" "${work}/package/config.txt"
 
 echo "== demo: zvshell plays ${work}/package (data directory ${work}/data)"
-build/tools/zvshell/zvshell --package "${work}/package" --data "${work}/data" --seconds 4
+build/tools/zvshell/zvshell --package "${work}/package" --data "${work}/data" --seconds 5
 echo "== log file: ${work}/data/Log/output_log.txt"

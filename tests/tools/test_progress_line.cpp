@@ -42,7 +42,7 @@ TEST(ProgressFormat, LinesOfEachPhase) {
       {"download", FormatLiveLine(Sample(UpdatePhase::Download, 12897485, 150 * MB, 37, 300), 8.2 * MB),
        "update: download  12.3 MB / 150.0 MB  8.2 MB/s  37/300 archives"},
       {"download before the first byte", FormatLiveLine(Sample(UpdatePhase::Download, 0, 0, 0, 0), 0),
-       "update: download  0.0 MB / 0.0 MB  0.0 MB/s  0/0 archives"},
+       "update: download  0.0 kB / 0.0 kB  0.0 kB/s  0/0 archives"},
       {"verify", FormatLiveLine(Sample(UpdatePhase::Verify, 0, 0, 120, 300), 0), "update: verify  120/300 archives"},
       {"extract", FormatLiveLine(Sample(UpdatePhase::Extract, 0, 0, 120, 300), 0), "update: extract  120/300 archives"},
       {"no live line when idle", FormatLiveLine(Sample(UpdatePhase::Idle, 0, 0, 0, 0), 0), ""},
@@ -52,7 +52,7 @@ TEST(ProgressFormat, LinesOfEachPhase) {
       {"download done with its average", FormatPhaseDone(Sample(UpdatePhase::Download, 140 * MB, 150 * MB, 290, 300), 20),
        "update: download done  150.0 MB  300 archives  20.0 s  7.5 MB/s average"},
       {"download done at once", FormatPhaseDone(Sample(UpdatePhase::Download, 0, 0, 0, 0), 0),
-       "update: download done  0.0 MB  0 archives  0.0 s"},
+       "update: download done  0.0 kB  0 archives  0.0 s"},
       {"verify done", FormatPhaseDone(Sample(UpdatePhase::Verify, 0, 0, 300, 300), 0.8),
        "update: verify done  300 archives  0.8 s"},
       {"extract done", FormatPhaseDone(Sample(UpdatePhase::Extract, 0, 0, 300, 300), 2.1),
@@ -62,7 +62,9 @@ TEST(ProgressFormat, LinesOfEachPhase) {
        "update: failed during download  12.3 MB / 150.0 MB  37/300 archives  5.2 s"},
       {"failed before any phase", FormatOutcome(false, Sample(UpdatePhase::Idle, 0, 0, 0, 0), 0), "update: failed  0.0 s"},
       {"megabytes round to one decimal", FormatMegabytes(MB * 3 / 2 + MB / 16), "1.6 MB"},
-      {"negative counters read as zero", FormatMegabytes(-5), "0.0 MB"},
+      {"negative counters read as zero", FormatMegabytes(-5), "0.0 kB"},
+      {"below a megabyte in kilobytes", FormatMegabytes(3584), "3.5 kB"},
+      {"slow speeds in kilobytes", FormatSpeed(317440), "310.0 kB/s"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.text, c.expected) << c.what;
 }

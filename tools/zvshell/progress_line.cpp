@@ -90,11 +90,15 @@ double ProgressSample::Fraction() const {
   return std::clamp(f, 0.0, 1.0);
 }
 
+// Below one megabyte the figures are kilobytes: a small update would otherwise read "0.0 MB".
 std::string FormatMegabytes(std::int64_t bytes) {
-  return OneDecimal(static_cast<double>(std::max<std::int64_t>(bytes, 0)) / 1048576.0) + " MB";
+  const double value = static_cast<double>(std::max<std::int64_t>(bytes, 0));
+  return value < 1048576.0 ? OneDecimal(value / 1024.0) + " kB" : OneDecimal(value / 1048576.0) + " MB";
 }
 
-std::string FormatSpeed(double bytesPerSecond) { return OneDecimal(bytesPerSecond / 1048576.0) + " MB/s"; }
+std::string FormatSpeed(double bytesPerSecond) {
+  return FormatMegabytes(static_cast<std::int64_t>(std::max(bytesPerSecond, 0.0))) + "/s";
+}
 
 std::string FormatSeconds(double seconds) { return OneDecimal(seconds) + " s"; }
 

@@ -5,9 +5,6 @@
 
 local Net = {}
 
--- A test value, the same as the demo package's keys.json ("DesKey") and zvserve's demo config
--- (tools/zvserve/examples/game.json). A real game agrees on its key with its server.
-local DES_KEY = "mrPB5Ruf"
 local PLAYER = "demo"
 local PUSHES_BEFORE_BYE = 2
 
@@ -67,11 +64,18 @@ function Network.Unload()
   if net ~= nil then net:Close() end
 end
 
+-- The frame cipher's key is a setting of the package ("DesKey" of keys.json), the value the demo
+-- game server is configured with (tools/zvserve/examples/game.json); it is never logged.
+local function packageDesKey()
+  local keys = require("cjson").decode(Util.GetFileText(Util.GetStreamingAssetUrl() .. "keys.json"))
+  return keys.DesKey
+end
+
 -- Connects to the game server of "config.txt" ("GameIp", "GamePort").
 function Net.Start()
   AppConst.SocketAddress = AppConst.GameIp
   AppConst.SocketPort = tonumber(AppConst.GamePort)
-  ZvFramework.UEncrypt.SetDesKey(DES_KEY)
+  ZvFramework.UEncrypt.SetDesKey(packageDesKey())
   net = LuaHelper.GetNetManager()
   net:InitNet(0)
   net:SetDesEncryptFun()
