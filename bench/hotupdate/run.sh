@@ -20,6 +20,7 @@ for tool in "${zvpack}" "${zvserve}" "${zvshell}" /usr/sbin/nginx /usr/bin/time 
 done
 
 work="$(mktemp -d /tmp/zvbench-hotupdate.XXXXXX)"
+chmod 755 "${work}"  # nginx's workers run as another user and must read the CDN tree
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "${pid}" 2>/dev/null || true; done
@@ -85,7 +86,7 @@ stage_seconds() {  # the elapsed seconds of a start-up stage mark in the player'
 
 echo "== hotupdate: player"
 /usr/bin/time -v -o "${work}/player.time" "${zvshell}" --package "${work}/package" --data "${work}/data" \
-  --seconds 900 > "${work}/player.out" 2>&1 || true
+  --seconds 900 --answer cancel > "${work}/player.out" 2>&1 || true
 log="${work}/data/Log/output_log.txt"
 grep -q "bench: resource version 2 runs" "${work}/player.out" || { echo "hotupdate: the player's update failed"; tail -30 "${work}/player.out"; exit 1; }
 begin=$(stage_seconds "${log}" "访问UpdateUrl结束，hotres模块判断开始")
