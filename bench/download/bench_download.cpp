@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "download/file_writer_buffer.h"
+#include "support/ratio_reporter.h"
 
 namespace {
 
@@ -48,30 +49,19 @@ void BufferSizedFromRange(benchmark::State& state) { Receive(state, true); }
 BENCHMARK(BufferSteppedGrowth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BufferSizedFromRange)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) times[run.run_name.function_name] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  const auto reference = reporter.times.find("PlainCopy");
-  if (reference == reporter.times.end() || reference->second <= 0) return 0;
+  const auto run = zvbench::RunBenchmarks(argc, argv);
+  if (!run) return 1;
+  const std::map<std::string, double>& times = *run;
+  const auto reference = times.find("PlainCopy");
+  if (reference == times.end() || reference->second <= 0) return 0;
   std::printf("\nratios to copying a 32 MiB body into a fresh array of its length (%.2f ms):\n", reference->second);
   for (const char* name : {"BufferSteppedGrowth", "BufferSizedFromRange"}) {
-    const auto it = reporter.times.find(name);
-    if (it != reporter.times.end()) std::printf("  %-22s %8.2f ms  %6.2fx\n", name, it->second, it->second / reference->second);
+    const auto it = times.find(name);
+    if (it != times.end()) std::printf("  %-22s %8.2f ms  %6.2fx\n", name, it->second, it->second / reference->second);
   }
   return 0;
 }

@@ -103,11 +103,11 @@ ref="${work}/reference"
 mkdir -p "${ref}/zips" "${ref}/out"
 "${zvpack}" list "${work}/cdn/version.txt" | awk -F '\t' '$5 == 0' > "${ref}/entries.tsv"
 awk -F '\t' -v url="${cdn}/res_bundle_data.dat" -v dir="${ref}/zips" \
-  '{ printf "url = \"%s\"\nheader = \"Range: bytes=%s-%s\"\noutput = \"%s/%s\"\n", url, $6, $7, dir, $1 }' \
+  '{ if (NR > 1) print "next"; printf "url = \"%s\"\nheader = \"Range: bytes=%s-%s\"\noutput = \"%s/%s\"\n", url, $6, $7, dir, $1 }' \
   "${ref}/entries.tsv" > "${ref}/curl.cfg"
 awk -F '\t' -v dir="${ref}/zips" '{ printf "%s  %s/%s\n", $2, dir, $1 }' "${ref}/entries.tsv" > "${ref}/md5.list"
 start=$(date +%s.%N)
-curl --parallel --parallel-max 10 -s -f -K "${ref}/curl.cfg"
+curl --parallel --parallel-max 10 --no-progress-meter -f -K "${ref}/curl.cfg"
 md5sum --quiet -c "${ref}/md5.list"
 for archive in "${ref}"/zips/*.zip; do unzip -q -o "${archive}" -d "${ref}/out"; done
 stop=$(date +%s.%N)

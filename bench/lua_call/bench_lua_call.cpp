@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "lua/class_builder.h"
+#include "support/ratio_reporter.h"
 #include "lua/vm.h"
 
 namespace {
@@ -113,35 +114,22 @@ void LuaToLuaCall(benchmark::State& state) {
 }
 BENCHMARK(LuaToLuaCall);
 
-// Keeps each benchmark's time per iteration, for the ratios printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) times[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  const auto run = zvbench::RunBenchmarks(argc, argv);
+  if (!run) return 1;
+  const std::map<std::string, double>& times = *run;
 
-  const auto reference = reporter.times.find("PlainPcall");
-  if (reference == reporter.times.end() || reference->second <= 0) return 0;
+  const auto reference = times.find("PlainPcall");
+  if (reference == times.end() || reference->second <= 0) return 0;
   std::printf("\nratios to a plain lua_pcall of an empty Lua function (%.1f ns):\n", reference->second);
   const std::pair<const char*, double> rows[] = {{"CallByDottedName", 1.0}, {"HandleCall", 1.0},
                                                  {"BoundMethodFromLua", kInnerCalls}, {"LuaToLuaCall", kInnerCalls}};
   for (const auto& [name, calls] : rows) {
-    const auto it = reporter.times.find(name);
-    if (it == reporter.times.end()) continue;
+    const auto it = times.find(name);
+    if (it == times.end()) continue;
     const double perCall = it->second / calls;
     std::printf("  %-20s %8.1f ns per call  %6.2fx\n", name, perCall, perCall / reference->second);
   }

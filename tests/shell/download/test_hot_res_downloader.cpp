@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "shell/download/download_fixture.h"
 #include "update/update_manager.h"
 #include "update/update_progress.h"
+#include "update/verify_compress_files_task.h"
 
 using Download::HotResDownloader;
 using ZvFramework::UpdateManager;
@@ -165,6 +167,40 @@ TEST_F(HotResDownloaderTest, SaveToFile) {
   std::ofstream(zips() / "plain.zip") << "a much longer old content";
   EXPECT_TRUE(hot->SaveToFile("plain.zip", body, 0, 2));
   EXPECT_EQ(zvtest::ReadBytes(zips() / "plain.zip"), (std::vector<std::uint8_t>{1, 2}));
+}
+
+// A disk that fills up while the archives are saved: the write errors are logged, the run still
+// reports its downloads, and the verification afterwards finds the archives that did not fit.
+TEST_F(HotResDownloaderTest, AFullDiskIsLoggedAndCaughtByTheVerification) {
+  std::filesystem::create_directories(zips());
+  const std::string mount = "mount -t tmpfs -o size=12k tmpfs " + zips().string() + " 2>/dev/null";
+  if (std::system(mount.c_str()) != 0) GTEST_SKIP() << "mounting a small file system needs root";
+  struct Unmount {
+    std::string dir;
+    ~Unmount() { std::system(("umount " + dir).c_str()); }
+  } unmount{zips().string()};
+
+  ZvFramework::AppConst::downloadMergeFile = 1;
+  Publish({6000, 6000, 6000});  // random bytes: the archives stay as large as their payloads
+  StartServer();
+  HotResDownloader* hot = HotResDownloader::Get();
+  hot->SetDownloadFiles(Entities(), Host(), zips().string());
+  std::vector<bool> results;
+  hot->StartWithCB([&](bool ok) { results.push_back(ok); });
+  ASSERT_TRUE(PumpUntil([&] { return !results.empty(); }));
+  EXPECT_EQ(results, std::vector<bool>{true}) << "the download itself succeeded";
+  EXPECT_TRUE(log->Contains("写入失败")) << "the full disk is logged";
+
+  auto verify = std::make_shared<ZvFramework::VerifyCompressFilesTask>(Entities());
+  for (const auto& entity : verify->updateFiles) entity->filePath = (zips() / entity->fileName).string();
+  bool done = false;
+  hot->StartRoutine([](std::shared_ptr<ZvFramework::VerifyCompressFilesTask> task, bool& finished) -> engine::Routine {
+    co_await task->Run();
+    finished = true;
+  }(verify, done));
+  ASSERT_TRUE(PumpUntil([&] { return done; }));
+  EXPECT_FALSE(verify->verify);
+  EXPECT_FALSE(verify->FailedFiles().empty());
 }
 
 TEST_F(HotResDownloaderTest, ProgressTexts) {
