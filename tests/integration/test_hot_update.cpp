@@ -204,6 +204,26 @@ TEST_F(HotUpdateTest, ServerFaultsEndInTheRetryDialogOrAreRetriedAway) {
   }
 }
 
+TEST_F(HotUpdateTest, RetryingFromTheDownloadDialogChecksAgainAndSucceeds) {
+  PlayVersionOne();
+  // Enough failures for every attempt of the four units of the first round (nine each), none
+  // left for the second.
+  StartServer({{"cdn", {{"faults", {{{"path", "res_bundle_data.dat"}, {"mode", "status"}, {"status", 404},
+                                      {"times", 36}}}}}}});
+  const auto run = Play("--answer confirm --seconds 10");
+  EXPECT_NE(run.output.find("Mạng không ổn định. Lỗi tải tập tin này. Xin hãy thử lại?"), std::string::npos)
+      << run.output;
+  const auto lines = zvtest::Lines(PlayerLog());
+  const int first = LineOf(lines, "访问UpdateUrl结束，hotres模块判断开始，下载");
+  int second = -1;
+  for (int i = first + 1; i < static_cast<int>(lines.size()) && second == -1; ++i)
+    if (lines[i].find("访问UpdateUrl结束，hotres模块判断开始，下载") != std::string::npos) second = i;
+  EXPECT_GT(second, first) << "the retry starts again from the version number\n" << PlayerLog();
+  EXPECT_TRUE(Reported("2 fail download: 下载zip开始，下载数量 = 4"));
+  EXPECT_EQ(ZipNames(), kChangedArchives);
+  EXPECT_NE(run.output.find("demo: Main() of resource version 2 runs"), std::string::npos) << run.output;
+}
+
 TEST_F(HotUpdateTest, OnMobileDataThePlayerAsksBeforeDownloading) {
   PlayVersionOne();
   StartServer();
