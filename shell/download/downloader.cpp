@@ -213,6 +213,10 @@ void Downloader::Judge(const Request::Ptr& request) {
       m_retryQueue.push_back(unit);
       break;
   }
+  // The owner has written a unit's archives out in OnFileComplete; a failed attempt's body is
+  // of no further use. Holding every body until the run ends would keep the whole update in
+  // memory.
+  unit->Buff.reset();
   m_removeList.push_back(request);
   CheckIsDone();
 }
