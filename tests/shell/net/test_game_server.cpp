@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "crypto/u_encrypt.h"
+#include "engine/runtime/application.h"
 #include "local_server.h"
 #include "serve_config.h"
 #include "shell/net/net_fixture.h"
@@ -64,7 +68,12 @@ TEST_F(GameServerTest, ClosesOnAFrameThatDoesNotDecrypt) {
 }
 
 TEST_F(GameServerTest, TheDemoScriptLogsInReceivesPushesAndDisconnectsCleanly) {
-  StartServer(R"({"des_key": "mrPB5Ruf", "push_interval_ms": 20})");
+  // The script takes the frame key from the package's keys.json; the server gets the same.
+  const std::string keys = std::string(ZV_SOURCE_DIR) + "/examples/game/package/keys.json";
+  std::filesystem::copy_file(keys, engine::Application::packageDataPath() + "/keys.json",
+                             std::filesystem::copy_options::overwrite_existing);
+  const std::string desKey = nlohmann::json::parse(std::ifstream(keys)).at("DesKey").get<std::string>();
+  StartServer(R"({"des_key": ")" + desKey + R"(", "push_interval_ms": 20})");
   std::ifstream file(std::string(ZV_SOURCE_DIR) + "/examples/game/lua/Game/Net.lua");
   std::stringstream code;
   code << file.rdbuf();
