@@ -187,9 +187,9 @@ void NetworkClient::OnReceive(const uint8_t* bytes, size_t length) {
   }
   // The messages of one read are posted together, under one lock; those before a frame that
   // does not decrypt are still posted, in order, before the error ends the connection.
-  std::vector<NetworkManager::SocketEvent> messages;
-  // Clear payloads of one read share one copy of the read, so each message costs one
-  // allocation; the buffers are freed on the main thread.
+  std::vector<NetworkManager::SocketEvent>& messages = m_received;
+  // Clear payloads of one read share one copy of the read: one allocation per read, none per
+  // message (the manager makes each buffer on the main thread).
   std::shared_ptr<std::vector<uint8_t>> block;
   try {
     memStream.Append(std::span<const uint8_t>(bytes, length), [&](std::span<const uint8_t> payload) {
@@ -199,8 +199,8 @@ void NetworkClient::OnReceive(const uint8_t* bytes, size_t length) {
       }
       const std::span<const uint8_t> contents = memStream.Contents();
       if (!block) block = std::make_shared<std::vector<uint8_t>>(contents.begin(), contents.end());
-      messages.push_back({Protocal::Message,
-                          std::make_shared<ByteBuffer>(block, static_cast<size_t>(payload.data() - contents.data()), payload.size())});
+      messages.push_back(
+          NetworkManager::SocketEvent::Message(block, static_cast<size_t>(payload.data() - contents.data()), payload.size()));
     });
   } catch (...) {
     NetworkManager::AddEvents(messages);
@@ -211,7 +211,8 @@ void NetworkClient::OnReceive(const uint8_t* bytes, size_t length) {
 
 NetworkManager::SocketEvent NetworkClient::OnReceivedMessage(std::vector<uint8_t> payload, const EncryptFun& decrypt) {
   if (decrypt) payload = decrypt(payload);
-  return {Protocal::Message, std::make_shared<ByteBuffer>(std::move(payload))};
+  const size_t size = payload.size();
+  return NetworkManager::SocketEvent::Message(std::make_shared<const std::vector<uint8_t>>(std::move(payload)), 0, size);
 }
 
 void NetworkClient::SendMessage(ByteBuffer&) { engine::Log::Error("SendMessage not impl..."); }

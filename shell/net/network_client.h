@@ -80,6 +80,8 @@ class NetworkClient final : public ISocketClient, public std::enable_shared_from
   // The read buffer and the reassembly buffer belong to the one outstanding receive.
   std::vector<uint8_t> byteBuffer;
   FrameReassembler memStream;
+  // The events of one read, kept to reuse its capacity.
+  std::vector<NetworkManager::SocketEvent> m_received;
 
   std::mutex m_hookLock;
   EncryptFun encryptFun;

@@ -1,15 +1,26 @@
 #include "net/network_manager.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "crypto/u_encrypt.h"
 #include "diag/zv_debug.h"
 #include "engine/core/log.h"
 #include "luahost/util.h"
 #include "net/byte_buffer.h"
 #include "net/network_client.h"
+#include "net/protocal.h"
 #include "net/socket_client.h"
 #include "net/socket_thread.h"
 
 namespace ZvFramework {
+
+namespace {
+
+// The events one queue keeps room for between frames (about 8 MB).
+constexpr size_t MAX_KEPT_EVENTS = size_t{1} << 17;
+
+}  // namespace
 
 NetworkManager::NetworkManager() : m_socketThread(std::make_unique<SocketThread>()) {}
 
@@ -69,9 +80,21 @@ void NetworkManager::SendBufferMessageSync(ByteBuffer* buffer) {
 
 bool NetworkManager::IsConnected() { return socket && socket->IsConnected(); }
 
+NetworkManager::SocketEvent NetworkManager::SocketEvent::Message(std::shared_ptr<const std::vector<uint8_t>> block, size_t offset,
+                                                                size_t length) {
+  SocketEvent event;
+  event.code = Protocal::Message;
+  event.block = std::move(block);
+  event.offset = offset;
+  event.length = length;
+  return event;
+}
+
 void NetworkManager::AddEvent(int32_t _event, std::shared_ptr<ByteBuffer> data) {
   std::lock_guard guard(m_lockObject);
-  mEvents.push_back({_event, std::move(data)});
+  SocketEvent& event = mEvents.emplace_back();
+  event.code = _event;
+  event.data = std::move(data);
 }
 
 void NetworkManager::AddEvents(std::vector<SocketEvent>& events) {
@@ -81,10 +104,11 @@ void NetworkManager::AddEvents(std::vector<SocketEvent>& events) {
   events.clear();
 }
 
-bool NetworkManager::CallLuaFunc(const SocketEvent& pair) {
+bool NetworkManager::CallLuaFunc(SocketEvent pair) {
   // The handle goes inert when the Lua machine is rebuilt; it is then looked up again.
   if (!onSocketFun.IsValid()) onSocketFun = Util::GetFunction("Network.OnSocket", false);
   if (!onSocketFun.IsValid()) return true;
+  if (!pair.data && pair.block) pair.data = std::make_shared<ByteBuffer>(std::move(pair.block), pair.offset, pair.length);
   return onSocketFun.Call(pair.code, pair.data);
 }
 
@@ -92,18 +116,30 @@ void NetworkManager::OnFrame() {
   if (socket) socket->Tick();
   {
     std::lock_guard guard(m_lockObject);
-    if (mEvents.empty() && mMainThreadEvents.empty()) return;
-    while (!mEvents.empty()) {
-      mMainThreadEvents.push_back(std::move(mEvents.front()));
-      mEvents.pop_front();
+    if (mEvents.empty() && mMainThreadNext == mMainThreadEvents.size()) return;
+    if (mMainThreadNext == mMainThreadEvents.size()) {
+      mMainThreadEvents.clear();
+      mMainThreadNext = 0;
+      mMainThreadEvents.swap(mEvents);
+    } else {
+      // Held back by a handler error: those go first, then what arrived since.
+      mMainThreadEvents.erase(mMainThreadEvents.begin(), mMainThreadEvents.begin() + static_cast<std::ptrdiff_t>(mMainThreadNext));
+      mMainThreadNext = 0;
+      std::move(mEvents.begin(), mEvents.end(), std::back_inserter(mMainThreadEvents));
+      mEvents.clear();
     }
   }
-  // Lua runs outside the lock, so a handler may send or add events itself. A handler that
-  // raises ends this frame's delivery; the rest follow next frame, still in order.
-  while (!mMainThreadEvents.empty()) {
-    SocketEvent pair = std::move(mMainThreadEvents.front());
-    mMainThreadEvents.pop_front();
-    if (!CallLuaFunc(pair)) break;
+  // Lua runs outside the lock, so a handler may send or add events itself (they follow next
+  // frame). A handler that raises ends this frame's delivery; the rest follow next frame,
+  // still in order.
+  while (mMainThreadNext < mMainThreadEvents.size()) {
+    SocketEvent pair = std::move(mMainThreadEvents[mMainThreadNext++]);
+    if (!CallLuaFunc(std::move(pair))) break;
+  }
+  // A burst far above a frame's usual share is not kept allocated for ever.
+  if (mMainThreadNext == mMainThreadEvents.size() && mMainThreadEvents.capacity() > MAX_KEPT_EVENTS) {
+    mMainThreadEvents = {};
+    mMainThreadNext = 0;
   }
 }
 
@@ -125,6 +161,7 @@ void NetworkManager::ResetForTests() {
   std::lock_guard guard(m_lockObject);
   mEvents.clear();
   mMainThreadEvents.clear();
+  mMainThreadNext = 0;
 }
 
 }  // namespace ZvFramework

@@ -5,7 +5,6 @@
 // main thread.
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -23,10 +22,19 @@ class NetworkManager : public Manager {
  public:
   using EncryptFun = ZvFramework::EncryptFun;
 
-  // One queued event: the code (Protocal) and, for a message, its buffer in read mode.
+  // One queued event: the code (Protocal) and, for a message, its buffer in read mode, or
+  // the payload's place in a received block. The clients post the place: the buffer is then
+  // made on the main thread when the event is delivered, so it is also freed where it was made
+  // and the socket thread allocates nothing per message.
   struct SocketEvent {
     int32_t code = 0;
     std::shared_ptr<ByteBuffer> data;
+    std::shared_ptr<const std::vector<uint8_t>> block;
+    size_t offset = 0;
+    size_t length = 0;
+
+    // A message of `length` bytes at `offset` of `block`.
+    static SocketEvent Message(std::shared_ptr<const std::vector<uint8_t>> block, size_t offset, size_t length);
   };
 
   NetworkManager();
@@ -54,7 +62,7 @@ class NetworkManager : public Manager {
   // Appends several events under one lock (the clients post every frame of one read at once).
   static void AddEvents(std::vector<SocketEvent>& events);
   // Calls Network.OnSocket(code, buffer or nil); false when the handler raised an error.
-  bool CallLuaFunc(const SocketEvent& pair);
+  bool CallLuaFunc(SocketEvent pair);
   // Runs Lua's Network.Unload, if there is one.
   void Unload();
 
@@ -74,9 +82,12 @@ class NetworkManager : public Manager {
   lua::Function onSocketFun;
 
   static inline std::mutex m_lockObject;
-  static inline std::deque<SocketEvent> mEvents;
-  // Main thread only.
-  static inline std::deque<SocketEvent> mMainThreadEvents;
+  static inline std::vector<SocketEvent> mEvents;
+  // Main thread only: the events taken from mEvents, delivered from mMainThreadNext on. Once
+  // all are delivered the two vectors are swapped, one lock per frame and no allocation once
+  // both have grown to a frame's events.
+  static inline std::vector<SocketEvent> mMainThreadEvents;
+  static inline size_t mMainThreadNext = 0;
 };
 
 }  // namespace ZvFramework

@@ -158,14 +158,21 @@ void SocketClient::OnRead(const std::shared_ptr<Socket>& socket, const std::erro
 }
 
 void SocketClient::OnReceive(const uint8_t* bytes, size_t length) {
-  std::vector<NetworkManager::SocketEvent> messages;
-  std::shared_ptr<std::vector<uint8_t>> block;  // one copy of the read, shared by its messages
-  memStream.Append(std::span<const uint8_t>(bytes, length), [&](std::span<const uint8_t> payload) {
-    const std::span<const uint8_t> contents = memStream.Contents();
-    if (!block) block = std::make_shared<std::vector<uint8_t>>(contents.begin(), contents.end());
-    messages.push_back({Protocal::Message,
-                        std::make_shared<ByteBuffer>(block, static_cast<size_t>(payload.data() - contents.data()), payload.size())});
-  });
+  std::vector<NetworkManager::SocketEvent>& messages = m_received;
+  // One copy of the read, shared by its messages: one allocation per read, none per message
+  // (the manager makes each buffer on the main thread).
+  std::shared_ptr<std::vector<uint8_t>> block;
+  try {
+    memStream.Append(std::span<const uint8_t>(bytes, length), [&](std::span<const uint8_t> payload) {
+      const std::span<const uint8_t> contents = memStream.Contents();
+      if (!block) block = std::make_shared<std::vector<uint8_t>>(contents.begin(), contents.end());
+      messages.push_back(
+          NetworkManager::SocketEvent::Message(block, static_cast<size_t>(payload.data() - contents.data()), payload.size()));
+    });
+  } catch (...) {
+    NetworkManager::AddEvents(messages);
+    throw;
+  }
   NetworkManager::AddEvents(messages);
 }
 

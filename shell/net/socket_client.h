@@ -15,6 +15,7 @@
 
 #include "net/frame_reassembler.h"
 #include "net/i_socket_client.h"
+#include "net/network_manager.h"
 #include "net/protocal.h"
 
 namespace ZvFramework {
@@ -71,6 +72,8 @@ class SocketClient final : public ISocketClient, public std::enable_shared_from_
   bool m_writing = false;
   std::vector<uint8_t> byteBuffer;
   FrameReassembler memStream;
+  // The events of one read, kept to reuse its capacity.
+  std::vector<NetworkManager::SocketEvent> m_received;
 };
 
 }  // namespace ZvFramework

@@ -43,6 +43,39 @@ TEST_F(NetworkManagerTest, AHandlerErrorHoldsTheRestBackToTheNextFrame) {
   EXPECT_EQ(Events(), "104:01 104:03 103");
 }
 
+TEST_F(NetworkManagerTest, HeldBackEventsGoBeforeThoseThatArriveLater) {
+  ASSERT_TRUE(Run("Network.failOn = '\\2'"));
+  LogCapture log;
+  NetworkManager::AddEvent(104, Message({1}));
+  NetworkManager::AddEvent(104, Message({2}));
+  NetworkManager::AddEvent(104, Message({3}));
+  StepFrames(1);
+  EXPECT_EQ(Events(), "104:01");
+  NetworkManager::AddEvent(104, Message({4}));
+  NetworkManager::AddEvent(103, nullptr);
+  StepFrames(1);
+  EXPECT_EQ(Events(), "104:01 104:03 104:04 103");
+  // Everything was delivered: the next frame starts from the new arrivals alone.
+  NetworkManager::AddEvent(101, nullptr);
+  StepFrames(1);
+  EXPECT_EQ(Events(), "104:01 104:03 104:04 103 101");
+}
+
+TEST_F(NetworkManagerTest, MessagesPostedAsPlacesInAReceivedBlockReachLuaAsTheirBytes) {
+  // What the clients post: payloads that share one block, an empty one among them.
+  auto block = std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>{0, 2, 0xAA, 0xBB, 0, 0, 0, 1, 0x07});
+  std::vector<NetworkManager::SocketEvent> events;
+  events.push_back(NetworkManager::SocketEvent::Message(block, 2, 2));
+  events.push_back(NetworkManager::SocketEvent::Message(block, 6, 0));
+  events.push_back(NetworkManager::SocketEvent::Message(block, 8, 1));
+  NetworkManager::AddEvents(events);
+  EXPECT_TRUE(events.empty());
+  block.reset();  // the events keep the bytes alive
+  StepFrames(1);
+  // An empty payload is an empty buffer, not nil ("104" alone).
+  EXPECT_EQ(Events(), "104:aabb 104: 104:07");
+}
+
 TEST_F(NetworkManagerTest, AHandlerMayQueueEventsAndLuaMayAddThem) {
   ASSERT_TRUE(Run(R"(
     local record = Network.OnSocket
