@@ -16,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +49,7 @@ using Bytes = std::vector<uint8_t>;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* DES_KEY = "bench8b!";
+constexpr int kRounds = 3;
 
 constexpr const char* HANDLER = R"lua(
 count = 0
@@ -282,10 +284,17 @@ int main(int argc, char** argv) {
     lua_State* L = lua->Vm()->state();
     ZvFramework::UEncrypt::SetDesKey(DES_KEY);
 
-    std::printf("bench_socket: %d frames of 16 to 200 bytes from a loopback peer into Lua's Network.OnSocket\n", frames);
+    std::printf("bench_socket: %d frames of 16 to 200 bytes from a loopback peer into Lua's Network.OnSocket"
+                " (best of %d rounds)\n", frames, kRounds);
     const Stream clear = MakeStream(frames, false);
-    const double reference = RunReference(L, clear);
-    const double ours = RunShell(*net, L, clear, false, 30);
+    // Threads on a shared machine get moved and preempted: every figure is the best of a few
+    // rounds, the reference's and ours taken in turn.
+    double reference = 0;
+    double ours = 0;
+    for (int round = 0; round < kRounds; ++round) {
+      reference = std::max(reference, RunReference(L, clear));
+      ours = std::max(ours, RunShell(*net, L, clear, false, 30));
+    }
     const double oursBackToBack = RunShell(*net, L, clear, false, 0);
     std::printf("  %-44s %12.0f frames/s\n", "reference: recv loop + bare lua_pcall", reference);
     std::printf("  %-44s %12.0f frames/s   ours / reference = %.2f (goal >= 0.5)\n", "NetworkManager, clear, player at 30 fps",
