@@ -28,16 +28,6 @@ namespace {
 
 std::string WithSlash(const std::string& text) { return !text.empty() && text.back() == '/' ? text : text + "/"; }
 
-// A manifest name stays inside the zip directory: relative, with no ".." part.
-bool IsSafeArchiveName(const std::string& name) {
-  if (name.empty()) return false;
-  const fs::path path(name);
-  if (path.is_absolute() || path.has_root_path()) return false;
-  for (const auto& part : path)
-    if (part == "..") return false;
-  return true;
-}
-
 }  // namespace
 
 HotResDownloader* HotResDownloader::Get() {
@@ -154,7 +144,7 @@ void HotResDownloader::OnFileCompleteFun(const std::string&, const ByteArray& bu
 
 bool HotResDownloader::SaveToFile(const std::string& saveFileName, const std::vector<std::uint8_t>& buff,
                                   std::int64_t startPos, std::int64_t count) {
-  if (!IsSafeArchiveName(saveFileName)) {
+  if (!ZvFramework::FileEntity::IsSafeFileName(saveFileName)) {
     ZvFramework::LOG::Error("写入失败: {0}", "refused the archive name \"" + saveFileName +
                                                   "\": a name must be a relative path inside the zip directory");
     return false;

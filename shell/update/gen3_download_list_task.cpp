@@ -47,20 +47,6 @@ Gen3DownloadListTask::Gen3DownloadListTask(std::vector<uint8_t> version, std::st
       _updateFiles(std::move(listUpdateFiles)),
       _needUncompressFiles(std::move(listUncompressFiles)) {}
 
-bool Gen3DownloadListTask::IsSafeFileName(const std::string& fileName) {
-  if (fileName.empty() || fileName[0] == '/' || fileName[0] == '\\') return false;
-  if (fileName.size() >= 2 && fileName[1] == ':') return false;  // a drive letter
-  std::size_t start = 0;
-  while (start <= fileName.size()) {
-    const std::size_t end = fileName.find_first_of("/\\", start);
-    const std::size_t stop = end == std::string::npos ? fileName.size() : end;
-    if (fileName.compare(start, stop - start, "..") == 0 && stop - start == 2) return false;
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return true;
-}
-
 engine::Routine Gen3DownloadListTask::DoTask() {
   finish = false;
   UpdateProgress::Begin(UpdatePhase::Lists, 0, static_cast<int32_t>(_remoteEntityDic.Count()));
@@ -81,7 +67,7 @@ void Gen3DownloadListTask::Process(std::any) {
       ++d;
       UpdateProgress::SetDoneItems(d);
       LoadingStage::TriggerProgress_3List(static_cast<float>(d) / static_cast<float>(n), "");
-      if (!IsSafeFileName(entity->fileName)) {
+      if (!FileEntity::IsSafeFileName(entity->fileName)) {
         engine::Log::Error("Gen3DownloadListTask: skipped the manifest entry \"" + entity->fileName +
                            "\"; an archive name must be a relative path without \"..\" parts");
         continue;

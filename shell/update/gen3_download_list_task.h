@@ -36,10 +36,6 @@ class Gen3DownloadListTask : public BaseEnumerator {
   // The worker body; `state` is unused.
   void Process(std::any state);
 
-  // A manifest name that stays inside the directory it is joined to: not empty, not absolute,
-  // no ".." part (either separator counts).
-  static bool IsSafeFileName(const std::string& fileName);
-
   std::vector<uint8_t> _version;
   std::string _url;
   std::string _dataZipPath;

@@ -431,7 +431,7 @@ TEST(Gen3ListNames, OnlyRelativeNamesWithoutParentPartsAreSafe) {
       {"../a.zip", false},      {"sub/../a.zip", false}, {"sub\\..\\a.zip", false}, {"..", false},
       {"sub/..", false},
   };
-  for (const auto& [name, safe] : cases) EXPECT_EQ(Gen3DownloadListTask::IsSafeFileName(name), safe) << name;
+  for (const auto& [name, safe] : cases) EXPECT_EQ(FileEntity::IsSafeFileName(name), safe) << name;
 }
 
 }  // namespace
