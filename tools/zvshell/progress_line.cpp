@@ -215,7 +215,12 @@ std::mutex& ProgressLine::OutputLock() {
 }
 
 void ProgressLine::EndLiveLine(std::FILE* out) {
-  if (s_attached == nullptr || !s_attached->m_liveOpen) return;
+  if (s_attached == nullptr) return;
+  // A phase that ended since the last frame is closed before the line that follows, so that
+  // the console reads in the order things happened (the game's first lines come after "done").
+  const ProgressSample sample = ProgressSample::Read();
+  if (sample.phase != s_attached->m_phase) std::fputs(s_attached->Step(sample, SteadySeconds()).c_str(), out);
+  if (!s_attached->m_liveOpen) return;
   std::fputs(kWipe, out);
   s_attached->m_liveOpen = false;
 }

@@ -109,8 +109,9 @@ class ProgressLine {
 
   // Everything the player writes to standard output goes under this lock.
   static std::mutex& OutputLock();
-  // Before another line is written (OutputLock held): wipes the live line of the attached
-  // progress line, if one is on the screen. The next tick draws it again.
+  // Before another line is written (OutputLock held): writes the closing lines of a phase that
+  // has ended since the last tick, and wipes the live line of the attached progress line, if
+  // one is on the screen. The next tick draws it again.
   static void EndLiveLine(std::FILE* out);
 
  private:
