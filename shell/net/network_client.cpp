@@ -1,7 +1,6 @@
 #include "net/network_client.h"
 
 #include <asio/connect.hpp>
-#include <asio/write.hpp>
 
 #include <chrono>
 #include <condition_variable>
@@ -41,7 +40,7 @@ struct NetworkClient::ConnectWait {
 
 std::atomic<int> NetworkClient::MAX_READ{8192};
 
-NetworkClient::NetworkClient(SocketThread& thread) : m_thread(thread), byteBuffer(static_cast<size_t>(MAX_READ.load())) {}
+NetworkClient::NetworkClient(SocketThread& thread) : FramedSocketClient(thread, MAX_READ, engine::LogType::Error) {}
 
 NetworkClient::~NetworkClient() = default;
 
@@ -58,6 +57,11 @@ void NetworkClient::SetEncryptFun(EncryptFun encrypt, EncryptFun decrypt) {
   std::lock_guard guard(m_hookLock);
   encryptFun = std::move(encrypt);
   decryptFun = std::move(decrypt);
+}
+
+EncryptFun NetworkClient::DecryptHook() {
+  std::lock_guard guard(m_hookLock);
+  return decryptFun;
 }
 
 void NetworkClient::SendConnect() { ConnectServer(AppConst::SocketAddress, AppConst::SocketPort); }
@@ -91,7 +95,8 @@ void NetworkClient::ConnectServer(const std::string& host, int port) {
       m_socket = socket;
       m_connected = false;
       asio::async_connect(*socket, SocketSupport::SameFamilyAsFirst(endpoints),
-                          [self = shared_from_this(), socket, wait](const std::error_code& error, const asio::ip::tcp::endpoint&) {
+                          [self = SharedAs<NetworkClient>(), socket, wait](const std::error_code& error,
+                                                                           const asio::ip::tcp::endpoint&) {
                             self->OnSocketConnect(socket, error, wait);
                           });
     }
@@ -123,10 +128,7 @@ void NetworkClient::OnSocketConnect(const std::shared_ptr<Socket>& socket, const
   try {
     std::unique_lock guard(m_locker);
     if (!error && m_socket == socket) {
-      m_connected = true;
-      _canReceive = true;
-      memStream.Clear();
-      BeginRead(socket);
+      StartReceiving(socket);
       guard.unlock();
       ZvGame::ZvDebug::Log("socket", "NetworkClient BeginConnect 成功");
       NetworkManager::AddEvent(Protocal::Connect, nullptr);
@@ -141,78 +143,6 @@ void NetworkClient::OnSocketConnect(const std::shared_ptr<Socket>& socket, const
   ZvGame::ZvDebug::Log("socket", "NetworkClient BeginConnect 失败");
   NetworkManager::AddEvent(Protocal::Exception, nullptr);
   wait->Complete(true);
-}
-
-void NetworkClient::BeginRead(const std::shared_ptr<Socket>& socket) {
-  const auto size = static_cast<size_t>(MAX_READ.load());
-  if (byteBuffer.size() != size) byteBuffer.assign(size, 0);
-  socket->async_read_some(asio::buffer(byteBuffer), [self = shared_from_this(), socket](const std::error_code& error, size_t count) {
-    self->OnRead(socket, error, count);
-  });
-}
-
-void NetworkClient::OnRead(const std::shared_ptr<Socket>& socket, const std::error_code& error, size_t count) {
-  if (!_canReceive) return;
-  try {
-    bool peerClosed = false;
-    {
-      std::lock_guard guard(m_locker);
-      // A read of an earlier connection, ended by Close: nothing to report.
-      if (m_socket != socket) return;
-      if (error == asio::error::eof || (!error && count < 1)) {
-        peerClosed = true;
-      } else if (error) {
-        throw std::system_error(error, "receive");
-      }
-    }
-    if (peerClosed) {
-      engine::Log::Error("SocketClient OnRead bytesRead < 1");
-      OnDisconnected(DisType::Disconnect, "bytesRead < 1");
-      return;
-    }
-    OnReceive(byteBuffer.data(), count);
-    std::lock_guard guard(m_locker);
-    if (m_socket == socket && _canReceive) BeginRead(socket);
-  } catch (const std::exception& caught) {
-    engine::Log::Error(std::string("OnRead ex = ") + caught.what());
-    OnDisconnected(DisType::Exception, caught.what());
-  }
-}
-
-void NetworkClient::OnReceive(const uint8_t* bytes, size_t length) {
-  EncryptFun decrypt;
-  {
-    std::lock_guard guard(m_hookLock);
-    decrypt = decryptFun;
-  }
-  // The messages of one read are posted together, under one lock; those before a frame that
-  // does not decrypt are still posted, in order, before the error ends the connection.
-  std::vector<NetworkManager::SocketEvent>& messages = m_received;
-  // Clear payloads of one read share one copy of the read: one allocation per read, none per
-  // message (the manager makes each buffer on the main thread).
-  std::shared_ptr<std::vector<uint8_t>> block;
-  try {
-    memStream.Append(std::span<const uint8_t>(bytes, length), [&](std::span<const uint8_t> payload) {
-      if (decrypt) {
-        messages.push_back(OnReceivedMessage(std::vector<uint8_t>(payload.begin(), payload.end()), decrypt));
-        return;
-      }
-      const std::span<const uint8_t> contents = memStream.Contents();
-      if (!block) block = std::make_shared<std::vector<uint8_t>>(contents.begin(), contents.end());
-      messages.push_back(
-          NetworkManager::SocketEvent::Message(block, static_cast<size_t>(payload.data() - contents.data()), payload.size()));
-    });
-  } catch (...) {
-    NetworkManager::AddEvents(messages);
-    throw;
-  }
-  NetworkManager::AddEvents(messages);
-}
-
-NetworkManager::SocketEvent NetworkClient::OnReceivedMessage(std::vector<uint8_t> payload, const EncryptFun& decrypt) {
-  if (decrypt) payload = decrypt(payload);
-  const size_t size = payload.size();
-  return NetworkManager::SocketEvent::Message(std::make_shared<const std::vector<uint8_t>>(std::move(payload)), 0, size);
 }
 
 void NetworkClient::SendMessage(ByteBuffer&) { engine::Log::Error("SendMessage not impl..."); }
@@ -248,22 +178,12 @@ void NetworkClient::WriteMessage2(std::vector<uint8_t> frame) {
   try {
     std::lock_guard guard(m_locker);
     if (!m_socket || !m_connected) return;
-    m_writeQueue.push_back(std::make_shared<const std::vector<uint8_t>>(std::move(frame)));
-    if (!m_writing) StartWrite(m_socket);
+    QueueWrite(m_socket, std::move(frame));
     return;
   } catch (const std::exception& error) {
     engine::Log::Error(std::string("Socket WriteMessage2 ex = ") + error.what());
   }
   OnDisconnected(DisType::Exception, "");
-}
-
-void NetworkClient::StartWrite(const std::shared_ptr<Socket>& socket) {
-  m_writing = true;
-  Frame frame = m_writeQueue.front();
-  asio::async_write(*socket, asio::buffer(*frame),
-                    [self = shared_from_this(), socket, frame](const std::error_code& error, size_t) {
-                      self->SendCallback(socket, error);
-                    });
 }
 
 void NetworkClient::SendCallback(const std::shared_ptr<Socket>& socket, const std::error_code& error) {
@@ -272,12 +192,7 @@ void NetworkClient::SendCallback(const std::shared_ptr<Socket>& socket, const st
     // Closed or replaced meanwhile: the write ended with the connection, nothing to report.
     if (m_socket != socket) return;
     if (!error) {
-      m_writeQueue.pop_front();
-      if (m_writeQueue.empty()) {
-        m_writing = false;
-      } else {
-        StartWrite(socket);
-      }
+      WriteNext(socket);
       return;
     }
   }
@@ -315,14 +230,6 @@ bool NetworkClient::IsConnected() {
   }
 }
 
-void NetworkClient::OnDisconnected(DisType dis, const std::string& msg) {
-  ZvGame::ZvDebug::Log("socket", "NetworkManager.OnDisconnecte 关掉客户端链接");
-  Close();
-  NetworkManager::AddEvent(dis == DisType::Exception ? Protocal::Exception : Protocal::Disconnect, nullptr);
-  engine::Log::Warning("Time:" + SocketSupport::LocalTimeText() + ",Connection was closed by the server:>" + msg +
-                       " Distype:>" + DisTypeName(dis));
-}
-
 void NetworkClient::Close() {
   _canReceive = false;
   std::lock_guard guard(m_locker);
@@ -337,8 +244,7 @@ void NetworkClient::Close() {
   }
   m_socket.reset();
   m_connected = false;
-  m_writeQueue.clear();
-  m_writing = false;
+  DropWrites();
 }
 
 }  // namespace ZvFramework

@@ -4,34 +4,26 @@
 // connect, receive and write completions run on the socket thread, which reassembles frames,
 // decrypts them and posts every event to the network manager's queue.
 
-#include <asio/ip/tcp.hpp>
-
 #include <atomic>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <system_error>
 #include <vector>
 
-#include "net/frame_reassembler.h"
-#include "net/i_socket_client.h"
-#include "net/network_manager.h"
-#include "net/protocal.h"
+#include "net/framed_socket_client.h"
 
 namespace ZvFramework {
 
 class SocketThread;
 
-class NetworkClient final : public ISocketClient, public std::enable_shared_from_this<NetworkClient> {
+class NetworkClient final : public FramedSocketClient {
  public:
   // The size of one socket read, shared by every NetworkClient.
   static std::atomic<int> MAX_READ;
 
   explicit NetworkClient(SocketThread& thread);
   ~NetworkClient() override;
-  NetworkClient(const NetworkClient&) = delete;
-  NetworkClient& operator=(const NetworkClient&) = delete;
 
   void OnInit() override {}
   void OnRemove() override { Close(); }
@@ -50,38 +42,17 @@ class NetworkClient final : public ISocketClient, public std::enable_shared_from
   void Tick() override {}
 
  private:
-  using Socket = asio::ip::tcp::socket;
-  using Frame = std::shared_ptr<const std::vector<uint8_t>>;
   struct ConnectWait;
 
+  const std::shared_ptr<Socket>& CurrentSocket() const override { return m_socket; }
+  EncryptFun DecryptHook() override;
   void OnSocketConnect(const std::shared_ptr<Socket>& socket, const std::error_code& error,
                        const std::shared_ptr<ConnectWait>& wait);
-  // With m_locker held.
-  void BeginRead(const std::shared_ptr<Socket>& socket);
-  void OnRead(const std::shared_ptr<Socket>& socket, const std::error_code& error, size_t count);
-  void OnReceive(const uint8_t* bytes, size_t length);
-  // The message event of one frame's payload, decrypted when the hook is set.
-  NetworkManager::SocketEvent OnReceivedMessage(std::vector<uint8_t> payload, const EncryptFun& decrypt);
   void WriteMessage2(std::vector<uint8_t> frame);
-  // With m_locker held.
-  void StartWrite(const std::shared_ptr<Socket>& socket);
-  void SendCallback(const std::shared_ptr<Socket>& socket, const std::error_code& error);
-  void OnDisconnected(DisType dis, const std::string& msg);
+  void SendCallback(const std::shared_ptr<Socket>& socket, const std::error_code& error) override;
 
-  SocketThread& m_thread;
-  // Read by the socket thread without m_locker; Close clears it first.
-  std::atomic<bool> _canReceive{false};
-  std::mutex m_locker;
   // Guarded by m_locker.
   std::shared_ptr<Socket> m_socket;
-  bool m_connected = false;
-  std::deque<Frame> m_writeQueue;  // at most one write in flight: the front
-  bool m_writing = false;
-  // The read buffer and the reassembly buffer belong to the one outstanding receive.
-  std::vector<uint8_t> byteBuffer;
-  FrameReassembler memStream;
-  // The events of one read, kept to reuse its capacity.
-  std::vector<NetworkManager::SocketEvent> m_received;
 
   std::mutex m_hookLock;
   EncryptFun encryptFun;
