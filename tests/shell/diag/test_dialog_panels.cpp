@@ -18,6 +18,7 @@
 #include "luahost/util.h"
 #include "shell/luahost/bundle_fixture.h"
 #include "shell/luahost/lua_fixture.h"
+#include "shell/notice_layer.h"
 
 using namespace ZvFramework;
 using engine::SceneObject;
@@ -41,19 +42,6 @@ class DialogPanelTest : public zvtest::LuaShellTest {
     resources = AppFacade::Instance().AddManager<ResourceManager>(ManagerName::Resource);
     resources->InitStartUp();
     SceneObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
-  }
-
-  // AppMain/UIRoot/Canvas/FX_NOTICE, as the first scene makes it.
-  SceneObject* MakeNoticeLayer() {
-    SceneObject* ui = SceneObject::Create("UIRoot", SceneObject::Create("AppMain"));
-    SceneObject* canvas = SceneObject::Create("Canvas", ui);
-    canvas->AddComponent<engine::RectTransform>();
-    canvas->AddComponent<engine::Canvas>();
-    SceneObject* layer = SceneObject::Create("FX_NOTICE", canvas);
-    auto* rect = layer->AddComponent<engine::RectTransform>();
-    rect->SetAnchorMin({0, 0});
-    rect->SetAnchorMax({1, 1});
-    return layer;
   }
 
   SceneObject* Layer() const { return SceneObject::Find(Abonormal::NoticeLayerPath); }
@@ -91,7 +79,7 @@ class DialogPanelTest : public zvtest::LuaShellTest {
 };
 
 TEST_F(DialogPanelTest, EachShowLaysOutItsButtonSetOnThePanel) {
-  MakeNoticeLayer();
+  zvtest::MakeNoticeLayer();
   SceneObject* sibling = SceneObject::Create("LOADING", Layer());
   struct Case {
     const char* what;
@@ -133,7 +121,7 @@ TEST_F(DialogPanelTest, EachShowLaysOutItsButtonSetOnThePanel) {
 }
 
 TEST_F(DialogPanelTest, ClicksOnThePanelRunTheHandlersAndCloseFirst) {
-  MakeNoticeLayer();
+  zvtest::MakeNoticeLayer();
   std::vector<std::string> calls;
   struct Case {
     const char* button;
@@ -166,7 +154,7 @@ TEST_F(DialogPanelTest, ClicksOnThePanelRunTheHandlersAndCloseFirst) {
 }
 
 TEST_F(DialogPanelTest, TheTitleIsBackToTheDefaultOnTheNextPanelAfterAClose) {
-  MakeNoticeLayer();
+  zvtest::MakeNoticeLayer();
   Abonormal::SetTitle("Notice");
   Abonormal::SetButtonName("No", "Yes");
   bool cancelled = false;
@@ -187,7 +175,7 @@ TEST_F(DialogPanelTest, TheTitleIsBackToTheDefaultOnTheNextPanelAfterAClose) {
 }
 
 TEST_F(DialogPanelTest, SingleButtonCloseRules) {
-  MakeNoticeLayer();
+  zvtest::MakeNoticeLayer();
   struct Case {
     const char* what;
     std::function<void(Action)> show;
@@ -218,7 +206,7 @@ TEST_F(DialogPanelTest, SingleButtonCloseRules) {
 }
 
 TEST_F(DialogPanelTest, TwoShowsReuseOnePanelAndOnlyTheLastHandlersRun) {
-  MakeNoticeLayer();
+  zvtest::MakeNoticeLayer();
   int first = 0, second = 0;
   Abonormal::Show("first", [&] { ++first; }, [&] { ++first; });
   SceneObject* panel = Abonormal::panel.Get();
@@ -232,7 +220,7 @@ TEST_F(DialogPanelTest, TwoShowsReuseOnePanelAndOnlyTheLastHandlersRun) {
 }
 
 TEST_F(DialogPanelTest, ACallbackThatOpensTheNextDialogGetsAFreshPanel) {
-  MakeNoticeLayer();
+  zvtest::MakeNoticeLayer();
   Abonormal::Show("first", [] { Abonormal::Show("next", [] {}); });
   SceneObject* first = Abonormal::panel.Get();
   ASSERT_NE(Click(first, "confirm2"), nullptr);
@@ -254,7 +242,7 @@ TEST_F(DialogPanelTest, WithoutAPanelTheDialogIsStillRaisedAndAnswerable) {
   };
   for (const Case& c : {Case{"no notice layer", false, true}, Case{"no resource manager", true, false}}) {
     SCOPED_TRACE(c.what);
-    if (c.layer && Layer() == nullptr) MakeNoticeLayer();
+    if (c.layer && Layer() == nullptr) zvtest::MakeNoticeLayer();
     if (!c.resourceManager) AppFacade::Instance().RemoveManager(ManagerName::Resource);
     zvtest::LogCapture log;
     int shown = 0, answered = 0;
@@ -273,7 +261,7 @@ TEST_F(DialogPanelTest, WithoutAPanelTheDialogIsStillRaisedAndAnswerable) {
 }
 
 TEST_F(DialogPanelTest, TipViewLayoutsAndAnswers) {
-  MakeNoticeLayer();
+  zvtest::MakeNoticeLayer();
   struct Case {
     SecondTipView::ShowType type;
     const char* button;
@@ -314,7 +302,7 @@ TEST_F(DialogPanelTest, TipViewLayoutsAndAnswers) {
 }
 
 TEST_F(DialogPanelTest, UploadButtonAsksFirstAndTellsHowTheUploadWent) {
-  SceneObject* layer = MakeNoticeLayer();
+  SceneObject* layer = zvtest::MakeNoticeLayer();
   SceneObject* upload = SceneObject::Create("upload_log_btn", layer);
   upload->AddComponent<engine::RectTransform>()->SetSizeDelta({100, 60});
   upload->AddComponent<engine::Image>();
@@ -365,7 +353,7 @@ TEST_F(DialogPanelTest, UploadButtonAsksFirstAndTellsHowTheUploadWent) {
 }
 
 TEST_F(DialogPanelTest, ScriptsShowAndAnswerTheDialogsThroughTheBindings) {
-  MakeNoticeLayer();
+  zvtest::MakeNoticeLayer();
   ASSERT_TRUE(Run(R"(
     answers = {}
     Abonormal.SetTitle("T")

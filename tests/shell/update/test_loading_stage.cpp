@@ -27,6 +27,7 @@
 #include "luahost/resource_manager.h"
 #include "platform/native_bridge.h"
 #include "shell/luahost/bundle_fixture.h"
+#include "shell/notice_layer.h"
 #include "shell/shell_fixture.h"
 #include "update/loading_mono.h"
 #include "update/loading_stage.h"
@@ -64,17 +65,6 @@ class LoadingStageTest : public zvtest::ShellTest {
     log.emplace();  // after the engine reset, which drops every log handler
   }
 
-  // AppMain/UIRoot/Canvas/FX_NOTICE, as the first scene makes it.
-  SceneObject* MakeNoticeLayer() {
-    SceneObject* ui = SceneObject::Create("UIRoot", SceneObject::Create("AppMain"));
-    SceneObject* canvas = SceneObject::Create("Canvas", ui);
-    canvas->AddComponent<engine::RectTransform>();
-    canvas->AddComponent<engine::Canvas>();
-    SceneObject* layer = SceneObject::Create("FX_NOTICE", canvas);
-    layer->AddComponent<engine::RectTransform>();
-    return layer;
-  }
-
   LoadingMono* Mono() const {
     return LoadingStage::panel ? LoadingStage::panel->GetComponent<LoadingMono>() : nullptr;
   }
@@ -109,7 +99,7 @@ class LoadingStageTest : public zvtest::ShellTest {
 };
 
 TEST_F(LoadingStageTest, TheBarFollowsEachPhaseAndSendsTheStagesItPasses) {
-  MakeNoticeLayer();
+  zvtest::MakeNoticeLayer();
   struct Case {
     const char* what;
     std::function<void()> progress;
@@ -155,7 +145,7 @@ TEST_F(LoadingStageTest, TheBarFollowsEachPhaseAndSendsTheStagesItPasses) {
 }
 
 TEST_F(LoadingStageTest, EventsCarryTheStageCodeOfTheTemplateInKeyOrder) {
-  MakeNoticeLayer();
+  zvtest::MakeNoticeLayer();
   LoadingStage::DisplayLoading();
   StepFrames(1);
   LoadingStage::TriggerProgressMax_3List("done");
@@ -181,7 +171,7 @@ TEST_F(LoadingStageTest, EventsCarryTheStageCodeOfTheTemplateInKeyOrder) {
 TEST_F(LoadingStageTest, AFailingSdkCallLosesOnlyThatEvent) {
   zvtest::WriteFile(package() / SdkStandIn::FileName, R"({"SendAppFlyEvent": {"error": "attribution is down"}})");
   bridge->SetSdk(SdkStandIn::LoadFile((package() / SdkStandIn::FileName).string()));
-  MakeNoticeLayer();
+  zvtest::MakeNoticeLayer();
   LoadingStage::DisplayLoading();
   StepFrames(1);
   LoadingStage::TriggerProgressMax_3List("done");
@@ -201,7 +191,7 @@ TEST_F(LoadingStageTest, AFailingSdkCallLosesOnlyThatEvent) {
 }
 
 TEST_F(LoadingStageTest, DisplayLoadingBuildsThePanelOnceUnderTheNoticeLayer) {
-  SceneObject* layer = MakeNoticeLayer();
+  SceneObject* layer = zvtest::MakeNoticeLayer();
   // The splash background of the first scene.
   SceneObject::Create("Image", SceneObject::Create("Canvas"))->AddComponent<engine::Image>()->SetSpriteName("splash_bg");
   AppConst::Version = "1.4.2";
@@ -233,7 +223,7 @@ TEST_F(LoadingStageTest, DisplayLoadingBuildsThePanelOnceUnderTheNoticeLayer) {
 }
 
 TEST_F(LoadingStageTest, TheVersionTextIsHiddenWhereVersionsAreNotShown) {
-  MakeNoticeLayer();
+  zvtest::MakeNoticeLayer();
   AppConst::ZvGPRM = true;
   engine::Application::SetPlatform(engine::RuntimePlatform::IPhonePlayer);
   LoadingStage::DisplayLoading();
@@ -242,7 +232,7 @@ TEST_F(LoadingStageTest, TheVersionTextIsHiddenWhereVersionsAreNotShown) {
 }
 
 TEST_F(LoadingStageTest, EachStateShowsItsPartOfThePanel) {
-  MakeNoticeLayer();
+  zvtest::MakeNoticeLayer();
   SceneObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
   LoadingStage::DisplayLoading();
   StepFrames(1);
@@ -277,7 +267,7 @@ TEST_F(LoadingStageTest, EachStateShowsItsPartOfThePanel) {
 }
 
 TEST_F(LoadingStageTest, CloseProgressDestroysThePanelAndTheNextOneStartsAtStageOne) {
-  MakeNoticeLayer();
+  zvtest::MakeNoticeLayer();
   LoadingStage::DisplayLoading();
   StepFrames(1);
   LoadingStage::TriggerProgress_3List(1.0f, "lists");
@@ -317,7 +307,7 @@ TEST_F(LoadingStageTest, WithoutTheNoticeLayerThereIsNoPanel) {
   StepFrames(1);
   EXPECT_TRUE(TakeSentStages().empty());
   // Once the layer exists the panel is built.
-  MakeNoticeLayer();
+  zvtest::MakeNoticeLayer();
   LoadingStage::DisplayLoading();
   EXPECT_TRUE(LoadingStage::panel);
 }
