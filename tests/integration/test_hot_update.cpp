@@ -197,6 +197,16 @@ TEST_F(HotUpdateTest, AnInterruptedRunKeepsTheOldManifestAndTheNextStartFetchesO
   EXPECT_NE(run.output.find("demo: Main() of resource version 2 runs"), std::string::npos) << run.output;
 }
 
+TEST_F(HotUpdateTest, ACorruptArchiveLeftInTheZipDirectoryIsFetchedAgain) {
+  PlayVersionOne();
+  StartServer();
+  zvtest::WriteFile(zips() / "lua.zip", "not a zip archive: a disk error or a killed write left this");
+  const auto run = Play("--seconds 6");
+  EXPECT_EQ(ValidArchives(), kChangedArchives) << PlayerLog();
+  EXPECT_NE(LineOf(zvtest::Lines(PlayerLog()), "需要下载文件数量：4"), -1) << PlayerLog();
+  EXPECT_NE(run.output.find("demo: Main() of resource version 2 runs"), std::string::npos) << run.output;
+}
+
 TEST_F(HotUpdateTest, ServerFaultsEndInTheRetryDialogOrAreRetriedAway) {
   struct Case {
     const char* name;
