@@ -1,5 +1,6 @@
 // zvserve: the local servers for development and tests (maintenance, update, CDN, telemetry and
-// a control endpoint) on one loopback HTTP port, until SIGINT or SIGTERM.
+// a control endpoint) on one loopback HTTP port, and the framed TCP game server when its config
+// has a "game" section, until SIGINT or SIGTERM.
 
 #include <CLI/CLI.hpp>
 
@@ -26,7 +27,7 @@ int Refuse(const std::string& reason) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App cli{"zvserve: local maintenance, update, CDN and telemetry servers for development and tests"};
+  CLI::App cli{"zvserve: local maintenance, update, CDN, telemetry and game servers for development and tests"};
   std::optional<std::string> configFile;
   std::string host = "127.0.0.1";
   int port = 0;
