@@ -63,6 +63,15 @@ int CollectBox(lua_State* L) {
   return 0;
 }
 
+// __pairs of a container: its guarded Next, the container, nil.
+template <int (*Next)(lua_State*, CallError&)>
+int Pairs(lua_State* L) {
+  lua_pushcfunction(L, &Guarded<Next>);
+  lua_pushvalue(L, 1);
+  lua_pushnil(L);
+  return 3;
+}
+
 inline void SetFunction(lua_State* L, const char* name, lua_CFunction function) {
   lua_pushcfunction(L, function);  // [.. t f]
   lua_setfield(L, -2, name);       // [.. t]
@@ -163,13 +172,6 @@ struct ListGlue {
     }
   }
 
-  static int Pairs(lua_State* L) {
-    lua_pushcfunction(L, &Guarded<&Next>);
-    lua_pushvalue(L, 1);
-    lua_pushnil(L);
-    return 3;
-  }
-
   static int Add(lua_State* L, CallError& error) {
     try {
       Box* box = ToBox<Box>(L, 1);
@@ -221,7 +223,7 @@ struct ListGlue {
     lua_setfield(L, -2, "__index");
     SetFunction(L, "__newindex", &Guarded<&NewIndex>);
     SetFunction(L, "__len", &Guarded<&Length>);
-    SetFunction(L, "__pairs", &Pairs);
+    SetFunction(L, "__pairs", &Pairs<&Next>);
     SetFunction(L, "__tostring", &ToString);
   }
 };
@@ -319,13 +321,6 @@ struct MapGlue {
     }
   }
 
-  static int Pairs(lua_State* L) {
-    lua_pushcfunction(L, &Guarded<&Next>);
-    lua_pushvalue(L, 1);
-    lua_pushnil(L);
-    return 3;
-  }
-
   static int Get(lua_State* L, CallError& error) {
     try {
       Box* box = ToBox<Box>(L, 1);
@@ -393,7 +388,7 @@ struct MapGlue {
     lua_pushcclosure(L, &Guarded<&NewIndex>, 1);
     lua_setfield(L, -2, "__newindex");  // [.. mt]
     SetFunction(L, "__len", &Guarded<&Length>);
-    SetFunction(L, "__pairs", &Pairs);
+    SetFunction(L, "__pairs", &Pairs<&Next>);
     SetFunction(L, "__tostring", &ToString);
   }
 };
