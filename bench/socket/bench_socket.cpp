@@ -30,9 +30,9 @@
 #include <lua.hpp>
 
 #include "app/app_components.h"
-#include "app/app_const.h"
-#include "app/facade.h"
-#include "app/manager_name.h"
+#include "core/app_const.h"
+#include "core/facade.h"
+#include "core/manager_name.h"
 #include "crypto/openssl_support.h"
 #include "crypto/u_encrypt.h"
 #include "engine/runtime/application.h"

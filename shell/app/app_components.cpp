@@ -1,12 +1,30 @@
 #include "app/app_components.h"
 
-#include "app/app_const.h"
+#include "app/app_bindings.h"
+#include "app/start_up_command.h"
+#include "core/core_bindings.h"
+#include "crypto/crypto_bindings.h"
+#include "diag/diag_bindings.h"
+#include "diag/zv_startup.h"
+#include "dialogs/dialogs_bindings.h"
+#include "formats/formats_bindings.h"
+#include "localization/localization_bindings.h"
+#include "luahost/lua_manager.h"
+#include "luahost/luahost_bindings.h"
+#include "net/net_bindings.h"
+#include "platform/platform_bindings.h"
+#include "platform/web_post.h"
+#include "sound/sound_bindings.h"
+#include "update/check_game_version.h"
+#include "update/update_bindings.h"
+
+#include "core/app_const.h"
 #include "app/app_main.h"
-#include "app/dont_destroy_object.h"
-#include "app/facade.h"
+#include "core/dont_destroy_object.h"
+#include "core/facade.h"
 #include "app/game_manager.h"
 #include "app/main.h"
-#include "diag/abonormal.h"
+#include "dialogs/abonormal.h"
 #include "diag/log.h"
 #include "engine/scene/component_registry.h"
 #include "engine/ui/text.h"
@@ -19,7 +37,27 @@
 
 namespace ZvFramework {
 
+namespace {
+
+// The calls that go from a lower layer to a higher one are installed here, before anything runs:
+// telemetry for the log pipeline's crash reports and the stage marks, the managers behind
+// "StartUp", the root component the update runs on, and every subsystem's Lua classes.
+void InstallShellHooks() {
+  LOG::SetCrashReport([](const std::string& text) { WebPost::GameDotCashLog(text, nullptr); });
+  ZvStartup::Inst().SetStageReport([](const std::string& line) { WebPost::Instance().PostDot(line); });
+  AppFacade::SetStartUpCommand(CommandOf<StartUpCommand>());
+  Version::CheckGameVersion::SetRoutineHost([]() -> engine::Component* { return AppMain::Instance(); });
+  for (LuaManager::Binder bind :
+       {&BindEngineClasses, &BindCryptoClasses, &BindCoreClasses, &BindDiagClasses, &BindLuahostClasses,
+        &BindFormatClasses, &BindPlatformClasses, &BindNetClasses, &BindLocalizationClasses, &BindDialogClasses,
+        &BindSoundClasses, &BindUpdateClasses, &BindAppClasses})
+    LuaManager::AddBinder(bind);
+}
+
+}  // namespace
+
 void RegisterAppComponents() {
+  InstallShellHooks();
   auto& registry = engine::ComponentRegistry::Instance();
   if (!registry.Has("AppMain")) registry.Register<AppMain>("AppMain");
   if (!registry.Has("Main")) registry.Register<Main>("Main");

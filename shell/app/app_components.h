@@ -2,7 +2,8 @@
 
 namespace ZvFramework {
 
-// Registers the shell's template-placed components ("AppMain", "Main", "DontDestroyObject")
+// Wires the shell together (the hooks lower layers call upward, every subsystem's Lua classes)
+// and registers the template-placed components ("AppMain", "Main", "DontDestroyObject", ...)
 // with the engine's component registry. Called once by the player before the first scene.
 void RegisterAppComponents();
 

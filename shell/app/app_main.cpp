@@ -5,10 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/app_const.h"
+#include "core/app_const.h"
 #include "app/game_manager.h"
-#include "app/zv_startup.h"
-#include "diag/abonormal.h"
+#include "diag/zv_startup.h"
+#include "dialogs/abonormal.h"
 #include "diag/log.h"
 #include "engine/core/log.h"
 #include "engine/core/main_thread_dispatcher.h"

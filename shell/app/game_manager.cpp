@@ -6,14 +6,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/app_const.h"
-#include "app/localization_manager.h"
+#include "core/app_const.h"
+#include "localization/localization_manager.h"
 #include "app/stop_server_check.h"
-#include "app/zv_startup.h"
+#include "diag/zv_startup.h"
 #include "crypto/bundle_scramble.h"
 #include "crypto/cipher_keys.h"
 #include "crypto/crypto_util.h"
-#include "diag/abonormal.h"
+#include "dialogs/abonormal.h"
 #include "diag/log.h"
 #include "diag/text_lines.h"
 #include "diag/zv_debug.h"
@@ -40,10 +40,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool StartsWith(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& prefix) {
-  return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
-}
-
 // Whether `dir` is the package data directory or holds it: such a directory is never emptied,
 // whatever the layout rules select (on the desktop player a package path without
 // "StreamingAssets" in it maps the data directory onto the package itself).
@@ -67,8 +63,6 @@ void CopyFileLogged(const fs::path& from, const fs::path& to) {
 }
 
 }  // namespace
-
-std::string GameManager::ResSecretKey() { return CipherKeys::Current().ResSecretKey; }
 
 void GameManager::OnCreate() {
   sceneObject()->DontDestroyOnLoad();
@@ -277,65 +271,5 @@ engine::Routine GameManager::FetchVersionNum(std::string url) {
 }
 
 void GameManager::QuitGame() { engine::Application::Quit(); }
-
-std::shared_ptr<engine::AssetBundle> GameManager::LoadFromFile(const std::string& path) {
-  engine::Log::Info("LoadFromFile=" + path);
-  std::error_code ec;
-  if (!fs::exists(path, ec)) return nullptr;  // callers report a missing bundle their own way
-  std::string error;
-  auto bundle = engine::AssetBundle::LoadFromFile(path, static_cast<uint64_t>(GetBuffKeyLen()), &error);
-  if (!bundle) engine::Log::Error(error);
-  return bundle;
-}
-
-std::shared_ptr<engine::AssetBundle> GameManager::ZvLoadFromFile(const std::string& path) {
-  engine::Log::Info("ZvLoadFromFile=" + path);
-  std::error_code ec;
-  if (!fs::exists(path, ec)) return nullptr;
-  std::string error;
-  auto bundle = engine::AssetBundle::LoadFromFile(path, 0, &error);
-  if (!bundle) engine::Log::Error(error);
-  return bundle;
-}
-
-std::shared_ptr<engine::AssetBundle> GameManager::LoadAndDecode(const std::string& path) {
-  std::ifstream file(path, std::ios::binary | std::ios::ate);
-  if (!file) return nullptr;
-  const auto length = static_cast<int64_t>(file.tellg()) - GetBuffKeyLen();
-  if (length <= 0) return nullptr;  // nothing past the header: treated as missing
-  file.seekg(0);
-  std::vector<uint8_t> prefix(static_cast<std::size_t>(GetBuffKeyLen()));
-  std::vector<uint8_t> body(static_cast<std::size_t>(length));
-  file.read(reinterpret_cast<char*>(prefix.data()), static_cast<std::streamsize>(prefix.size()));
-  file.read(reinterpret_cast<char*>(body.data()), static_cast<std::streamsize>(body.size()));
-  if (!file) return nullptr;
-  file.close();
-  std::string error;
-  auto bundle = engine::AssetBundle::LoadFromMemory(Decrypt(body, prefix), &error);
-  if (!bundle) engine::Log::Error(path + ": " + error);
-  return bundle;
-}
-
-std::vector<uint8_t> GameManager::Decrypt(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& prefix) {
-  if (StartsWith(prefix, buffKey1)) {
-    const CipherKeys& keys = CipherKeys::Current();
-    std::vector<uint8_t> body = bytes;
-    Unscramble(body, keys.ScrambleOffsetA, keys.ScrambleModulus);
-    return CryptoUtil::AESDecrypt(body, Util::ToMD5String(ResSecretKey()));
-  }
-  if (StartsWith(prefix, buffKey2)) {
-    const CipherKeys& keys = CipherKeys::Current();
-    std::vector<uint8_t> body = bytes;
-    Unscramble(body, keys.ScrambleOffsetB, keys.ScrambleModulus);
-    if (body.empty()) throw std::runtime_error("encoded bundle body is empty");
-    const std::size_t n = body[0];
-    if (n > body.size() - 1) throw std::runtime_error("encoded bundle head is longer than the body");
-    std::vector<uint8_t> head(body.begin() + 1, body.begin() + 1 + static_cast<std::ptrdiff_t>(n));
-    std::vector<uint8_t> result = CryptoUtil::AESDecrypt(head, Util::ToMD5String(ResSecretKey()));
-    result.insert(result.end(), body.begin() + 1 + static_cast<std::ptrdiff_t>(n), body.end());
-    return result;
-  }
-  return bytes;
-}
 
 }  // namespace ZvFramework

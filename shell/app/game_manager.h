@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/base.h"
+#include "core/base.h"
 #include "engine/assets/asset_bundle.h"
+#include "luahost/bundle_decoder.h"
 #include "engine/runtime/routine.h"
 #include "update/check_game_version.h"
 
@@ -19,11 +20,11 @@ class GameManager : public Manager {
   static inline bool initialize = false;
   static inline bool isUpdateModulChange = false;
 
-  // The resource-decoding material. The secret itself is a setting of the keys file.
-  static std::string ResSecretKey();
-  static inline const std::vector<uint8_t> buffKey{'J', 'p', 'A', 'c', 'y', 'z', '8', '7'};
-  static inline const std::vector<uint8_t> buffKey1{'Q', 'l', 'P', 'u', 's', 'v', '2', '0'};
-  static inline const std::vector<uint8_t> buffKey2{'T', 'm', 'Q', 'z', 'x', 'q', '7', '5'};
+  // The resource-decoding material (the secret itself is a setting of the keys file).
+  static std::string ResSecretKey() { return BundleDecoder::ResSecretKey(); }
+  static inline const std::vector<uint8_t>& buffKey = BundleFormat::Plain;
+  static inline const std::vector<uint8_t>& buffKey1 = BundleFormat::Encrypted;
+  static inline const std::vector<uint8_t>& buffKey2 = BundleFormat::EncryptedHead;
 
   engine::Routine InitUpdate();
   engine::Routine CopyAssetToDataPath();
@@ -38,13 +39,20 @@ class GameManager : public Manager {
   static inline std::string testVersionNumUrl;
   static void QuitGame();
 
-  // Bundle files: an 8-byte header, then the body (plain, scrambled and encrypted, or
-  // scrambled with an encrypted head).
-  static std::shared_ptr<engine::AssetBundle> LoadAndDecode(const std::string& path);
-  static std::vector<uint8_t> Decrypt(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& prefix);
-  static std::shared_ptr<engine::AssetBundle> LoadFromFile(const std::string& path);
-  static std::shared_ptr<engine::AssetBundle> ZvLoadFromFile(const std::string& path);
-  static int GetBuffKeyLen() { return 8; }
+  // Bundle files, as the scripts call them on this class (the decoder does the work).
+  static std::shared_ptr<engine::AssetBundle> LoadAndDecode(const std::string& path) {
+    return BundleDecoder::LoadAndDecode(path);
+  }
+  static std::vector<uint8_t> Decrypt(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& prefix) {
+    return BundleDecoder::Decrypt(bytes, prefix);
+  }
+  static std::shared_ptr<engine::AssetBundle> LoadFromFile(const std::string& path) {
+    return BundleDecoder::LoadFromFile(path);
+  }
+  static std::shared_ptr<engine::AssetBundle> ZvLoadFromFile(const std::string& path) {
+    return BundleDecoder::ZvLoadFromFile(path);
+  }
+  static int GetBuffKeyLen() { return BundleDecoder::GetBuffKeyLen(); }
 
   static void ResetForTests() {
     initialize = false;

@@ -1,7 +1,7 @@
 #include "app/main.h"
 
-#include "app/facade.h"
-#include "app/zv_startup.h"
+#include "core/facade.h"
+#include "diag/zv_startup.h"
 #include "engine/runtime/device.h"
 #include "engine/runtime/input.h"
 #include "luahost/lua_manager.h"

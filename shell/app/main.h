@@ -2,7 +2,7 @@
 // On the "GameManager" object: records the device, starts the manager registry, and hands the
 // Back key and the application's pause and focus changes to Lua.
 
-#include "app/base.h"
+#include "core/base.h"
 
 namespace ZvFramework {
 

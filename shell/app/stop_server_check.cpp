@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/app_const.h"
-#include "diag/abonormal.h"
+#include "core/app_const.h"
+#include "dialogs/abonormal.h"
 #include "diag/log.h"
 #include "diag/zv_debug.h"
 #include "engine/text/composite_format.h"

@@ -2,8 +2,7 @@
 
 #include <exception>
 
-#include "app/app_const.h"
-#include "platform/web_post.h"
+#include "core/app_const.h"
 
 namespace ZvFramework {
 
@@ -47,19 +46,22 @@ void LOG::Emit(engine::LogType type, const std::string& text) {
   engine::Log::Write(type, text);
 }
 
+void LOG::Report(const std::string& text) {
+  if (CrashReport report = s_crashReport.load()) report(text);
+}
+
 void LOG::LogHandlerCallback(const std::string& message, const std::string& stackTrace, engine::LogType type) {
   try {
     LogToFile::WriteLogToFile(message, 0);
     const bool crashClass =
         type == engine::LogType::Error || type == engine::LogType::Assert || type == engine::LogType::Exception;
     if (AppConst::showAssertDialog && crashClass) {
-      WebPost::GameDotCashLog(engine::Format("[exception message]:{0}\r\n[stack trace]:{1}\r\n", message, stackTrace),
-                              nullptr);
+      Report(engine::Format("[exception message]:{0}\r\n[stack trace]:{1}\r\n", message, stackTrace));
     }
   } catch (const std::exception& e) {
-    if (AppConst::showAssertDialog) WebPost::GameDotCashLog(std::string("std::exception: ") + e.what(), nullptr);
+    if (AppConst::showAssertDialog) Report(std::string("std::exception: ") + e.what());
   } catch (...) {
-    if (AppConst::showAssertDialog) WebPost::GameDotCashLog("unknown exception in the log handler", nullptr);
+    if (AppConst::showAssertDialog) Report("unknown exception in the log handler");
   }
 }
 

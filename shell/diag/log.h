@@ -2,6 +2,7 @@
 // The log front end: registers the log-file handlers with the engine log and offers formatted
 // log calls that stay silent in the production environment.
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -47,12 +48,18 @@ class LOG {
   static void LogHandlerCallback(const std::string& message, const std::string& stackTrace, engine::LogType type);
   static void LogHandlerCallbackThreaded(const std::string& message, const std::string& stackTrace, engine::LogType type);
 
+  // Where error-class lines are reported while "showAssertDialog" is on (telemetry, installed at
+  // start-up by the layer that owns it); null reports nothing. Called from any thread.
+  using CrashReport = void (*)(const std::string& text);
+  static void SetCrashReport(CrashReport report) { s_crashReport = report; }
+
   static inline bool m_isSaveLog = true;
   static inline std::thread::id mainThreadId;
   static inline bool IsLogOpen = false;
 
  private:
   static bool Silent();
+  static void Report(const std::string& text);
   static void Emit(engine::LogType type, const std::string& text);
   template <class... A>
   static void EmitFormatted(engine::LogType type, const std::string& str, const A&... objs) {
@@ -62,6 +69,7 @@ class LOG {
 
   static inline int s_mainHandler = -1;
   static inline int s_threadedHandler = -1;
+  static inline std::atomic<CrashReport> s_crashReport{nullptr};
 };
 
 }  // namespace ZvFramework

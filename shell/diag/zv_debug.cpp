@@ -1,6 +1,6 @@
 #include "diag/zv_debug.h"
 
-#include "app/app_const.h"
+#include "core/app_const.h"
 #include "engine/core/log.h"
 
 namespace ZvGame {

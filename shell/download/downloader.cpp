@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/app_const.h"
+#include "core/app_const.h"
 #include "diag/log.h"
 #include "diag/zv_debug.h"
 #include "engine/text/composite_format.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/app_const.h"
+#include "core/app_const.h"
 #include "diag/log.h"
 #include "diag/zv_debug.h"
 #include "engine/core/log.h"

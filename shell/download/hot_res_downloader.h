@@ -14,7 +14,7 @@
 #include "download/downloader.h"
 #include "engine/scene/component.h"
 #include "engine/scene/scene_object.h"
-#include "update/file_entity.h"
+#include "formats/file_entity.h"
 
 namespace Download {
 

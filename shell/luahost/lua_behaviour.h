@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/base.h"
+#include "core/base.h"
 #include "engine/core/ref.h"
 #include "engine/scene/scene_object.h"
 #include "engine/ui/canvas.h"

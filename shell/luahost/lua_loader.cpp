@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/app_const.h"
-#include "app/game_manager.h"
+#include "core/app_const.h"
+#include "luahost/bundle_decoder.h"
 #include "crypto/cipher_keys.h"
 #include "crypto/crypto_util.h"
 #include "diag/zv_debug.h"
@@ -111,7 +111,7 @@ std::optional<std::vector<uint8_t>> LuaLoader::ReadFile(const std::string& fileN
 
 std::shared_ptr<engine::AssetBundle> LuaLoader::LoadBundleFromPath(const std::string& path) {
   ZvGame::ZvDebug::Log("res", "LoadBundleFromPath=" + path);
-  return GameManager::LoadFromFile(path);
+  return BundleDecoder::LoadFromFile(path);
 }
 
 std::shared_ptr<engine::AssetBundle> LuaLoader::LoadLuaBundle(const std::string& bundleName) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/assets/asset_bundle.h"
+#include "formats/script_format.h"
 
 namespace ZvFramework {
 
@@ -65,7 +66,7 @@ class LuaLoader : public LuaFileUtils {
   // The key text for a script file name (the secret followed by "name.lua.bytes").
   static std::string KeyMaterial(const std::string& fileName);
 
-  static constexpr const char* kHeader = "---@zvgamelua---";
+  static constexpr const char* kHeader = ScriptFormat::EncryptedHeader;
   static inline int64_t costTime = 0;
 };
 

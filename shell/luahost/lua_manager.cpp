@@ -1,13 +1,10 @@
 #include "luahost/lua_manager.h"
 
+#include <algorithm>
 #include <filesystem>
 
-#include "app/app_const.h"
-#include "app/facade.h"
-#include "app/game_manager.h"
-#include "app/localization_manager.h"
-#include "app/manager_name.h"
-#include "app/zv_startup.h"
+#include "core/app_const.h"
+#include "diag/zv_startup.h"
 #include "diag/log.h"
 #include "diag/text_lines.h"
 #include "diag/zv_debug.h"
@@ -21,8 +18,6 @@
 #include "luahost/object_pool_manager.h"
 #include "luahost/resource_manager.h"
 #include "luahost/util.h"
-#include "net/network_manager.h"
-#include "sound/sound_manager.h"
 
 namespace ZvFramework {
 
@@ -66,10 +61,14 @@ void LuaManager::Init() {
   lua->Open();
   OpenLibs();
   lua->SetTop(0);
-  BindShellClasses(*lua);
+  for (Binder bind : s_binders) bind(*lua);
   lua->DoString(std::string("package.preload['profiler'] = function() ") + kProfilerModule + " end", "=profiler");
   lua->SetWaitHost(this);
   InitLuaPath();
+}
+
+void LuaManager::AddBinder(Binder bind) {
+  if (std::find(s_binders.begin(), s_binders.end(), bind) == s_binders.end()) s_binders.push_back(bind);
 }
 
 void LuaManager::OpenLibs() {
@@ -216,33 +215,6 @@ bool LuaManager::IsLuaBundle(const std::string& bundleName) const { return loade
 
 void LuaManager::LuaGC() {
   if (lua) lua->Collect();
-}
-
-namespace {
-template <class T>
-T* Registered(const char* key) {
-  return AppFacade::Instance().GetManager<T>(key);
-}
-}  // namespace
-
-NetworkManager* LuaHelper::GetNetManager() { return Registered<NetworkManager>(ManagerName::Network); }
-SoundManager* LuaHelper::GetSoundManager() { return Registered<SoundManager>(ManagerName::Sound); }
-GameManager* LuaHelper::GetGameManager() { return Registered<GameManager>(ManagerName::Game); }
-ObjectPoolManager* LuaHelper::GetPoolManager() { return Registered<ObjectPoolManager>(ManagerName::ObjectPool); }
-ResourceManager* LuaHelper::GetResourceManager() { return Registered<ResourceManager>(ManagerName::Resource); }
-LocalizationManager* LuaHelper::GetLocalizationManager() {
-  return Registered<LocalizationManager>(ManagerName::Localization);
-}
-LuaManager* LuaHelper::GetLuaManager() { return Registered<LuaManager>(ManagerName::Lua); }
-
-void LuaHelper::OnCallLuaFunc(const std::vector<uint8_t>& data, const lua::Function& func) {
-  if (func) func.Call(data);
-  engine::Log::Warning("OnCallLuaFunc length:>>" + std::to_string(data.size()));
-}
-
-void LuaHelper::OnJsonCallFunc(const std::string& data, const lua::Function& func) {
-  engine::Log::Warning("OnJsonCallback data:>>" + data + " lenght:>>" + std::to_string(data.size()));
-  if (func) func.Call(data);
 }
 
 }  // namespace ZvFramework

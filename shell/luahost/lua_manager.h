@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/base.h"
+#include "core/base.h"
 #include "engine/core/log.h"
 #include "engine/core/ref.h"
 #include "engine/text/composite_format.h"
@@ -67,6 +67,11 @@ class LuaManager : public Manager {
   bool IsLuaBundle(const std::string& bundleName) const;
   void LuaGC();
 
+  // Each subsystem registers its classes with every new machine through a binder; the boot
+  // layer adds them (in order, each once) before the first machine is built.
+  using Binder = void (*)(lua::Vm& vm);
+  static void AddBinder(Binder bind);
+
   lua::Vm* Vm() const { return lua.get(); }
   LuaLoader* Loader() const { return loader.get(); }
 
@@ -88,23 +93,7 @@ class LuaManager : public Manager {
   int m_sceneListener = -1;
 
   static inline LuaManager* s_instance = nullptr;
+  static inline std::vector<Binder> s_binders;
 };
-
-// How scripts reach the managers.
-class LuaHelper {
- public:
-  static NetworkManager* GetNetManager();
-  static SoundManager* GetSoundManager();
-  static class GameManager* GetGameManager();
-  static ObjectPoolManager* GetPoolManager();
-  static ResourceManager* GetResourceManager();
-  static LocalizationManager* GetLocalizationManager();
-  static LuaManager* GetLuaManager();
-  static void OnCallLuaFunc(const std::vector<uint8_t>& data, const lua::Function& func);
-  static void OnJsonCallFunc(const std::string& data, const lua::Function& func);
-};
-
-// Registers the shell's classes with a fresh machine (lua_bindings.cpp).
-void BindShellClasses(lua::Vm& vm);
 
 }  // namespace ZvFramework

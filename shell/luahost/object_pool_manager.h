@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/base.h"
+#include "core/base.h"
 #include "engine/core/log.h"
 #include "engine/core/ref.h"
 #include "engine/scene/scene_object.h"

@@ -4,8 +4,8 @@
 #include <cctype>
 #include <filesystem>
 
-#include "app/app_const.h"
-#include "app/game_manager.h"
+#include "core/app_const.h"
+#include "luahost/bundle_decoder.h"
 #include "diag/zv_debug.h"
 #include "engine/core/log.h"
 #include "engine/runtime/application.h"
@@ -39,7 +39,7 @@ void ResourceManager::OnDestroy() {
 }
 
 void ResourceManager::OpenManifest(const std::string& path) {
-  manifestBundle = GameManager::LoadFromFile(path);
+  manifestBundle = BundleDecoder::LoadFromFile(path);
   if (!manifestBundle) return;
   manifestBundle->SetName(AppConst::AssetDir);
   for (const auto& asset : manifestBundle->GetAllAssetNames()) {
@@ -184,12 +184,12 @@ std::shared_ptr<engine::AssetBundle> ResourceManager::realLoadBundle(const std::
   std::string path = Util::DataPath() + "/" + abname;
   if (fs::exists(path)) {
     ZvGame::ZvDebug::Log("res", "加载ab1 abname=" + abname + ": GameManager.LoadAndDecode bundleurl=" + path);
-    bundle = GameManager::LoadAndDecode(path);
+    bundle = BundleDecoder::LoadAndDecode(path);
   }
   if (!bundle) {
     path = engine::Application::packageDataPath() + "/" + abname + ".assetbundle";
     ZvGame::ZvDebug::Log("res", "加载ab2 abname=" + abname + ": GameManager.LoadFromFile bundleurl=" + path);
-    bundle = GameManager::LoadFromFile(path);
+    bundle = BundleDecoder::LoadFromFile(path);
   }
   if (!bundle) {
     engine::Log::Error("加载ab3 load ab fail " + abname);

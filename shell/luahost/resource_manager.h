@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/base.h"
+#include "core/base.h"
 #include "engine/assets/asset.h"
 #include "engine/assets/asset_bundle.h"
 #include "engine/assets/sprite.h"

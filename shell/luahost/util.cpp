@@ -4,9 +4,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "app/app_const.h"
-#include "app/facade.h"
-#include "app/manager_name.h"
+#include "core/app_const.h"
+#include "core/facade.h"
+#include "core/manager_name.h"
 #include "crypto/zv_util.h"
 #include "engine/runtime/application.h"
 #include "luahost/lua_manager.h"

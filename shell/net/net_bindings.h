@@ -6,7 +6,7 @@ class Vm;
 
 namespace ZvFramework {
 
-// Registers NetworkManager and ByteBuffer with a fresh machine (called by BindShellClasses).
+// Registers NetworkManager and ByteBuffer with a fresh machine (the boot layer adds it to every new machine).
 void BindNetClasses(lua::Vm& vm);
 
 }  // namespace ZvFramework

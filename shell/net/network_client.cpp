@@ -6,7 +6,7 @@
 #include <condition_variable>
 #include <exception>
 
-#include "app/app_const.h"
+#include "core/app_const.h"
 #include "diag/zv_debug.h"
 #include "engine/core/log.h"
 #include "net/byte_buffer.h"

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include "app/base.h"
+#include "core/base.h"
 #include "lua/function.h"
 #include "net/i_socket_client.h"
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <exception>
 
-#include "app/app_const.h"
+#include "core/app_const.h"
 #include "engine/core/log.h"
 #include "net/byte_buffer.h"
 #include "net/network_manager.h"

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "app/app_const.h"
+#include "core/app_const.h"
 #include "diag/zv_debug.h"
 #include "engine/core/log.h"
 #include "engine/runtime/application.h"

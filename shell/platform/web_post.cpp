@@ -9,7 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "app/app_const.h"
+#include "core/app_const.h"
 #include "diag/log.h"
 #include "diag/zv_debug.h"
 #include "engine/core/main_thread.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/base.h"
+#include "core/base.h"
 
 namespace ZvFramework {
 

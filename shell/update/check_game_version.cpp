@@ -3,12 +3,12 @@
 #include <charconv>
 #include <stdexcept>
 
-#include "app/app_const.h"
-#include "app/facade.h"
-#include "app/localization_manager.h"
-#include "app/manager_name.h"
+#include "core/app_const.h"
+#include "core/facade.h"
+#include "localization/localization_manager.h"
+#include "core/manager_name.h"
 #include "crypto/des_encrypt.h"
-#include "diag/abonormal.h"
+#include "dialogs/abonormal.h"
 #include "diag/log.h"
 #include "diag/zv_debug.h"
 #include "engine/core/log.h"

@@ -14,6 +14,7 @@
 
 #include "engine/core/event.h"
 #include "engine/runtime/routine.h"
+#include "engine/scene/component.h"
 #include "lua/function.h"
 
 namespace engine {
@@ -35,6 +36,12 @@ class CheckGameVersion : public std::enable_shared_from_this<CheckGameVersion> {
   static constexpr int ERROR_NETWORK = 1002;
 
   static std::shared_ptr<CheckGameVersion> Create() { return std::make_shared<CheckGameVersion>(); }
+
+  // The component the update's routines run on (the application's root, which the boot layer
+  // owns and installs at start-up); the host returns null once the application is torn down.
+  using RoutineHost = engine::Component* (*)();
+  static void SetRoutineHost(RoutineHost host) { s_routineHost = host; }
+  static engine::Component* Host() { return s_routineHost != nullptr ? s_routineHost() : nullptr; }
 
   // Raised by OnTaskCompelete with (isHotres, isSucces).
   engine::Event<bool, bool> OnComplete;
@@ -65,6 +72,8 @@ class CheckGameVersion : public std::enable_shared_from_this<CheckGameVersion> {
   static std::string PlatformDirectory();
 
  private:
+  static inline RoutineHost s_routineHost = nullptr;
+
   void HandleReply(engine::HttpRequest& request, engine::HttpResponse* response);
   void OfferPackageUpdate(const nlohmann::json& data, const std::string& url, const std::string& apkurl);
   void BuildFileLists(const std::string& remoteVersionNum);

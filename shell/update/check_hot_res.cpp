@@ -3,13 +3,12 @@
 
 #include "update/check_game_version.h"
 
-#include "app/app_const.h"
-#include "app/app_main.h"
-#include "app/facade.h"
-#include "app/localization_manager.h"
-#include "app/manager_name.h"
-#include "app/zv_startup.h"
-#include "diag/abonormal.h"
+#include "core/app_const.h"
+#include "core/facade.h"
+#include "localization/localization_manager.h"
+#include "core/manager_name.h"
+#include "diag/zv_startup.h"
+#include "dialogs/abonormal.h"
 #include "diag/log.h"
 #include "diag/zv_debug.h"
 #include "diag/zv_io.h"
@@ -71,7 +70,7 @@ std::string WithoutExtension(const std::string& name) {
 }
 
 // The root component the update's routines run on; null once the application is torn down.
-engine::Component* Root() { return ZvFramework::AppMain::Instance(); }
+engine::Component* Root() { return CheckGameVersion::Host(); }
 
 // A failure dialog of the update: confirm checks again from the version number (and reports the
 // retry), cancel reports the choice and quits.

@@ -3,7 +3,7 @@
 #include <exception>
 #include <filesystem>
 
-#include "app/app_const.h"
+#include "core/app_const.h"
 #include "diag/zv_debug.h"
 #include "engine/core/log.h"
 #include "engine/text/composite_format.h"

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "update/base_enumerator.h"
-#include "update/file_entity.h"
-#include "update/file_entity_map.h"
+#include "formats/file_entity.h"
+#include "formats/file_entity_map.h"
 
 namespace ZvFramework {
 

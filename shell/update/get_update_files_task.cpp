@@ -5,9 +5,9 @@
 #include <memory>
 #include <string_view>
 
-#include "app/app_const.h"
-#include "app/zv_startup.h"
-#include "diag/abonormal.h"
+#include "core/app_const.h"
+#include "diag/zv_startup.h"
+#include "dialogs/abonormal.h"
 #include "diag/log.h"
 #include "diag/zv_debug.h"
 #include "diag/zv_io.h"
@@ -19,7 +19,7 @@
 #include "luahost/util.h"
 #include "update/gen3_download_list_task.h"
 #include "update/update_manager.h"
-#include "update/version_manifest.h"
+#include "formats/version_manifest.h"
 
 namespace ZvFramework {
 

@@ -19,7 +19,7 @@
 
 #include "engine/core/event.h"
 #include "update/base_enumerator.h"
-#include "update/file_entity.h"
+#include "formats/file_entity.h"
 
 namespace ZvFramework {
 

@@ -5,9 +5,9 @@
 #include <exception>
 #include <mutex>
 
-#include "app/app_const.h"
-#include "app/facade.h"
-#include "app/manager_name.h"
+#include "core/app_const.h"
+#include "core/facade.h"
+#include "core/manager_name.h"
 #include "diag/zv_debug.h"
 #include "engine/core/log.h"
 #include "engine/ui/image.h"

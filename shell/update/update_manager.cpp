@@ -3,12 +3,12 @@
 #include <filesystem>
 #include <set>
 
-#include "app/app_const.h"
+#include "core/app_const.h"
 #include "diag/zv_debug.h"
 #include "engine/core/log.h"
 #include "engine/text/composite_format.h"
 #include "luahost/util.h"
-#include "update/version_manifest.h"
+#include "formats/version_manifest.h"
 
 namespace ZvFramework {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "update/file_entity.h"
-#include "update/file_entity_map.h"
+#include "formats/file_entity.h"
+#include "formats/file_entity_map.h"
 
 namespace ZvFramework {
 

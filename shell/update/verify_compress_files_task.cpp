@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/app_const.h"
+#include "core/app_const.h"
 #include "diag/log.h"
 #include "diag/zv_debug.h"
 #include "engine/text/composite_format.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "update/base_enumerator.h"
-#include "update/file_entity.h"
+#include "formats/file_entity.h"
 
 namespace ZvFramework {
 

@@ -11,9 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/app_const.h"
+#include "core/app_const.h"
 #include "crypto/des_encrypt.h"
-#include "diag/abonormal.h"
+#include "dialogs/abonormal.h"
 #include "engine/runtime/player.h"
 #include "local_server.h"
 #include "serve_config.h"

@@ -12,7 +12,7 @@
 #include "pack_error.h"
 #include "package_writer.h"
 #include "shell/shell_fixture.h"
-#include "update/version_manifest.h"
+#include "formats/version_manifest.h"
 
 namespace fs = std::filesystem;
 using namespace zvpack;

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_const.h"
+#include "core/app_const.h"
 #include "app/game_manager.h"
 #include "bundle_encoding.h"
 #include "crypto/bundle_scramble.h"

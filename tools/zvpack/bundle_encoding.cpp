@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/game_manager.h"
+#include "formats/bundle_format.h"
 #include "crypto/bundle_scramble.h"
 #include "crypto/crypto_error.h"
 #include "crypto/crypto_util.h"
@@ -14,7 +14,7 @@ namespace zvpack {
 
 using ZvFramework::CipherKeys;
 using ZvFramework::CryptoUtil;
-using ZvFramework::GameManager;
+using ZvFramework::BundleFormat;
 
 namespace {
 
@@ -47,7 +47,7 @@ void UseKeys(const CipherKeys& keys) {
 
 std::vector<uint8_t> EncodeBundleFile(const std::vector<uint8_t>& container, BundleEncoding encoding,
                                       const CipherKeys& keys, std::size_t headLength) {
-  if (encoding == BundleEncoding::Plain) return WithHeader(GameManager::buffKey, container);
+  if (encoding == BundleEncoding::Plain) return WithHeader(BundleFormat::Plain, container);
 
   UseKeys(keys);
   // The shell derives the resource key the same way at every decode.
@@ -55,7 +55,7 @@ std::vector<uint8_t> EncodeBundleFile(const std::vector<uint8_t>& container, Bun
   if (encoding == BundleEncoding::Full) {
     std::vector<uint8_t> body = CryptoUtil::AESEncrypt(container, resourceKey);
     ZvFramework::Scramble(body, keys.ScrambleOffsetA, keys.ScrambleModulus);
-    return WithHeader(GameManager::buffKey1, body);
+    return WithHeader(BundleFormat::Encrypted, body);
   }
 
   const auto split = container.begin() + static_cast<std::ptrdiff_t>(std::min(headLength, container.size()));
@@ -70,7 +70,7 @@ std::vector<uint8_t> EncodeBundleFile(const std::vector<uint8_t>& container, Bun
   body.insert(body.end(), head.begin(), head.end());
   body.insert(body.end(), split, container.end());
   ZvFramework::Scramble(body, keys.ScrambleOffsetB, keys.ScrambleModulus);
-  return WithHeader(GameManager::buffKey2, body);
+  return WithHeader(BundleFormat::EncryptedHead, body);
 }
 
 }  // namespace zvpack

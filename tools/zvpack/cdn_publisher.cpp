@@ -9,7 +9,7 @@
 #include "output_folder.h"
 #include "pack_error.h"
 #include "package_writer.h"
-#include "update/version_manifest.h"
+#include "formats/version_manifest.h"
 #include "zip_writer.h"
 
 namespace zvpack {

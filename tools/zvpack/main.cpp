@@ -13,7 +13,7 @@
 
 #include "cdn_publisher.h"
 #include "package_writer.h"
-#include "update/version_manifest.h"
+#include "formats/version_manifest.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "bundle_encoding.h"
 #include "crypto/crypto_util.h"
 #include "crypto/zv_util.h"
-#include "luahost/lua_loader.h"
+#include "formats/script_format.h"
 
 namespace zvpack {
 
@@ -32,7 +32,7 @@ std::string KeyMaterial(const std::string& fileName, const ZvFramework::CipherKe
 std::vector<uint8_t> EncryptScript(const std::vector<uint8_t>& bytes, const std::string& fileName,
                                    const ZvFramework::CipherKeys& keys) {
   UseKeys(keys);
-  const char* header = ZvFramework::LuaLoader::kHeader;
+  const char* header = ZvFramework::ScriptFormat::EncryptedHeader;
   std::vector<uint8_t> out(header, header + std::strlen(header));
   const std::vector<uint8_t> body =
       ZvFramework::CryptoUtil::AESEncrypt(bytes, ZvFramework::ZVUtil::md5(KeyMaterial(fileName, keys)));

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "diag/abonormal.h"
+#include "dialogs/abonormal.h"
 
 namespace zvshell {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "diag/abonormal.h"
+#include "dialogs/abonormal.h"
 #include "engine/core/ref.h"
 
 namespace engine {

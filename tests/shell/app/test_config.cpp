@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/app_const.h"
+#include "core/app_const.h"
 #include "app/app_main.h"
 #include "engine/storage/secure_store.h"
 #include "engine/storage/stored_settings.h"

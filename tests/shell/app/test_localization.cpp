@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_const.h"
-#include "app/facade.h"
-#include "app/localization_manager.h"
-#include "app/manager_name.h"
+#include "core/app_const.h"
+#include "core/facade.h"
+#include "localization/localization_manager.h"
+#include "core/manager_name.h"
 #include "engine/storage/stored_settings.h"
 #include "luahost/resource_manager.h"
 #include "shell/luahost/bundle_fixture.h"

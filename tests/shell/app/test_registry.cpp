@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/facade.h"
+#include "core/facade.h"
 #include "app/game_manager.h"
-#include "app/localization_manager.h"
-#include "app/manager_name.h"
-#include "app/timer_manager.h"
+#include "localization/localization_manager.h"
+#include "core/manager_name.h"
+#include "core/timer_manager.h"
 #include "engine/scene/scene_object.h"
 #include "luahost/lua_manager.h"
 #include "luahost/object_pool_manager.h"

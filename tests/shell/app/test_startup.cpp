@@ -4,13 +4,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/app_const.h"
+#include "core/app_const.h"
 #include "app/app_main.h"
-#include "app/facade.h"
+#include "core/facade.h"
 #include "app/game_manager.h"
 #include "app/main.h"
-#include "app/manager_name.h"
-#include "diag/abonormal.h"
+#include "core/manager_name.h"
+#include "dialogs/abonormal.h"
 #include "diag/log.h"
 #include "engine/runtime/input.h"
 #include "engine/scene/scene_manager.h"

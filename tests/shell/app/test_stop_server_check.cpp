@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <string>
 
-#include "app/app_const.h"
-#include "app/facade.h"
+#include "core/app_const.h"
+#include "core/facade.h"
 #include "app/game_manager.h"
-#include "app/localization_manager.h"
-#include "app/manager_name.h"
+#include "localization/localization_manager.h"
+#include "core/manager_name.h"
 #include "app/stop_server_check.h"
-#include "diag/abonormal.h"
+#include "dialogs/abonormal.h"
 #include "engine/runtime/player.h"
 #include "engine/scene/scene_object.h"
 #include "luahost/resource_manager.h"

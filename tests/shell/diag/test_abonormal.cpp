@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "diag/abonormal.h"
+#include "dialogs/abonormal.h"
 #include "shell/shell_fixture.h"
 
 using namespace ZvFramework;

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/app_const.h"
+#include "core/app_const.h"
 #include "diag/zv_debug.h"
 #include "diag/zv_editor_logger.h"
 #include "diag/zv_io.h"

@@ -5,8 +5,8 @@
 
 #include <set>
 
-#include "diag/abonormal.h"
-#include "diag/second_tip_view.h"
+#include "dialogs/abonormal.h"
+#include "dialogs/second_tip_view.h"
 #include "engine/assets/asset.h"
 #include "engine/scene/scene_object.h"
 #include "engine/ui/button.h"

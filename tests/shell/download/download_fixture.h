@@ -17,7 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/app_const.h"
+#include "core/app_const.h"
 #include "download/downloader.h"
 #include "download/file_check.h"
 #include "download/request.h"
@@ -27,7 +27,7 @@
 #include "local_server.h"
 #include "serve_config.h"
 #include "shell/shell_fixture.h"
-#include "update/file_entity.h"
+#include "formats/file_entity.h"
 #include "update/update_manager.h"
 #include "update/update_progress.h"
 #include "zip_writer.h"

@@ -2,9 +2,9 @@
 // A shell with a registered Lua manager on a "GameManager" object, scripts read as files from
 // the data directory's resource tree.
 
-#include "app/app_const.h"
-#include "app/facade.h"
-#include "app/manager_name.h"
+#include "core/app_const.h"
+#include "core/facade.h"
+#include "core/manager_name.h"
 #include "luahost/lua_manager.h"
 #include "luahost/resource_manager.h"
 #include "shell/shell_fixture.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_const.h"
+#include "core/app_const.h"
 #include "update/update_manager.h"
 #include "shell/luahost/bundle_fixture.h"
 #include "shell/luahost/lua_fixture.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_const.h"
+#include "core/app_const.h"
 #include "crypto/cipher_keys.h"
 #include "crypto/crypto_util.h"
 #include "shell/luahost/bundle_fixture.h"

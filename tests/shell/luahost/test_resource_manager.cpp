@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_const.h"
+#include "core/app_const.h"
 #include "engine/scene/scene_object.h"
 #include "shell/luahost/bundle_fixture.h"
 #include "luahost/resource_manager.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_const.h"
+#include "core/app_const.h"
 #include "engine/scene/scene_object.h"
 #include "luahost/util.h"
 #include "shell/shell_fixture.h"

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "app/app_const.h"
+#include "core/app_const.h"
 #include "engine/assets/asset.h"
 #include "engine/assets/asset_bundle.h"
 #include "engine/assets/sprite.h"

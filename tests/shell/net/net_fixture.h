@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "app/facade.h"
-#include "app/manager_name.h"
+#include "core/facade.h"
+#include "core/manager_name.h"
 #include "net/network_manager.h"
 #include "shell/luahost/lua_fixture.h"
 #include "shell/net/test_peer.h"

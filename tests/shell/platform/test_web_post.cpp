@@ -16,7 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/app_const.h"
+#include "core/app_const.h"
 #include "crypto/zv_util.h"
 #include "diag/log.h"
 #include "engine/core/log.h"

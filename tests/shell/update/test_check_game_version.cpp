@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "app/app_const.h"
-#include "diag/abonormal.h"
+#include "core/app_const.h"
+#include "dialogs/abonormal.h"
 #include "engine/runtime/application.h"
 #include "engine/runtime/player.h"
 #include "engine/storage/stored_settings.h"

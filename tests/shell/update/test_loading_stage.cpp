@@ -13,9 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/app_const.h"
-#include "app/facade.h"
-#include "app/manager_name.h"
+#include "core/app_const.h"
+#include "core/facade.h"
+#include "core/manager_name.h"
 #include "engine/assets/asset.h"
 #include "engine/assets/sprite.h"
 #include "engine/runtime/application.h"

@@ -15,8 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/app_const.h"
-#include "diag/abonormal.h"
+#include "core/app_const.h"
+#include "dialogs/abonormal.h"
 #include "engine/runtime/player.h"
 #include "engine/storage/secure_store.h"
 #include "local_server.h"

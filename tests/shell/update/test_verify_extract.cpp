@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_const.h"
+#include "core/app_const.h"
 #include "luahost/thread_manager.h"
 #include "update/decompress_task.h"
 #include "update/loading_stage.h"

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_const.h"
+#include "core/app_const.h"
 #include "luahost/util.h"
 #include "shell/shell_fixture.h"
 #include "update/update_manager.h"
-#include "update/version_manifest.h"
+#include "formats/version_manifest.h"
 
 using namespace ZvFramework;
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_const.h"
+#include "core/app_const.h"
 #include "engine/runtime/player.h"
 #include "engine/scene/component.h"
 #include "engine/scene/scene_object.h"
@@ -26,7 +26,7 @@
 #include "shell/shell_fixture.h"
 #include "update/base_enumerator.h"
 #include "update/update_manager.h"
-#include "update/version_manifest.h"
+#include "formats/version_manifest.h"
 #include "update/zip_extractor.h"
 
 namespace zvtest {

@@ -1,0 +1,86 @@
+// The application constants and the manager base classes as the scripts see them.
+
+#include "core/core_bindings.h"
+
+#include "core/app_const.h"
+#include "core/base.h"
+#include "core/timer_manager.h"
+#include "lua/class_builder.h"
+
+namespace ZvFramework {
+
+using std::string;
+
+void BindCoreClasses(lua::Vm& vm) {
+  lua::Class<IpPort>(vm, "ZvFramework.IpPort", "IpPort").Constructor<>().Field("ip", &IpPort::ip).Field("port", &IpPort::port);
+  lua::Class<AppConst>(vm, "ZvFramework.AppConst", "AppConst")
+      .Constant("AssetDir", string(AppConst::AssetDir))
+      .Constant("ZipDirName", string(AppConst::ZipDirName))
+      .Constant("HotresVersion", string(AppConst::HotresVersion))
+      .Constant("HotresVersionNum", string(AppConst::HotresVersionNum))
+      .StaticProperty("UpdateMode", &AppConst::UpdateMode)
+      .StaticProperty("UpdateCheck", &AppConst::UpdateCheck)
+      .StaticProperty("LuaBundleMode", &AppConst::LuaBundleMode)
+      .StaticProperty("ResBundleMode", &AppConst::ResBundleMode)
+      .StaticProperty("Visitor", &AppConst::Visitor)
+      .StaticProperty("GM", &AppConst::GM)
+      .StaticProperty("isReleaseEnvironment", &AppConst::isReleaseEnvironment)
+      .StaticProperty("ExcuteEnvironment", &AppConst::ExcuteEnvironment)
+      .StaticProperty("Environment", &AppConst::Environment)
+      .StaticProperty("VersionFlag", &AppConst::VersionFlag)
+      .StaticProperty("UpdateUrl", &AppConst::UpdateUrl)
+      .StaticProperty("CheckStopServerUrl", &AppConst::CheckStopServerUrl)
+      .StaticProperty("Channel", &AppConst::Channel)
+      .StaticProperty("UpdateChannel", &AppConst::UpdateChannel)
+      .StaticProperty("ChannelCode", &AppConst::ChannelCode)
+      .StaticProperty("GameIp", &AppConst::GameIp)
+      .StaticProperty("GamePort", &AppConst::GamePort)
+      .StaticProperty("WebIp", &AppConst::WebIp)
+      .StaticProperty("WebPort", &AppConst::WebPort)
+      .StaticProperty("Version", &AppConst::Version)
+      .StaticProperty("AppStartUpFirst", &AppConst::AppStartUpFirst)
+      .StaticProperty("SocketPort", &AppConst::SocketPort)
+      .StaticProperty("SocketAddress", &AppConst::SocketAddress)
+      .StaticProperty("showAssertDialog", &AppConst::showAssertDialog)
+      .StaticProperty("isDotBeforeLogin", &AppConst::isDotBeforeLogin)
+      .StaticProperty("isGameDotEnable", &AppConst::isGameDotEnable)
+      .StaticProperty("clientIp", &AppConst::clientIp)
+      .StaticProperty("dowloadRetryTimes", &AppConst::dowloadRetryTimes)
+      .StaticProperty("downloadMergeFile", &AppConst::downloadMergeFile)
+      .StaticProperty("ReferenceChannel", &AppConst::ReferenceChannel)
+      .StaticProperty("ZvLoadingTest", &AppConst::ZvLoadingTest)
+      .StaticProperty("ZvUseConfigGameIp", &AppConst::ZvUseConfigGameIp)
+      .StaticProperty("ZvSubChannel", &AppConst::ZvSubChannel)
+      .StaticProperty("ZvGooglePlayReviewVersion", &AppConst::ZvGooglePlayReviewVersion)
+      .StaticProperty("ZvGPRM", &AppConst::ZvGPRM)
+      .StaticProperty("DefaultLanguage", &AppConst::DefaultLanguage)
+      .StaticProperty("CSVersion", &AppConst::CSVersion)
+      .StaticProperty("AppVersion", &AppConst::AppVersion)
+      .StaticProperty("BundleType", &AppConst::BundleType)
+      .StaticProperty("FrameworkRoot", &AppConst::FrameworkRoot)
+      .StaticMethod("getReqParamV", &AppConst::getReqParamV)
+      .StaticMethod("GetCustomSubChannel", &AppConst::GetCustomSubChannel)
+      .StaticMethod("InitWebIp", &AppConst::InitWebIp)
+      .StaticMethod("NextWebIp", &AppConst::NextWebIp)
+      .StaticMethod("NextCheckStopServerUrl", &AppConst::NextCheckStopServerUrl)
+      .StaticMethod("NextUpdateUrl", &AppConst::NextUpdateUrl);
+  lua::Class<Base>(vm, "ZvFramework.Base", "Base")
+      .Base<engine::Component>()
+      .Property("LuaManager", [](Base& b) { return b.luaManager<engine::Component>(); })
+      .Property("NetManager", [](Base& b) { return b.netManager<engine::Component>(); })
+      .Property("SoundManager", [](Base& b) { return b.soundManager<engine::Component>(); })
+      .Property("TimerManager", [](Base& b) { return b.timerManager<engine::Component>(); })
+      .Property("ObjectPoolManager", [](Base& b) { return b.objectPoolManager<engine::Component>(); })
+      .Property("ResourceManager", [](Base& b) { return b.resourceManager<engine::Component>(); })
+      .Property("LocalizationManager", [](Base& b) { return b.localizationManager<engine::Component>(); });
+  lua::Class<Manager>(vm, "ZvFramework.Manager", "Manager").Base<Base>();
+  lua::Class<View>(vm, "ZvFramework.View", "View").Base<Base>();
+  lua::Class<TimerManager>(vm, "ZvFramework.TimerManager", "TimerManager")
+      .Base<Manager>()
+      .Property("Interval", &TimerManager::Interval, &TimerManager::SetInterval)
+      .Method("StartTimer", &TimerManager::StartTimer)
+      .Method("StopTimer", &TimerManager::StopTimer)
+      .Method("Run", &TimerManager::Run);
+}
+
+}  // namespace ZvFramework
