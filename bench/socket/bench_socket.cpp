@@ -35,6 +35,7 @@
 #include "core/manager_name.h"
 #include "crypto/openssl_support.h"
 #include "crypto/u_encrypt.h"
+#include "engine/core/openssl_handles.h"
 #include "engine/runtime/application.h"
 #include "engine/runtime/player.h"
 #include "engine/scene/scene_object.h"
@@ -234,7 +235,7 @@ double RunDrainOnly(lua_State* L, const Stream& stream) {
 double RunOpenSslDes(const Stream& stream) {
   ZvFramework::Crypto::EnsureProviders();
   const EVP_CIPHER* cipher = ZvFramework::Crypto::Cipher(ZvFramework::Crypto::Algorithm::DesEcb);
-  EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
+  const engine::CipherContextPtr context(EVP_CIPHER_CTX_new());
   const auto* key = reinterpret_cast<const unsigned char*>(DES_KEY);
   std::vector<unsigned char> out(256);
   size_t at = 0;
@@ -244,14 +245,13 @@ double RunOpenSslDes(const Stream& stream) {
     const size_t length = (static_cast<size_t>(stream.wire[at]) << 8) | stream.wire[at + 1];
     int written = 0;
     int final = 0;
-    EVP_DecryptInit_ex(context, cipher, nullptr, key, nullptr);
-    EVP_DecryptUpdate(context, out.data(), &written, stream.wire.data() + at + 2, static_cast<int>(length));
-    EVP_DecryptFinal_ex(context, out.data() + written, &final);
+    EVP_DecryptInit_ex(context.get(), cipher, nullptr, key, nullptr);
+    EVP_DecryptUpdate(context.get(), out.data(), &written, stream.wire.data() + at + 2, static_cast<int>(length));
+    EVP_DecryptFinal_ex(context.get(), out.data() + written, &final);
     at += 2 + length;
     ++frames;
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  EVP_CIPHER_CTX_free(context);
   return static_cast<double>(frames) / seconds;
 }
 

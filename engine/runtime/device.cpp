@@ -15,6 +15,7 @@
 #include "engine/core/log.h"
 #include "engine/runtime/application.h"
 #include "engine/storage/atomic_file.h"
+#include "engine/text/hex.h"
 
 namespace engine {
 namespace {
@@ -46,13 +47,7 @@ std::string RandomHexId() {
     std::random_device rd;
     for (auto& b : bytes) b = static_cast<unsigned char>(rd());
   }
-  static const char* digits = "0123456789abcdef";
-  std::string hex;
-  for (unsigned char b : bytes) {
-    hex += digits[b >> 4];
-    hex += digits[b & 15];
-  }
-  return hex;
+  return ToHex(bytes);
 }
 
 bool IsHexId(const std::string& text) {

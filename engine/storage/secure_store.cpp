@@ -2,12 +2,12 @@
 
 #include <array>
 #include <cstring>
-#include <memory>
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include "engine/core/openssl_handles.h"
 #include "engine/storage/settings_file.h"
 
 namespace engine {
@@ -18,10 +18,6 @@ constexpr unsigned char kVersion = 1;
 constexpr size_t kHeaderSize = 5;
 constexpr size_t kNonceSize = 12;
 constexpr size_t kTagSize = 16;
-
-using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
-
-CipherContext NewContext() { return CipherContext(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free); }
 
 class EncryptedSettingsFile final : public detail::SettingsFile {
  public:
@@ -78,7 +74,7 @@ class EncryptedSettingsFile final : public detail::SettingsFile {
       *error = "the system's random source failed; nothing was written";
       return std::nullopt;
     }
-    CipherContext ctx = NewContext();
+    const CipherContextPtr ctx(EVP_CIPHER_CTX_new());
     int length = 0;
     int finalLength = 0;
     const bool ok =
@@ -111,7 +107,7 @@ class EncryptedSettingsFile final : public detail::SettingsFile {
     std::memcpy(tag.data(), cipher + cipherSize, kTagSize);
     std::string plain(cipherSize, '\0');
     auto* out = reinterpret_cast<unsigned char*>(plain.data());
-    CipherContext ctx = NewContext();
+    const CipherContextPtr ctx(EVP_CIPHER_CTX_new());
     int length = 0;
     int finalLength = 0;
     const bool setUp = ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&

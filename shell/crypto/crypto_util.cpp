@@ -1,6 +1,7 @@
 #include "crypto/crypto_util.h"
 
 #include "crypto/crypto_error.h"
+#include "crypto/digest.h"
 #include "crypto/openssl_support.h"
 
 #include <algorithm>

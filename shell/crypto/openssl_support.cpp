@@ -1,6 +1,7 @@
 #include "crypto/openssl_support.h"
 
 #include "crypto/crypto_error.h"
+#include "engine/core/openssl_handles.h"
 
 #include <openssl/crypto.h>
 #include <openssl/err.h>
@@ -25,10 +26,10 @@ struct Providers {
     // load (std::call_once is avoided because an exception out of it is not portable).
     std::atomic<bool> loaded{false};
     std::mutex mutex;
-    OSSL_PROVIDER* legacy = nullptr;
-    OSSL_PROVIDER* defaults = nullptr;
-    std::array<EVP_CIPHER*, kCipherNames.size()> ciphers{};
-    std::array<EVP_MD*, kDigestNames.size()> digests{};
+    engine::ProviderPtr legacy;
+    engine::ProviderPtr defaults;
+    std::array<engine::CipherPtr, kCipherNames.size()> ciphers{};
+    std::array<engine::DigestPtr, kDigestNames.size()> digests{};
 };
 
 Providers& State() {
@@ -40,14 +41,14 @@ Providers& State() {
 // Runs under the mutex. What succeeded is kept, so a retry after a failure loads only the rest.
 void LoadProviders(Providers& state) {
     if (state.legacy == nullptr) {
-        state.legacy = OSSL_PROVIDER_load(nullptr, "legacy");
+        state.legacy.reset(OSSL_PROVIDER_load(nullptr, "legacy"));
         if (state.legacy == nullptr) {
             throw CryptoError("OpenSSL's \"legacy\" provider could not be loaded (" + TakeOpenSslError("no detail") +
                               "); single DES needs it: install the OpenSSL modules or point OPENSSL_MODULES at them");
         }
     }
     if (state.defaults == nullptr) {
-        state.defaults = OSSL_PROVIDER_load(nullptr, "default");
+        state.defaults.reset(OSSL_PROVIDER_load(nullptr, "default"));
         if (state.defaults == nullptr) {
             throw CryptoError("OpenSSL's \"default\" provider could not be loaded (" + TakeOpenSslError("no detail") +
                               ")");
@@ -55,7 +56,7 @@ void LoadProviders(Providers& state) {
     }
     for (size_t i = 0; i < kCipherNames.size(); ++i) {
         if (state.ciphers[i] == nullptr) {
-            state.ciphers[i] = EVP_CIPHER_fetch(nullptr, kCipherNames[i], nullptr);
+            state.ciphers[i].reset(EVP_CIPHER_fetch(nullptr, kCipherNames[i], nullptr));
         }
         if (state.ciphers[i] == nullptr) {
             throw CryptoError(std::string("cipher ") + kCipherNames[i] +
@@ -65,7 +66,7 @@ void LoadProviders(Providers& state) {
     }
     for (size_t i = 0; i < kDigestNames.size(); ++i) {
         if (state.digests[i] == nullptr) {
-            state.digests[i] = EVP_MD_fetch(nullptr, kDigestNames[i], nullptr);
+            state.digests[i].reset(EVP_MD_fetch(nullptr, kDigestNames[i], nullptr));
         }
         if (state.digests[i] == nullptr) {
             throw CryptoError(std::string("digest ") + kDigestNames[i] +
@@ -91,49 +92,12 @@ void EnsureProviders() {
 
 const EVP_CIPHER* Cipher(Algorithm algorithm) {
     EnsureProviders();
-    return State().ciphers[static_cast<size_t>(algorithm)];
+    return State().ciphers[static_cast<size_t>(algorithm)].get();
 }
 
 const EVP_MD* Digest(DigestAlgorithm algorithm) {
     EnsureProviders();
-    return State().digests[static_cast<size_t>(algorithm)];
-}
-
-std::vector<uint8_t> Hash(DigestAlgorithm algorithm, std::initializer_list<std::span<const uint8_t>> parts) {
-    const EVP_MD* md = Digest(algorithm);
-    std::vector<uint8_t> digest(static_cast<size_t>(EVP_MD_get_size(md)));
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    bool ok = ctx != nullptr && EVP_DigestInit_ex2(ctx, md, nullptr) == 1;
-    for (const std::span<const uint8_t>& part : parts) {
-        ok = ok && EVP_DigestUpdate(ctx, part.data(), part.size()) == 1;
-    }
-    unsigned int length = 0;
-    ok = ok && EVP_DigestFinal_ex(ctx, digest.data(), &length) == 1;
-    EVP_MD_CTX_free(ctx);
-    if (!ok) {
-        throw CryptoError(std::string(kDigestNames[static_cast<size_t>(algorithm)]) +
-                          " failed: " + TakeOpenSslError("digest error"));
-    }
-    return digest;
-}
-
-CipherContext::CipherContext() : m_ctx(EVP_CIPHER_CTX_new()) {
-    if (m_ctx == nullptr) {
-        throw CryptoError("EVP_CIPHER_CTX_new failed: out of memory");
-    }
-}
-
-CipherContext::~CipherContext() { EVP_CIPHER_CTX_free(m_ctx); }
-
-CipherContext::CipherContext(CipherContext&& other) noexcept : m_ctx(other.m_ctx) { other.m_ctx = nullptr; }
-
-CipherContext& CipherContext::operator=(CipherContext&& other) noexcept {
-    if (this != &other) {
-        EVP_CIPHER_CTX_free(m_ctx);
-        m_ctx = other.m_ctx;
-        other.m_ctx = nullptr;
-    }
-    return *this;
+    return State().digests[static_cast<size_t>(algorithm)].get();
 }
 
 std::vector<uint8_t> RunCipher(Algorithm algorithm, Direction direction, std::span<const uint8_t> key,
@@ -156,7 +120,10 @@ std::vector<uint8_t> RunCipher(Algorithm algorithm, Direction direction, std::sp
         throw CryptoError(what + ": input of " + std::to_string(input.size()) + " bytes is too large");
     }
 
-    CipherContext ctx;
+    const engine::CipherContextPtr ctx(EVP_CIPHER_CTX_new());
+    if (!ctx) {
+        throw CryptoError("EVP_CIPHER_CTX_new failed: out of memory");
+    }
     if (EVP_CipherInit_ex2(ctx.get(), cipher, key.data(), ivLength > 0 ? iv.data() : nullptr, encrypt ? 1 : 0,
                            nullptr) != 1) {
         throw CryptoError(what + " failed: " + TakeOpenSslError("cannot initialise the cipher"));

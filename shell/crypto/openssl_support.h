@@ -3,14 +3,14 @@
 #include <openssl/evp.h>
 
 #include <cstdint>
-#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// Plumbing shared by the cipher classes: provider loading, fetched algorithms, the owning
-// context wrapper and a one-shot cipher run. Not exposed to Lua.
+// Plumbing shared by the cipher classes: provider loading, fetched algorithms and a one-shot
+// cipher run. Owning handles of OpenSSL objects are in engine/core/openssl_handles.h, digests in
+// crypto/digest.h. Not exposed to Lua.
 namespace ZvFramework::Crypto {
 
 // Loads OpenSSL's "legacy" provider (single DES lives there) and the "default" provider once per
@@ -28,25 +28,6 @@ enum class DigestAlgorithm { Md5, Sha1 };
 
 // The fetched digest implementation, fetched once like the ciphers.
 const EVP_MD* Digest(DigestAlgorithm algorithm);
-
-// The digest of the concatenation of `parts`.
-std::vector<uint8_t> Hash(DigestAlgorithm algorithm, std::initializer_list<std::span<const uint8_t>> parts);
-
-// Owning, move-only handle of an EVP_CIPHER_CTX. Freeing the context also wipes the key schedule.
-class CipherContext {
-public:
-    CipherContext();
-    ~CipherContext();
-    CipherContext(CipherContext&& other) noexcept;
-    CipherContext& operator=(CipherContext&& other) noexcept;
-    CipherContext(const CipherContext&) = delete;
-    CipherContext& operator=(const CipherContext&) = delete;
-
-    EVP_CIPHER_CTX* get() const { return m_ctx; }
-
-private:
-    EVP_CIPHER_CTX* m_ctx = nullptr;
-};
 
 enum class Direction { Encrypt, Decrypt };
 

@@ -18,20 +18,7 @@ namespace ZvFramework::Crypto {
 
 namespace {
 
-struct BnDeleter {
-    void operator()(BIGNUM* bn) const { BN_clear_free(bn); }
-};
-using BnPtr = std::unique_ptr<BIGNUM, BnDeleter>;
-
-struct ParamBldDeleter {
-    void operator()(OSSL_PARAM_BLD* bld) const { OSSL_PARAM_BLD_free(bld); }
-};
-struct ParamDeleter {
-    void operator()(OSSL_PARAM* params) const { OSSL_PARAM_free(params); }
-};
-struct PKeyCtxDeleter {
-    void operator()(EVP_PKEY_CTX* ctx) const { EVP_PKEY_CTX_free(ctx); }
-};
+using BnPtr = engine::BigNumberPtr;
 
 std::optional<std::string_view> ElementText(std::string_view xml, std::string_view name) {
     const std::string open = "<" + std::string(name) + ">";
@@ -109,7 +96,7 @@ PKeyPtr RsaKeyFromXml(std::string_view xml, KeyPart part) {
     const BnPtr modulus = RequiredNumber(xml, "Modulus");
     const BnPtr exponent = RequiredNumber(xml, "Exponent");
 
-    std::unique_ptr<OSSL_PARAM_BLD, ParamBldDeleter> bld(OSSL_PARAM_BLD_new());
+    const engine::ParamBuilderPtr bld(OSSL_PARAM_BLD_new());
     if (!bld || OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_RSA_N, modulus.get()) != 1 ||
         OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_RSA_E, exponent.get()) != 1) {
         throw CryptoError("RSA key: cannot build the key parameters (" + TakeOpenSslError("no detail") + ")");
@@ -142,8 +129,8 @@ PKeyPtr RsaKeyFromXml(std::string_view xml, KeyPart part) {
         }
     }
 
-    std::unique_ptr<OSSL_PARAM, ParamDeleter> params(OSSL_PARAM_BLD_to_param(bld.get()));
-    std::unique_ptr<EVP_PKEY_CTX, PKeyCtxDeleter> ctx(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
+    const engine::ParamsPtr params(OSSL_PARAM_BLD_to_param(bld.get()));
+    const engine::PKeyContextPtr ctx(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
     if (!params || !ctx || EVP_PKEY_fromdata_init(ctx.get()) != 1) {
         throw CryptoError("RSA key: cannot prepare the key (" + TakeOpenSslError("no detail") + ")");
     }

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <openssl/evp.h>
+#include "engine/core/openssl_handles.h"
 
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -12,10 +11,7 @@
 // with every integer written as Base64 of its big-endian bytes.
 namespace ZvFramework::Crypto {
 
-struct PKeyDeleter {
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-using PKeyPtr = std::unique_ptr<EVP_PKEY, PKeyDeleter>;
+using engine::PKeyPtr;
 
 enum class KeyPart { Public, Private };
 

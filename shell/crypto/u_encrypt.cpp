@@ -3,6 +3,7 @@
 #include "crypto/crypto_error.h"
 #include "crypto/openssl_support.h"
 #include "crypto/rsa_key_xml.h"
+#include "engine/core/openssl_handles.h"
 
 #include <openssl/rand.h>
 #include <openssl/rsa.h>
@@ -13,11 +14,6 @@
 namespace ZvFramework {
 
 namespace {
-
-struct PKeyCtxDeleter {
-    void operator()(EVP_PKEY_CTX* ctx) const { EVP_PKEY_CTX_free(ctx); }
-};
-using PKeyCtxPtr = std::unique_ptr<EVP_PKEY_CTX, PKeyCtxDeleter>;
 
 // The server key is parsed once when installed; encryption only reads it.
 struct ServerKey {
@@ -148,7 +144,7 @@ std::vector<uint8_t> UEncrypt::RSAEncrypt(const std::string& key) {
         throw CryptoError("RSAEncrypt: input of " + std::to_string(key.size()) + " bytes is too long; at most " +
                           std::to_string(limit) + " bytes fit");
     }
-    PKeyCtxPtr ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, server->key.get(), nullptr));
+    const engine::PKeyContextPtr ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, server->key.get(), nullptr));
     if (!ctx || EVP_PKEY_encrypt_init(ctx.get()) != 1 ||
         EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) != 1) {
         throw CryptoError("RSAEncrypt failed: " + Crypto::TakeOpenSslError("cannot initialise RSA"));
@@ -165,7 +161,7 @@ std::vector<uint8_t> UEncrypt::RSAEncrypt(const std::string& key) {
 
 std::vector<uint8_t> UEncrypt::RSADecrypt(const std::vector<uint8_t>& data, const std::string& privateKey) {
     const Crypto::PKeyPtr key = Crypto::RsaKeyFromXml(privateKey, Crypto::KeyPart::Private);
-    PKeyCtxPtr ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key.get(), nullptr));
+    const engine::PKeyContextPtr ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key.get(), nullptr));
     if (!ctx || EVP_PKEY_decrypt_init(ctx.get()) != 1 ||
         EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) != 1) {
         throw CryptoError("RSADecrypt failed: " + Crypto::TakeOpenSslError("cannot initialise RSA"));

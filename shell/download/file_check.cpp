@@ -1,6 +1,7 @@
 #include "download/file_check.h"
 
-#include <openssl/evp.h>
+#include "crypto/crypto_error.h"
+#include "crypto/digest.h"
 
 #include <algorithm>
 #include <cctype>
@@ -24,18 +25,12 @@ bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
 
 std::string FileCheck::Digest(const std::vector<std::uint8_t>& buffer, std::int64_t offset, std::int64_t count) {
   if (!InRange(buffer, offset, count)) return {};
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (EVP_Digest(buffer.data() + offset, static_cast<std::size_t>(count), digest, &length, EVP_md5(), nullptr) != 1)
-    return {};
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string text;
-  text.reserve(length * 2);
-  for (unsigned int i = 0; i < length; ++i) {
-    text.push_back(kHex[digest[i] >> 4]);
-    text.push_back(kHex[digest[i] & 0x0F]);
+  const std::span<const std::uint8_t> range(buffer.data() + offset, static_cast<std::size_t>(count));
+  try {
+    return ZvFramework::Crypto::Md5Hex(range, engine::HexCase::Upper);
+  } catch (const ZvFramework::CryptoError&) {
+    return {};  // no digest: every comparison fails
   }
-  return text;
 }
 
 void FileCheck::CheckByMD5(const std::vector<std::uint8_t>& buffer, std::int64_t offset, std::int64_t count,

@@ -82,9 +82,6 @@ void Util::CallLuaMethod(const std::string& module, const std::string& func, boo
 
 // ---- text, numbers, time, digests, files, device -------------------------------------------
 
-#include <openssl/evp.h>
-#include <openssl/md5.h>
-
 #include <cmath>
 #include <filesystem>
 #include <random>
@@ -92,12 +89,14 @@ void Util::CallLuaMethod(const std::string& module, const std::string& func, boo
 #include <sstream>
 #include <thread>
 
+#include "crypto/digest.h"
 #include "diag/zv_debug.h"
 #include "engine/core/log.h"
 #include "engine/runtime/time.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/scene_object.h"
 #include "engine/text/composite_format.h"
+#include "engine/text/hex.h"
 
 namespace ZvFramework {
 
@@ -240,46 +239,19 @@ bool Util::CheckIsFormat(const std::string& strRegex, const std::string& strValu
 }
 
 void Util::PrintBytes(const std::vector<uint8_t>& bytes, const std::string& st) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string text = st;
-  for (uint8_t b : bytes) {
-    text += hex[b >> 4];
-    text += hex[b & 15];
-  }
-  engine::Log::Info(text);
+  engine::Log::Info(st + engine::ToHex(bytes, engine::HexCase::Upper));
 }
 
 std::vector<uint8_t> Util::ToMD5Bytes(const std::vector<uint8_t>& content) {
-  std::vector<uint8_t> digest(16);
-  unsigned int length = 0;
-  EVP_Digest(content.data(), content.size(), digest.data(), &length, EVP_md5(), nullptr);
-  return digest;
+  const Crypto::Md5::Value digest = Crypto::Md5Of(content);
+  return {digest.begin(), digest.end()};
 }
 
-std::string Util::To16String(const std::vector<uint8_t>& content) {
-  static const char* hex = "0123456789abcdef";
-  std::string text;
-  for (uint8_t b : content) {
-    text += hex[b >> 4];
-    text += hex[b & 15];
-  }
-  return text;
-}
+std::string Util::To16String(const std::vector<uint8_t>& content) { return engine::ToHex(content); }
 
 std::string Util::md5file(const std::string& file) {
   try {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open " + file);
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
-    EVP_DigestInit_ex(context, EVP_md5(), nullptr);
-    std::vector<char> buffer(1 << 16);
-    while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0)
-      EVP_DigestUpdate(context, buffer.data(), static_cast<std::size_t>(in.gcount()));
-    std::vector<uint8_t> digest(16);
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(context, digest.data(), &length);
-    EVP_MD_CTX_free(context);
-    return To16String(digest);
+    return Crypto::Md5FileHex(file);
   } catch (const std::exception& e) {
     throw std::runtime_error(std::string("md5file() fail, error:") + e.what());
   }

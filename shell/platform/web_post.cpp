@@ -18,6 +18,7 @@
 #include "engine/runtime/device.h"
 #include "engine/storage/secure_store.h"
 #include "engine/text/composite_format.h"
+#include "engine/text/hex.h"
 #include "engine/web/http_client.h"
 #include "platform/native_bridge.h"
 
@@ -49,11 +50,9 @@ std::string NewUuid() {
   }
   bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0F) | 0x40);
   bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80);
-  char text[37];
-  std::snprintf(text, sizeof text, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", bytes[0],
-                bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8], bytes[9], bytes[10],
-                bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
-  return text;
+  const std::string hex = engine::ToHex(bytes);
+  return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) + "-" +
+         hex.substr(20);
 }
 
 // Reports carry log lines and script texts: bytes that are not UTF-8 are replaced rather than

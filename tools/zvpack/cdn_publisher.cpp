@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "crypto/zv_util.h"
+#include "crypto/digest.h"
 #include "engine/assets/asset.h"
 #include "output_folder.h"
 #include "pack_error.h"
@@ -15,16 +15,13 @@
 namespace zvpack {
 
 namespace fs = std::filesystem;
+using ZvFramework::Crypto::Md5Hex;
 
 namespace {
 
 constexpr const char* kDataFile = "res_bundle_data.dat";
 constexpr const char* kVersionFile = "version.txt";
 constexpr const char* kVersionNumFile = "version_num.txt";
-
-std::string Md5Hex(const std::vector<uint8_t>& bytes) {
-  return ZvFramework::ZVUtil::md5(std::string(bytes.begin(), bytes.end()));
-}
 
 // The module bits of a bundle: "module" in its bundle.json, 0 (base resources) without one.
 int32_t ModuleOf(const ResourceTree& tree, const BundleSource& bundle) {

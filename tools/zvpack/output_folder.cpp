@@ -1,10 +1,12 @@
 #include "output_folder.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <random>
 
+#include "engine/text/hex.h"
 #include "pack_error.h"
 
 namespace zvpack {
@@ -33,13 +35,9 @@ uint64_t WriteText(const fs::path& file, const std::string& text) {
 
 std::string RandomSuffix() {
   std::random_device device;
-  static const char kHex[] = "0123456789abcdef";
-  std::string suffix;
-  for (int i = 0; i < 2; ++i) {
-    const uint32_t value = device();
-    for (int nibble = 0; nibble < 8; ++nibble) suffix += kHex[(value >> (4 * nibble)) & 0xF];
-  }
-  return suffix;
+  std::array<uint8_t, 8> bytes{};
+  for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(device());
+  return engine::ToHex(bytes);
 }
 
 // True when `path` is `folder` or lies below it (both absolute and normalised).

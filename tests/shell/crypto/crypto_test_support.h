@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/text/hex.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,15 +17,7 @@ inline std::vector<uint8_t> Hex(std::string_view hex) {
     return bytes;
 }
 
-inline std::string ToHex(const std::vector<uint8_t>& bytes) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string text;
-    for (uint8_t byte : bytes) {
-        text.push_back(kDigits[byte >> 4]);
-        text.push_back(kDigits[byte & 0x0F]);
-    }
-    return text;
-}
+inline std::string ToHex(const std::vector<uint8_t>& bytes) { return engine::ToHex(bytes); }
 
 inline std::vector<uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
 
