@@ -65,8 +65,8 @@ void StopServerCheck::Send(std::function<void()> next) {
 
   auto request = engine::HttpRequest::Create(
       url + "?v=1", engine::HTTPMethods::Get,
-      [next = std::move(next)](engine::HttpRequest& request, engine::HttpResponse* response) {
-        HandleReply(request, response, next);
+      [next = std::move(next)](engine::HttpRequest& done, engine::HttpResponse* response) {
+        HandleReply(done, response, next);
       });
   request->AddField("cmd", "stop_notify");
   request->AddField("param", "");

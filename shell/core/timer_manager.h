@@ -20,7 +20,7 @@ class ITimerBehaviour {
 
 class TimerInfo {
  public:
-  TimerInfo(std::string className, ITimerBehaviour* target) : target(target), className(std::move(className)) {}
+  TimerInfo(std::string name, ITimerBehaviour* behaviour) : target(behaviour), className(std::move(name)) {}
 
   int64_t tick = 0;
   bool stop = false;

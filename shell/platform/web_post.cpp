@@ -276,8 +276,8 @@ void WebPost::CommonPost(const std::string& url, const std::string& cmd, const s
   }
   auto request = engine::HttpRequest::Create(
       url, engine::HTTPMethods::Post,
-      [url, cmd, onComplete](engine::HttpRequest& request, engine::HttpResponse* response) {
-        const Verdict verdict = Judge(url, request, response);
+      [url, cmd, onComplete](engine::HttpRequest& done, engine::HttpResponse* response) {
+        const Verdict verdict = Judge(url, done, response);
         const bool success =
             verdict.answered && AcceptsReply(verdict.body, "parse json error" + cmd, "打点失败: code = {0}; cmd = {1};", cmd);
         if (onComplete) onComplete(success);
@@ -292,8 +292,8 @@ void WebPost::UploadFile(const std::string& url, const std::string& cmd, const s
                          std::vector<uint8_t> bytes, Callback onComplete) {
   auto request = engine::HttpRequest::Create(
       url, engine::HTTPMethods::Post,
-      [url, cmd, onComplete](engine::HttpRequest& request, engine::HttpResponse* response) {
-        const Verdict verdict = Judge(url, request, response);
+      [url, cmd, onComplete](engine::HttpRequest& done, engine::HttpResponse* response) {
+        const Verdict verdict = Judge(url, done, response);
         if (verdict.answered) LOG::Log("WebPost result " + verdict.body);
         const bool success = verdict.answered && AcceptsReply(verdict.body, "解析失败", "打点失败: code = {0}; cmd = {1}", cmd);
         if (onComplete) onComplete(success);

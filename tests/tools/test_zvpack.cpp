@@ -262,7 +262,7 @@ TEST_P(ZvpackRoundTrip, EveryAssetReadsBackThroughTheShellsLoaders) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndEncryptedScripts, ZvpackRoundTrip, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Encrypted" : "Plain"; });
+                         [](const auto& testInfo) { return testInfo.param ? "Encrypted" : "Plain"; });
 
 TEST_F(ZvpackTest, TheTreesVersionFilesAndWarningsAreKept) {
   MinimalTree();
@@ -357,50 +357,50 @@ void Write(ZvpackTest& test, const std::string& relative, const std::string& tex
 INSTANTIATE_TEST_SUITE_P(
     Cases, ZvpackBadInput,
     ::testing::Values(
-        BadTree{"MissingTree", [](ZvpackTest& t, auto& o) { o.tree = t.tree() / "absent"; }, "does not exist"},
-        BadTree{"NoKeys", [](ZvpackTest& t, auto&) { fs::remove(t.tree() / "package" / "keys.json"); }, "no keys"},
-        BadTree{"KeysFileGivenButMissing", [](ZvpackTest& t, auto& o) { o.keys = t.tree() / "elsewhere.json"; },
+        BadTree{"MissingTree", [](ZvpackTest& test, auto& o) { o.tree = test.tree() / "absent"; }, "does not exist"},
+        BadTree{"NoKeys", [](ZvpackTest& test, auto&) { fs::remove(test.tree() / "package" / "keys.json"); }, "no keys"},
+        BadTree{"KeysFileGivenButMissing", [](ZvpackTest& test, auto& o) { o.keys = test.tree() / "elsewhere.json"; },
                 "elsewhere.json does not exist"},
-        BadTree{"UnusableKeys", [](ZvpackTest& t, auto&) { Write(t, "package/keys.json", R"({"ResSecretKey": "x"})"); },
+        BadTree{"UnusableKeys", [](ZvpackTest& test, auto&) { Write(test, "package/keys.json", R"({"ResSecretKey": "x"})"); },
                 "cannot use the keys"},
         BadTree{"TwoFilesMakeOneAsset",
-                [](ZvpackTest& t, auto&) {
-                  Write(t, "assets/Arts/A/Login.prefab.json", R"({"name": "Login"})");
-                  Write(t, "assets/Arts/A/Login", "text");
+                [](ZvpackTest& test, auto&) {
+                  Write(test, "assets/Arts/A/Login.prefab.json", R"({"name": "Login"})");
+                  Write(test, "assets/Arts/A/Login", "text");
                 },
                 "both make the asset \"Login\" of the bundle \"arts_a\""},
-        BadTree{"TwoFoldersMakeOneBundle", [](ZvpackTest& t, auto&) { Write(t, "assets/arts/a/b.txt", "b"); },
+        BadTree{"TwoFoldersMakeOneBundle", [](ZvpackTest& test, auto&) { Write(test, "assets/arts/a/b.txt", "b"); },
                 "both make the bundle \"arts_a\""},
         BadTree{"AssetFolderTakesAScriptBundle",
-                [](ZvpackTest& t, auto&) {
-                  Write(t, "lua/Game/Model.lua", "return 1");
-                  Write(t, "assets/Lua/Game/x.txt", "x");
+                [](ZvpackTest& test, auto&) {
+                  Write(test, "lua/Game/Model.lua", "return 1");
+                  Write(test, "assets/Lua/Game/x.txt", "x");
                 },
                 "both make the bundle \"lua_game\""},
-        BadTree{"AssetFolderTakesTheManifestName", [](ZvpackTest& t, auto&) { Write(t, "assets/StreamingAssets/x.txt", "x"); },
+        BadTree{"AssetFolderTakesTheManifestName", [](ZvpackTest& test, auto&) { Write(test, "assets/StreamingAssets/x.txt", "x"); },
                 "clashes with the manifest bundle"},
-        BadTree{"PackageFileTakesABundleName", [](ZvpackTest& t, auto&) { Write(t, "package/arts_a.assetbundle", "x"); },
+        BadTree{"PackageFileTakesABundleName", [](ZvpackTest& test, auto&) { Write(test, "package/arts_a.assetbundle", "x"); },
                 "package/arts_a.assetbundle and the bundle"},
         BadTree{"UnknownDependency",
-                [](ZvpackTest& t, auto&) { Write(t, "assets/Arts/A/bundle.json", R"({"dependencies": ["arts_b"]})"); },
+                [](ZvpackTest& test, auto&) { Write(test, "assets/Arts/A/bundle.json", R"({"dependencies": ["arts_b"]})"); },
                 "the dependency \"arts_b\" is no bundle of this tree"},
         BadTree{"DependencyOnItself",
-                [](ZvpackTest& t, auto&) { Write(t, "assets/Arts/A/bundle.json", R"({"dependencies": ["arts_a"]})"); },
+                [](ZvpackTest& test, auto&) { Write(test, "assets/Arts/A/bundle.json", R"({"dependencies": ["arts_a"]})"); },
                 "cannot depend on itself"},
-        BadTree{"BundleSettingsNotAnObject", [](ZvpackTest& t, auto&) { Write(t, "assets/Arts/A/bundle.json", "[\"arts_a\"]"); },
+        BadTree{"BundleSettingsNotAnObject", [](ZvpackTest& test, auto&) { Write(test, "assets/Arts/A/bundle.json", "[\"arts_a\"]"); },
                 "assets/Arts/A/bundle.json is not a JSON object"},
-        BadTree{"FileDirectlyInAssets", [](ZvpackTest& t, auto&) { Write(t, "assets/loose.txt", "x"); },
+        BadTree{"FileDirectlyInAssets", [](ZvpackTest& test, auto&) { Write(test, "assets/loose.txt", "x"); },
                 "assets/loose.txt lies directly in assets/"},
         BadTree{"UnreadableFile",
-                [](ZvpackTest& t, auto&) { fs::create_symlink(t.tree() / "gone.png", t.tree() / "assets/Arts/A/pic.png"); },
+                [](ZvpackTest& test, auto&) { fs::create_symlink(test.tree() / "gone.png", test.tree() / "assets/Arts/A/pic.png"); },
                 "assets/Arts/A/pic.png is not a readable regular file"},
-        BadTree{"TextureThatDoesNotDecode", [](ZvpackTest& t, auto&) { Write(t, "assets/Arts/A/pic.png", "not a picture"); },
+        BadTree{"TextureThatDoesNotDecode", [](ZvpackTest& test, auto&) { Write(test, "assets/Arts/A/pic.png", "not a picture"); },
                 "assets/Arts/A/pic.png: texture \"pic.png\" is not a PNG or JPEG"},
-        BadTree{"MaterialThatDoesNotDecode", [](ZvpackTest& t, auto&) { Write(t, "assets/Arts/A/m.mat.json", "[]"); },
+        BadTree{"MaterialThatDoesNotDecode", [](ZvpackTest& test, auto&) { Write(test, "assets/Arts/A/m.mat.json", "[]"); },
                 "material \"m.mat.json\" is not a JSON object"},
-        BadTree{"OutputInsideTheTree", [](ZvpackTest& t, auto& o) { o.out = t.tree() / "assets" / "out"; },
+        BadTree{"OutputInsideTheTree", [](ZvpackTest& test, auto& o) { o.out = test.tree() / "assets" / "out"; },
                 "lies inside the tree's assets/"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // ---- bundle encodings and script encryption ----------------------------------------------------
 
