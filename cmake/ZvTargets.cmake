@@ -1,7 +1,13 @@
 # Helpers that give every target of the project the same warnings and layout.
 
+# CI builds with ZV_WARNINGS_AS_ERRORS=ON, so a warning fails the build where it is introduced.
+option(ZV_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
+
 function(zv_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Wno-unused-parameter)
+  if(ZV_WARNINGS_AS_ERRORS)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # zv_library(NAME <target> DIR <folder> [DEPS <targets...>])

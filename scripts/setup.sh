@@ -19,5 +19,8 @@ fi
 
 jobs=$(nproc)
 echo "== building (build/, ${jobs} jobs)"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# ZV_WERROR=1 (set by CI) turns compiler warnings into errors.
+werror=OFF
+[ "${ZV_WERROR:-0}" = "1" ] && werror=ON
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_WARNINGS_AS_ERRORS="${werror}" >/dev/null
 cmake --build build -j "${jobs}"

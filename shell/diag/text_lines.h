@@ -7,14 +7,16 @@
 
 namespace ZvGame {
 
-inline std::vector<std::string> NonEmptyLines(std::string text) {
-  for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, "\n");
+inline std::vector<std::string> NonEmptyLines(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t start = 0;
-  while (start <= text.size()) {
+  while (start < text.size()) {
     std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    if (end > start) lines.push_back(text.substr(start, end - start));
+    const bool lineEnd = end != std::string::npos;
+    if (!lineEnd) end = text.size();
+    std::size_t stop = end;
+    while (lineEnd && stop > start && text[stop - 1] == '\r') --stop;  // "\r\n" ends a line too
+    if (stop > start) lines.push_back(text.substr(start, stop - start));
     start = end + 1;
   }
   return lines;

@@ -124,7 +124,7 @@ void CheckGameVersion::RequestUpdateUrl() {
                           "&langCode=" + LanguageCode();
   auto request = engine::HttpRequest::Create(
       url, engine::HTTPMethods::Get,
-      [self](engine::HttpRequest& request, engine::HttpResponse* response) { self->HandleReply(request, response); });
+      [self](engine::HttpRequest& done, engine::HttpResponse* response) { self->HandleReply(done, response); });
   request->AddField("cmd", "version");
   request->AddField("param", !AppConst::UpdateChannel.empty() ? AppConst::UpdateChannel : AppConst::Channel);
   request->AddField("type", PlatformDirectory());

@@ -30,9 +30,9 @@ void PublishProgress(float precent) {
 
 }  // namespace
 
-DecompressSubTask::DecompressSubTask(std::shared_ptr<DecompressTask> owner, std::string zipfile, std::string localfile,
-                                     int64_t size)
-    : zipfile(std::move(zipfile)), localfile(std::move(localfile)), size(size), task(owner) {}
+DecompressSubTask::DecompressSubTask(std::shared_ptr<DecompressTask> owner, std::string zipFile, std::string localFile,
+                                     int64_t zipSize)
+    : zipfile(std::move(zipFile)), localfile(std::move(localFile)), size(zipSize), task(owner) {}
 
 void DecompressSubTask::DoDecompress() {
   auto self = shared_from_this();

@@ -41,8 +41,8 @@ void WriteOrThrow(const fs::path& path, std::string_view bytes) {
 
 }  // namespace
 
-GetUpdateFilesTask::GetUpdateFilesTask(std::string url, std::string zipPath, std::string remoteVersionNum)
-    : url(std::move(url)), dataZipPath(std::move(zipPath)), remoteVersionNum(std::move(remoteVersionNum)) {}
+GetUpdateFilesTask::GetUpdateFilesTask(std::string baseUrl, std::string zipPath, std::string remoteVersion)
+    : url(std::move(baseUrl)), dataZipPath(std::move(zipPath)), remoteVersionNum(std::move(remoteVersion)) {}
 
 engine::Routine GetUpdateFilesTask::Download(std::optional<std::string>& failure) {
   const fs::path dataPath = Util::DataPath();

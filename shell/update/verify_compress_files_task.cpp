@@ -32,8 +32,8 @@ bool IsFile(const std::string& path) {
 }  // namespace
 
 VerifyDecompressSubTask::VerifyDecompressSubTask(std::shared_ptr<VerifyCompressFilesTask> owner,
-                                                 std::vector<FileEntityPtr> files)
-    : files(std::move(files)), task(owner) {}
+                                                 std::vector<FileEntityPtr> entries)
+    : files(std::move(entries)), task(owner) {}
 
 void VerifyDecompressSubTask::DoVerify() {
   // The job holds its owner while it runs; the owner holds the job only until it reports.

@@ -7,6 +7,7 @@
 #include "core/app_const.h"
 #include "diag/zv_debug.h"
 #include "diag/zv_editor_logger.h"
+#include "diag/text_lines.h"
 #include "diag/zv_io.h"
 #include "shell/shell_fixture.h"
 
@@ -16,6 +17,23 @@ using ZvFramework::AppConst;
 namespace {
 
 class DebugHelpersTest : public zvtest::ShellTest {};
+
+// The packaged lists may come from either kind of machine; a lone "\r" is part of a line.
+TEST(TextLinesTest, SplitsOnBothLineEndsAndDropsEmptyLines) {
+  const struct {
+    std::string text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"", {}},
+      {"\n\r\n\n", {}},
+      {"a", {"a"}},
+      {"a\nb\n", {"a", "b"}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\r\r\n\nb", {"a", "b"}},
+      {"a\rb\nc\r", {"a\rb", "c\r"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NonEmptyLines(c.text), c.lines) << testing::PrintToString(c.text);
+}
 
 TEST_F(DebugHelpersTest, FlagsFilterByExactEntries) {
   struct Case {
