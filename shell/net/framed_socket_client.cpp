@@ -1,20 +1,104 @@
 #include "net/framed_socket_client.h"
 
+#include <asio/completion_condition.hpp>
 #include <asio/write.hpp>
 
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <span>
 
 #include "diag/zv_debug.h"
 #include "net/socket_support.h"
-#include "net/socket_thread.h"
 
 namespace ZvFramework {
 
-FramedSocketClient::FramedSocketClient(SocketThread& thread, const std::atomic<int>& maxRead, engine::LogType readErrorLevel)
-    : m_thread(thread), m_maxRead(maxRead), m_readErrorLevel(readErrorLevel), byteBuffer(static_cast<size_t>(maxRead.load())) {}
+namespace {
+
+// How long the main thread waits for the socket thread to close a socket it is told to close
+// and wait for (a removed client).
+constexpr auto CLOSE_WAIT = std::chrono::milliseconds(1000);
+
+}  // namespace
+
+// A blocking send waits on this for its frame: the socket thread completes it, or bumps the
+// progress while the writes ahead of it (or its own) still move bytes.
+struct FramedSocketClient::SendWait {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool completed = false;
+  std::error_code error;
+  uint64_t progress = 0;
+
+  void Complete(const std::error_code& result) {
+    std::lock_guard guard(lock);
+    if (completed) return;
+    completed = true;
+    error = result;
+    changed.notify_all();
+  }
+  void Progress() {
+    std::lock_guard guard(lock);
+    ++progress;
+    changed.notify_all();
+  }
+  std::error_code Wait(std::chrono::milliseconds idle) {
+    std::unique_lock guard(lock);
+    uint64_t seen = progress;
+    while (!completed) {
+      if (!changed.wait_for(guard, idle, [&] { return completed || progress != seen; }))
+        return std::make_error_code(std::errc::timed_out);
+      seen = progress;
+    }
+    return error;
+  }
+};
+
+FramedSocketClient::FramedSocketClient(SocketThread& thread, std::shared_ptr<ISocketEventSink> sink,
+                                       const std::atomic<int>& maxRead, engine::LogType readErrorLevel)
+    : m_thread(thread),
+      m_sink(std::move(sink)),
+      m_strand(asio::make_strand(thread.context())),
+      m_maxRead(maxRead),
+      m_readErrorLevel(readErrorLevel),
+      byteBuffer(static_cast<size_t>(maxRead.load())) {}
 
 FramedSocketClient::~FramedSocketClient() = default;
+
+void FramedSocketClient::EndAttempt(std::function<void()> closeNow, bool wait) {
+  _canReceive = false;
+  m_phase.Begin(ConnectionPhase::Idle);
+  if (!wait) {
+    Post(std::move(closeNow));
+    return;
+  }
+  if (!RunAndWait(
+           [closeNow = std::move(closeNow)] {
+             closeNow();
+             return true;
+           },
+           CLOSE_WAIT))
+    engine::Log::Warning("NetSocket.close: the socket thread did not close the socket within 1 s; it closes it later");
+}
+
+std::error_code FramedSocketClient::SendAndWait(std::vector<uint8_t> frame, std::chrono::milliseconds timeout) {
+  auto wait = std::make_shared<SendWait>();
+  Post([self = shared_from_this(), frame = std::move(frame), wait]() mutable {
+    const std::shared_ptr<Socket>& socket = self->CurrentSocket();
+    if (!socket || !self->m_connected) {
+      wait->Complete(asio::error::not_connected);
+      return;
+    }
+    self->QueueWrite(socket, std::move(frame), std::move(wait));
+  });
+  return wait->Wait(timeout);
+}
+
+void FramedSocketClient::PostDisconnect(uint64_t attempt, std::string msg) {
+  Post([self = shared_from_this(), attempt, msg = std::move(msg)] {
+    if (self->CurrentSocket() && self->m_attempt == attempt) self->OnDisconnected(DisType::Exception, msg);
+  });
+}
 
 void FramedSocketClient::StartReceiving(const std::shared_ptr<Socket>& socket) {
   m_connected = true;
@@ -33,26 +117,19 @@ void FramedSocketClient::BeginRead(const std::shared_ptr<Socket>& socket) {
 }
 
 void FramedSocketClient::OnRead(const std::shared_ptr<Socket>& socket, const std::error_code& error, size_t count) {
-  if (!_canReceive) return;
+  // Ended by the main thread (a close, or a connect that replaces this connection), even if
+  // the socket thread has not closed the socket yet.
+  if (!_canReceive || m_phase.Attempt() != m_attempt) return;
   try {
-    bool peerClosed = false;
-    {
-      std::lock_guard guard(m_locker);
-      // A read of an earlier connection, ended by Close: nothing to report.
-      if (CurrentSocket() != socket) return;
-      if (error == asio::error::eof || (!error && count < 1)) {
-        peerClosed = true;
-      } else if (error) {
-        throw std::system_error(error, "receive");
-      }
-    }
-    if (peerClosed) {
+    // A read of an earlier connection, ended by a close: nothing to report.
+    if (CurrentSocket() != socket) return;
+    if (error == asio::error::eof || (!error && count < 1)) {
       engine::Log::Error("SocketClient OnRead bytesRead < 1");
       OnDisconnected(DisType::Disconnect, "bytesRead < 1");
       return;
     }
+    if (error) throw std::system_error(error, "receive");
     OnReceive(byteBuffer.data(), count);
-    std::lock_guard guard(m_locker);
     if (CurrentSocket() == socket && _canReceive) BeginRead(socket);
   } catch (const std::exception& caught) {
     engine::Log::Write(m_readErrorLevel, std::string("OnRead ex = ") + caught.what());
@@ -64,7 +141,7 @@ void FramedSocketClient::OnReceive(const uint8_t* bytes, size_t length) {
   const EncryptFun decrypt = DecryptHook();
   // The messages of one read are posted together, under one lock; those before a frame that
   // does not decrypt are still posted, in order, before the error ends the connection.
-  std::vector<NetworkManager::SocketEvent>& messages = m_received;
+  std::vector<SocketEvent>& messages = m_received;
   // Clear payloads of one read share one copy of the read: one allocation per read, none per
   // message (the manager makes each buffer on the main thread).
   std::shared_ptr<std::vector<uint8_t>> block;
@@ -76,41 +153,76 @@ void FramedSocketClient::OnReceive(const uint8_t* bytes, size_t length) {
       }
       const std::span<const uint8_t> contents = memStream.Contents();
       if (!block) block = std::make_shared<std::vector<uint8_t>>(contents.begin(), contents.end());
-      messages.push_back(
-          NetworkManager::SocketEvent::Message(block, static_cast<size_t>(payload.data() - contents.data()), payload.size()));
+      messages.push_back(SocketEvent::Message(block, static_cast<size_t>(payload.data() - contents.data()), payload.size()));
     });
   } catch (...) {
-    NetworkManager::AddEvents(messages);
+    m_sink->AddEvents(messages);
     throw;
   }
-  NetworkManager::AddEvents(messages);
+  m_sink->AddEvents(messages);
 }
 
-NetworkManager::SocketEvent FramedSocketClient::OnReceivedMessage(std::vector<uint8_t> payload, const EncryptFun& decrypt) {
+SocketEvent FramedSocketClient::OnReceivedMessage(std::vector<uint8_t> payload, const EncryptFun& decrypt) {
   if (decrypt) payload = decrypt(payload);
   const size_t size = payload.size();
-  return NetworkManager::SocketEvent::Message(std::make_shared<const std::vector<uint8_t>>(std::move(payload)), 0, size);
+  return SocketEvent::Message(std::make_shared<const std::vector<uint8_t>>(std::move(payload)), 0, size);
 }
 
 void FramedSocketClient::OnDisconnected(DisType dis, const std::string& msg) {
   ZvGame::ZvDebug::Log("socket", "NetworkManager.OnDisconnecte 关掉客户端链接");
-  Close();
-  NetworkManager::AddEvent(dis == DisType::Exception ? Protocal::Exception : Protocal::Disconnect, nullptr);
+  CloseNow();
+  m_sink->AddEvent(dis == DisType::Exception ? Protocal::Exception : Protocal::Disconnect, nullptr);
   engine::Log::Warning("Time:" + SocketSupport::LocalTimeText() + ",Connection was closed by the server:>" + msg +
                        " Distype:>" + DisTypeName(dis));
 }
 
 void FramedSocketClient::QueueWrite(const std::shared_ptr<Socket>& socket, std::vector<uint8_t> frame) {
-  m_writeQueue.push_back(std::make_shared<const std::vector<uint8_t>>(std::move(frame)));
+  QueueWrite(socket, std::move(frame), nullptr);
+}
+
+void FramedSocketClient::QueueWrite(const std::shared_ptr<Socket>& socket, std::vector<uint8_t> frame,
+                                    std::shared_ptr<SendWait> wait) {
+  if (wait) ++m_waitingSends;
+  m_writeQueue.push_back({std::make_shared<const std::vector<uint8_t>>(std::move(frame)), std::move(wait)});
   if (!m_writing) StartWrite(socket);
 }
 
 void FramedSocketClient::StartWrite(const std::shared_ptr<Socket>& socket) {
   m_writing = true;
-  Frame frame = m_writeQueue.front();
-  asio::async_write(*socket, asio::buffer(*frame), [self = shared_from_this(), socket, frame](const std::error_code& error, size_t) {
-    self->SendCallback(socket, error);
-  });
+  Frame frame = m_writeQueue.front().frame;
+  asio::async_write(
+      *socket, asio::buffer(*frame),
+      // Asked before every piece of the write: each piece means the connection still takes
+      // bytes, which keeps a blocking sender waiting behind it.
+      [this](const std::error_code& error, size_t transferred) {
+        if (m_waitingSends > 0) NoteProgress();
+        return asio::transfer_all()(error, transferred);
+      },
+      [self = shared_from_this(), socket, frame](const std::error_code& error, size_t) { self->OnWritten(socket, error); });
+}
+
+void FramedSocketClient::OnWritten(const std::shared_ptr<Socket>& socket, const std::error_code& error) {
+  // Closed or replaced meanwhile: the write ended with the connection, and the close has told
+  // its blocking sender.
+  if (CurrentSocket() != socket) return;
+  std::shared_ptr<SendWait> wait = std::move(m_writeQueue.front().wait);
+  if (!wait) {
+    SendCallback(socket, error);
+    return;
+  }
+  --m_waitingSends;
+  wait->Complete(error);
+  // The waiting sender reports the error and ends the connection.
+  if (error) {
+    DropWrites();
+    return;
+  }
+  WriteNext(socket);
+}
+
+void FramedSocketClient::NoteProgress() {
+  for (const PendingWrite& pending : m_writeQueue)
+    if (pending.wait) pending.wait->Progress();
 }
 
 void FramedSocketClient::WriteNext(const std::shared_ptr<Socket>& socket) {
@@ -123,8 +235,11 @@ void FramedSocketClient::WriteNext(const std::shared_ptr<Socket>& socket) {
 }
 
 void FramedSocketClient::DropWrites() {
+  for (const PendingWrite& pending : m_writeQueue)
+    if (pending.wait) pending.wait->Complete(asio::error::not_connected);
   m_writeQueue.clear();
   m_writing = false;
+  m_waitingSends = 0;
 }
 
 }  // namespace ZvFramework

@@ -10,7 +10,6 @@
 #include "diag/zv_debug.h"
 #include "engine/core/log.h"
 #include "net/byte_buffer.h"
-#include "net/network_manager.h"
 #include "net/socket_support.h"
 #include "net/socket_thread.h"
 
@@ -38,9 +37,10 @@ struct NetworkClient::ConnectWait {
   }
 };
 
-std::atomic<int> NetworkClient::MAX_READ{8192};
+std::atomic<int> NetworkClient::MAX_READ{DEFAULT_MAX_READ};
 
-NetworkClient::NetworkClient(SocketThread& thread) : FramedSocketClient(thread, MAX_READ, engine::LogType::Error) {}
+NetworkClient::NetworkClient(SocketThread& thread, std::shared_ptr<ISocketEventSink> sink)
+    : FramedSocketClient(thread, std::move(sink), MAX_READ, engine::LogType::Error) {}
 
 NetworkClient::~NetworkClient() = default;
 
@@ -67,39 +67,23 @@ EncryptFun NetworkClient::DecryptHook() {
 void NetworkClient::SendConnect() { ConnectServer(AppConst::SocketAddress, AppConst::SocketPort); }
 
 void NetworkClient::ConnectServer(const std::string& host, int port) {
-  {
-    std::lock_guard guard(m_locker);
-    if (m_socket && m_connected) {
-      NetworkManager::AddEvent(Protocal::Connect, nullptr);
-      return;
-    }
+  if (m_phase.Current() == ConnectionPhase::Connected) {
+    m_sink->AddEvent(Protocal::Connect, nullptr);
+    return;
   }
   try {
-    const auto endpoints = SocketSupport::Resolve(m_thread.context(), host, port);
+    const Endpoints endpoints = SocketSupport::Resolve(m_thread.context(), host, port);
     if (endpoints.empty()) {
       engine::Log::Error("NetworkClient.ConnectServer() host invalid:" + host);
-      NetworkManager::AddEvent(Protocal::Exception, nullptr);
+      m_sink->AddEvent(Protocal::Exception, nullptr);
       return;
     }
     // A connect still running from an earlier call ends here; its completion reports it.
     Close();
-    auto socket = std::make_shared<Socket>(m_thread.context());
-    socket->open(endpoints.front().protocol());
-    SocketSupport::SetSendTimeout(*socket, SEND_TIMEOUT);
-    ZvGame::ZvDebug::Log("socket", "NetworkManager BeginConnect 开始");
-
+    const uint64_t attempt = m_phase.Begin(ConnectionPhase::Connecting);
     auto wait = std::make_shared<ConnectWait>();
     m_thread.Start();
-    {
-      std::lock_guard guard(m_locker);
-      m_socket = socket;
-      m_connected = false;
-      asio::async_connect(*socket, SocketSupport::SameFamilyAsFirst(endpoints),
-                          [self = SharedAs<NetworkClient>(), socket, wait](const std::error_code& error,
-                                                                           const asio::ip::tcp::endpoint&) {
-                            self->OnSocketConnect(socket, error, wait);
-                          });
-    }
+    Post([self = SharedAs<NetworkClient>(), attempt, endpoints, wait] { self->BeginConnect(attempt, endpoints, wait); });
 
     bool reported = false;
     {
@@ -107,31 +91,49 @@ void NetworkClient::ConnectServer(const std::string& host, int port) {
       wait->done.wait_for(guard, CONNECT_WAIT, [&] { return wait->completed; });
       reported = wait->failureReported;
     }
-    {
-      std::lock_guard guard(m_locker);
-      if (m_socket == socket && m_connected) return;  // the completion has posted 101
-    }
+    if (m_phase.Is(attempt, ConnectionPhase::Connected)) return;  // the completion has posted 101
     Close();
     // A refused connect has already posted its 102; one that is still running gets one now (and
     // another when its completion sees the socket gone).
-    if (!reported) NetworkManager::AddEvent(Protocal::Exception, nullptr);
+    if (!reported) m_sink->AddEvent(Protocal::Exception, nullptr);
   } catch (const std::exception& error) {
     Close();
     engine::Log::Error(std::string("ConnectServer") + error.what());
-    NetworkManager::AddEvent(Protocal::Exception, nullptr);
+    m_sink->AddEvent(Protocal::Exception, nullptr);
   }
 }
 
-void NetworkClient::OnSocketConnect(const std::shared_ptr<Socket>& socket, const std::error_code& error,
+void NetworkClient::BeginConnect(uint64_t attempt, const Endpoints& endpoints, const std::shared_ptr<ConnectWait>& wait) {
+  m_attempt = attempt;
+  try {
+    auto socket = std::make_shared<Socket>(m_thread.context());
+    socket->open(endpoints.front().protocol());
+    SocketSupport::SetSendTimeout(*socket, SEND_TIMEOUT);
+    ZvGame::ZvDebug::Log("socket", "NetworkManager BeginConnect 开始");
+    m_socket = socket;
+    m_connected = false;
+    asio::async_connect(*socket, SocketSupport::SameFamilyAsFirst(endpoints),
+                        [self = SharedAs<NetworkClient>(), socket, attempt, wait](const std::error_code& error,
+                                                                                  const asio::ip::tcp::endpoint&) {
+                          self->OnSocketConnect(socket, attempt, error, wait);
+                        });
+  } catch (const std::exception& error) {
+    CloseNow();
+    engine::Log::Error(std::string("ConnectServer") + error.what());
+    m_sink->AddEvent(Protocal::Exception, nullptr);
+    wait->Complete(true);
+  }
+}
+
+void NetworkClient::OnSocketConnect(const std::shared_ptr<Socket>& socket, uint64_t attempt, const std::error_code& error,
                                     const std::shared_ptr<ConnectWait>& wait) {
   std::string failure;
   try {
-    std::unique_lock guard(m_locker);
-    if (!error && m_socket == socket) {
+    // The main thread may have ended the attempt already; its close follows.
+    if (!error && m_socket == socket && m_phase.Move(attempt, ConnectionPhase::Connected)) {
       StartReceiving(socket);
-      guard.unlock();
       ZvGame::ZvDebug::Log("socket", "NetworkClient BeginConnect 成功");
-      NetworkManager::AddEvent(Protocal::Connect, nullptr);
+      m_sink->AddEvent(Protocal::Connect, nullptr);
       wait->Complete(false);
       return;
     }
@@ -141,19 +143,16 @@ void NetworkClient::OnSocketConnect(const std::shared_ptr<Socket>& socket, const
   }
   engine::Log::Error("OnConnect ar: " + failure);
   ZvGame::ZvDebug::Log("socket", "NetworkClient BeginConnect 失败");
-  NetworkManager::AddEvent(Protocal::Exception, nullptr);
+  m_sink->AddEvent(Protocal::Exception, nullptr);
   wait->Complete(true);
 }
 
 void NetworkClient::SendMessage(ByteBuffer&) { engine::Log::Error("SendMessage not impl..."); }
 
 void NetworkClient::SendMessageSync(const std::vector<uint8_t>& bytes) {
-  {
-    std::lock_guard guard(m_locker);
-    if (!m_socket) {
-      engine::Log::Error("NetworkClient DirectSendMessage m_socket is null...");
-      return;
-    }
+  if (m_phase.Current() == ConnectionPhase::Idle) {
+    engine::Log::Error("NetworkClient DirectSendMessage m_socket is null...");
+    return;
   }
   EncryptFun encrypt;
   {
@@ -167,16 +166,17 @@ void NetworkClient::SendMessageSync(const std::vector<uint8_t>& bytes) {
                        " bytes does not fit a frame (at most 65535); nothing was sent");
     return;
   }
-  WriteMessage2(FrameReassembler::Frame(payload));
-}
-
-void NetworkClient::WriteMessage2(std::vector<uint8_t> frame) {
+  std::vector<uint8_t> frame = FrameReassembler::Frame(payload);
   if (frame.empty()) {
     engine::Log::Error("WriteMessage data is null or len <= 0");
     return;
   }
+  Post([self = SharedAs<NetworkClient>(), frame = std::move(frame)]() mutable { self->WriteMessage2(std::move(frame)); });
+}
+
+void NetworkClient::WriteMessage2(std::vector<uint8_t> frame) {
   try {
-    std::lock_guard guard(m_locker);
+    // A frame for a connection that is gone or not yet up is dropped without a word.
     if (!m_socket || !m_connected) return;
     QueueWrite(m_socket, std::move(frame));
     return;
@@ -187,14 +187,9 @@ void NetworkClient::WriteMessage2(std::vector<uint8_t> frame) {
 }
 
 void NetworkClient::SendCallback(const std::shared_ptr<Socket>& socket, const std::error_code& error) {
-  {
-    std::lock_guard guard(m_locker);
-    // Closed or replaced meanwhile: the write ended with the connection, nothing to report.
-    if (m_socket != socket) return;
-    if (!error) {
-      WriteNext(socket);
-      return;
-    }
+  if (!error) {
+    WriteNext(socket);
+    return;
   }
   engine::Log::Error("Socket SendCallback ex = " + error.message());
   OnDisconnected(DisType::Exception, "");
@@ -205,34 +200,30 @@ void NetworkClient::WriteMessage(const std::vector<uint8_t>& data) {
     engine::Log::Error("WriteMessage data is null or len <= 0");
     return;
   }
-  std::error_code error;
-  {
-    std::lock_guard guard(m_locker);
-    if (!m_socket) {
-      engine::Log::Error("NetworkClient DirectSendMessage m_socket is null...");
-      return;
-    }
-    error = SocketSupport::BlockingSend(*m_socket, data, SEND_TIMEOUT);
+  if (m_phase.Current() == ConnectionPhase::Idle) {
+    engine::Log::Error("NetworkClient DirectSendMessage m_socket is null...");
+    return;
   }
+  const uint64_t attempt = m_phase.Attempt();
+  const std::error_code error = SendAndWait(data, SEND_TIMEOUT);
   if (error) {
     engine::Log::Error("Socket WriteMessage ex = " + error.message());
-    OnDisconnected(DisType::Exception, "");
+    PostDisconnect(attempt, "");
   }
 }
 
-bool NetworkClient::IsConnected() {
-  try {
-    std::lock_guard guard(m_locker);
-    return m_socket && m_connected && m_socket->is_open();
-  } catch (const std::exception& error) {
-    engine::Log::Error(std::string("SocketClient IsConnected err e = ") + error.what());
-    return false;
-  }
-}
+bool NetworkClient::IsConnected() { return m_phase.Current() == ConnectionPhase::Connected; }
 
 void NetworkClient::Close() {
+  EndAttempt([self = SharedAs<NetworkClient>()] { self->CloseNow(); }, false);
+}
+
+void NetworkClient::OnRemove() {
+  EndAttempt([self = SharedAs<NetworkClient>()] { self->CloseNow(); }, true);
+}
+
+void NetworkClient::CloseNow() {
   _canReceive = false;
-  std::lock_guard guard(m_locker);
   if (m_socket) {
     std::error_code error;
     if (m_connected) m_socket->shutdown(Socket::shutdown_receive, error);
@@ -244,6 +235,7 @@ void NetworkClient::Close() {
   }
   m_socket.reset();
   m_connected = false;
+  m_phase.Move(m_attempt, ConnectionPhase::Idle);
   DropWrites();
 }
 

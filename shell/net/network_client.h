@@ -1,8 +1,8 @@
 #pragma once
 // The game-server client of type 0: framed messages over one TCP connection, with the optional
-// payload cipher. Connect, send and close run on the caller's thread (the main thread); the
-// connect, receive and write completions run on the socket thread, which reassembles frames,
-// decrypts them and posts every event to the network manager's queue.
+// payload cipher. Connect, send and close are called on the main thread and posted to the
+// socket thread, which owns the socket: it connects, reads, reassembles and decrypts frames,
+// writes, closes, and delivers every event to the sink the client was made with.
 
 #include <atomic>
 #include <memory>
@@ -19,14 +19,16 @@ class SocketThread;
 
 class NetworkClient final : public FramedSocketClient {
  public:
+  static constexpr int DEFAULT_MAX_READ = 8192;
   // The size of one socket read, shared by every NetworkClient.
   static std::atomic<int> MAX_READ;
 
-  explicit NetworkClient(SocketThread& thread);
+  NetworkClient(SocketThread& thread, std::shared_ptr<ISocketEventSink> sink);
   ~NetworkClient() override;
 
   void OnInit() override {}
-  void OnRemove() override { Close(); }
+  // Close, waiting until the socket thread has closed the socket.
+  void OnRemove() override;
   void SetRecvMaxSize(int maxSize) override;
   void SendConnect() override;
   // Blocks the caller for at most 800 ms plus the name resolution.
@@ -43,15 +45,19 @@ class NetworkClient final : public FramedSocketClient {
 
  private:
   struct ConnectWait;
+  using Endpoints = std::vector<asio::ip::tcp::endpoint>;
 
   const std::shared_ptr<Socket>& CurrentSocket() const override { return m_socket; }
+  void CloseNow() override;
   EncryptFun DecryptHook() override;
-  void OnSocketConnect(const std::shared_ptr<Socket>& socket, const std::error_code& error,
+  // Socket thread.
+  void BeginConnect(uint64_t attempt, const Endpoints& endpoints, const std::shared_ptr<ConnectWait>& wait);
+  void OnSocketConnect(const std::shared_ptr<Socket>& socket, uint64_t attempt, const std::error_code& error,
                        const std::shared_ptr<ConnectWait>& wait);
   void WriteMessage2(std::vector<uint8_t> frame);
   void SendCallback(const std::shared_ptr<Socket>& socket, const std::error_code& error) override;
 
-  // Guarded by m_locker.
+  // Socket thread only.
   std::shared_ptr<Socket> m_socket;
 
   std::mutex m_hookLock;

@@ -1,8 +1,9 @@
 #include "net/network_manager.h"
 
 #include <algorithm>
-#include <iterator>
 
+#include "app/facade.h"
+#include "app/manager_name.h"
 #include "crypto/u_encrypt.h"
 #include "diag/zv_debug.h"
 #include "engine/core/log.h"
@@ -11,6 +12,7 @@
 #include "net/network_client.h"
 #include "net/protocal.h"
 #include "net/socket_client.h"
+#include "net/socket_event_queue.h"
 #include "net/socket_thread.h"
 
 namespace ZvFramework {
@@ -22,16 +24,17 @@ constexpr size_t MAX_KEPT_EVENTS = size_t{1} << 17;
 
 }  // namespace
 
-NetworkManager::NetworkManager() : m_socketThread(std::make_unique<SocketThread>()) {}
+NetworkManager::NetworkManager()
+    : m_socketThread(std::make_unique<SocketThread>()), m_events(std::make_shared<SocketEventQueue>()) {}
 
 NetworkManager::~NetworkManager() { Shutdown(); }
 
 void NetworkManager::InitNet(int clientType) {
   if (socket) socket->OnRemove();
   if (clientType == 1) {
-    socket = std::make_shared<SocketClient>(*m_socketThread);
+    socket = std::make_shared<SocketClient>(*m_socketThread, m_events);
   } else {
-    socket = std::make_shared<NetworkClient>(*m_socketThread);
+    socket = std::make_shared<NetworkClient>(*m_socketThread, m_events);
   }
   socket->OnInit();
 }
@@ -80,29 +83,16 @@ void NetworkManager::SendBufferMessageSync(ByteBuffer* buffer) {
 
 bool NetworkManager::IsConnected() { return socket && socket->IsConnected(); }
 
-NetworkManager::SocketEvent NetworkManager::SocketEvent::Message(std::shared_ptr<const std::vector<uint8_t>> block, size_t offset,
-                                                                size_t length) {
-  SocketEvent event;
-  event.code = Protocal::Message;
-  event.block = std::move(block);
-  event.offset = offset;
-  event.length = length;
-  return event;
-}
-
 void NetworkManager::AddEvent(int32_t _event, std::shared_ptr<ByteBuffer> data) {
-  std::lock_guard guard(m_lockObject);
-  SocketEvent& event = mEvents.emplace_back();
-  event.code = _event;
-  event.data = std::move(data);
+  auto* manager = AppFacade::Instance().GetManager<NetworkManager>(ManagerName::Network);
+  if (manager == nullptr) {
+    engine::Log::Error("NetworkManager AddEvent: there is no network manager yet; add it before queueing events");
+    return;
+  }
+  manager->m_events->AddEvent(_event, std::move(data));
 }
 
-void NetworkManager::AddEvents(std::vector<SocketEvent>& events) {
-  if (events.empty()) return;
-  std::lock_guard guard(m_lockObject);
-  for (auto& event : events) mEvents.push_back(std::move(event));
-  events.clear();
-}
+ISocketEventSink& NetworkManager::EventSink() const { return *m_events; }
 
 bool NetworkManager::CallLuaFunc(SocketEvent pair) {
   // The handle goes inert when the Lua machine is rebuilt; it is then looked up again.
@@ -114,20 +104,15 @@ bool NetworkManager::CallLuaFunc(SocketEvent pair) {
 
 void NetworkManager::OnFrame() {
   if (socket) socket->Tick();
-  {
-    std::lock_guard guard(m_lockObject);
-    if (mEvents.empty() && mMainThreadNext == mMainThreadEvents.size()) return;
-    if (mMainThreadNext == mMainThreadEvents.size()) {
-      mMainThreadEvents.clear();
-      mMainThreadNext = 0;
-      mMainThreadEvents.swap(mEvents);
-    } else {
-      // Held back by a handler error: those go first, then what arrived since.
-      mMainThreadEvents.erase(mMainThreadEvents.begin(), mMainThreadEvents.begin() + static_cast<std::ptrdiff_t>(mMainThreadNext));
-      mMainThreadNext = 0;
-      std::move(mEvents.begin(), mEvents.end(), std::back_inserter(mMainThreadEvents));
-      mEvents.clear();
-    }
+  if (mMainThreadNext == mMainThreadEvents.size()) {
+    mMainThreadEvents.clear();
+    mMainThreadNext = 0;
+    if (!m_events->TakeAll(mMainThreadEvents)) return;
+  } else {
+    // Held back by a handler error: those go first, then what arrived since.
+    mMainThreadEvents.erase(mMainThreadEvents.begin(), mMainThreadEvents.begin() + static_cast<std::ptrdiff_t>(mMainThreadNext));
+    mMainThreadNext = 0;
+    m_events->TakeAll(mMainThreadEvents);
   }
   // Lua runs outside the lock, so a handler may send or add events itself (they follow next
   // frame). A handler that raises ends this frame's delivery; the rest follow next frame,
@@ -158,10 +143,9 @@ void NetworkManager::Shutdown() {
 }
 
 void NetworkManager::ResetForTests() {
-  std::lock_guard guard(m_lockObject);
-  mEvents.clear();
-  mMainThreadEvents.clear();
-  mMainThreadNext = 0;
+  NetworkClient::MAX_READ = NetworkClient::DEFAULT_MAX_READ;
+  SocketClient::MAX_READ = SocketClient::DEFAULT_MAX_READ;
+  SocketClient::loggedIn = false;
 }
 
 }  // namespace ZvFramework

@@ -1,41 +1,31 @@
 #pragma once
 // The game-server connection as the scripts see it: one socket client, the payload cipher
-// switch, sends, and the event queue. The clients post events from the socket thread; each
-// frame the manager hands them, in arrival order, to the Lua function Network.OnSocket on the
-// main thread.
+// switch, sends, and the event queue. The manager hands each client it makes its own queue as
+// the client's event sink; the client fills it from the socket thread, and each frame the
+// manager hands the events, in arrival order, to the Lua function Network.OnSocket on the main
+// thread.
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "core/base.h"
 #include "lua/function.h"
 #include "net/i_socket_client.h"
+#include "net/socket_event.h"
 
 namespace ZvFramework {
 
 class ByteBuffer;
+class ISocketEventSink;
+class SocketEventQueue;
 class SocketThread;
 
 class NetworkManager : public Manager {
  public:
   using EncryptFun = ZvFramework::EncryptFun;
-
-  // One queued event: the code (Protocal) and, for a message, its buffer in read mode, or
-  // the payload's place in a received block. The clients post the place: the buffer is then
-  // made on the main thread when the event is delivered, so it is also freed where it was made
-  // and the socket thread allocates nothing per message.
-  struct SocketEvent {
-    int32_t code = 0;
-    std::shared_ptr<ByteBuffer> data;
-    std::shared_ptr<const std::vector<uint8_t>> block;
-    size_t offset = 0;
-    size_t length = 0;
-
-    // A message of `length` bytes at `offset` of `block`.
-    static SocketEvent Message(std::shared_ptr<const std::vector<uint8_t>> block, size_t offset, size_t length);
-  };
+  // One queued event (defined with the clients' sink).
+  using SocketEvent = ZvFramework::SocketEvent;
 
   NetworkManager();
   ~NetworkManager() override;
@@ -57,17 +47,19 @@ class NetworkManager : public Manager {
   void SendBufferMessageSync(ByteBuffer* buffer);
   bool IsConnected();
 
-  // Any thread.
+  // Queues an event for the process's network manager (the one the scripts reach through
+  // LuaHelper.GetNetManager()); Lua calls it. Main thread.
   static void AddEvent(int32_t _event, std::shared_ptr<ByteBuffer> data);
-  // Appends several events under one lock (the clients post every frame of one read at once).
-  static void AddEvents(std::vector<SocketEvent>& events);
+  // This manager's queue, the sink of its clients; any thread may add to it.
+  ISocketEventSink& EventSink() const;
   // Calls Network.OnSocket(code, buffer or nil); false when the handler raised an error.
   bool CallLuaFunc(SocketEvent pair);
   // Runs Lua's Network.Unload, if there is one.
   void Unload();
 
   ISocketClient* Client() const { return socket.get(); }
-  // Empties the event queues (a fresh process; tests use it).
+  // Puts the clients' process-wide settings (read sizes, loggedIn) back to their defaults (a
+  // fresh process; tests use it).
   static void ResetForTests();
 
  protected:
@@ -79,15 +71,14 @@ class NetworkManager : public Manager {
 
   std::shared_ptr<ISocketClient> socket;
   std::unique_ptr<SocketThread> m_socketThread;
+  std::shared_ptr<SocketEventQueue> m_events;
   lua::Function onSocketFun;
 
-  static inline std::mutex m_lockObject;
-  static inline std::vector<SocketEvent> mEvents;
-  // Main thread only: the events taken from mEvents, delivered from mMainThreadNext on. Once
-  // all are delivered the two vectors are swapped, one lock per frame and no allocation once
-  // both have grown to a frame's events.
-  static inline std::vector<SocketEvent> mMainThreadEvents;
-  static inline size_t mMainThreadNext = 0;
+  // Main thread only: the events taken from m_events, delivered from mMainThreadNext on. Once
+  // all are delivered the taken vector is swapped with the queue's, one lock per frame and no
+  // allocation once both have grown to a frame's events.
+  std::vector<SocketEvent> mMainThreadEvents;
+  size_t mMainThreadNext = 0;
 };
 
 }  // namespace ZvFramework

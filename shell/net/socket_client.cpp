@@ -8,7 +8,6 @@
 #include "core/app_const.h"
 #include "engine/core/log.h"
 #include "net/byte_buffer.h"
-#include "net/network_manager.h"
 #include "net/socket_support.h"
 #include "net/socket_thread.h"
 
@@ -27,22 +26,26 @@ bool FitsFrame(size_t size, const char* caller) {
 
 }  // namespace
 
-std::atomic<int> SocketClient::MAX_READ{8192};
+std::atomic<int> SocketClient::MAX_READ{DEFAULT_MAX_READ};
 std::atomic<bool> SocketClient::loggedIn{false};
 
-SocketClient::SocketClient(SocketThread& thread) : FramedSocketClient(thread, MAX_READ, engine::LogType::Warning) {}
+SocketClient::SocketClient(SocketThread& thread, std::shared_ptr<ISocketEventSink> sink)
+    : FramedSocketClient(thread, std::move(sink), MAX_READ, engine::LogType::Warning) {}
 
 SocketClient::~SocketClient() = default;
 
 void SocketClient::OnInit() {
-  std::lock_guard guard(m_locker);
-  memStream.Clear();
+  Post([self = SharedAs<SocketClient>()] { self->memStream.Clear(); });
 }
 
 void SocketClient::OnRemove() {
-  Close();
-  std::lock_guard guard(m_locker);
-  memStream.Clear();
+  loggedIn = false;
+  EndAttempt(
+      [self = SharedAs<SocketClient>()] {
+        self->CloseNow();
+        self->memStream.Clear();
+      },
+      true);
 }
 
 void SocketClient::SetRecvMaxSize(int maxSize) {
@@ -58,81 +61,85 @@ void SocketClient::SetEncryptFun(EncryptFun, EncryptFun) { engine::Log::Error("N
 void SocketClient::SendConnect() { ConnectServer(AppConst::SocketAddress, AppConst::SocketPort); }
 
 void SocketClient::ConnectServer(const std::string& host, int port) {
-  bool existed = false;
-  {
-    std::lock_guard guard(m_locker);
-    existed = client != nullptr;
-  }
-  if (existed) {
+  if (m_phase.Current() != ConnectionPhase::Idle) {
     Close();
     engine::Log::Info("SocketClient ConnectServer client is not null");
   }
   try {
-    const auto endpoints = SocketSupport::Resolve(m_thread.context(), host, port);
+    const Endpoints endpoints = SocketSupport::Resolve(m_thread.context(), host, port);
     if (endpoints.empty()) {
       engine::Log::Error("host invalid");
-      NetworkManager::AddEvent(Protocal::Exception, nullptr);
+      m_sink->AddEvent(Protocal::Exception, nullptr);
       return;
     }
+    const uint64_t attempt = m_phase.Begin(ConnectionPhase::Connecting);
+    m_thread.Start();
+    Post([self = SharedAs<SocketClient>(), attempt, endpoints] { self->BeginConnect(attempt, endpoints); });
+  } catch (const std::exception& error) {
+    Close();
+    engine::Log::Error(std::string("ConnectServer") + error.what());
+    m_sink->AddEvent(Protocal::Exception, nullptr);
+  }
+}
+
+void SocketClient::BeginConnect(uint64_t attempt, const Endpoints& endpoints) {
+  m_attempt = attempt;
+  try {
     auto socket = std::make_shared<Socket>(m_thread.context());
     socket->open(endpoints.front().protocol());
     SocketSupport::SetSendTimeout(*socket, SOCKET_TIMEOUT);
     SocketSupport::SetReceiveTimeout(*socket, SOCKET_TIMEOUT);
     socket->set_option(asio::ip::tcp::no_delay(true));
-    m_thread.Start();
-    std::lock_guard guard(m_locker);
     client = socket;
     m_connected = false;
     asio::async_connect(*socket, SocketSupport::SameFamilyAsFirst(endpoints),
-                        [self = SharedAs<SocketClient>(), socket](const std::error_code& error, const asio::ip::tcp::endpoint&) {
-                          self->OnConnect(socket, error);
+                        [self = SharedAs<SocketClient>(), socket, attempt](const std::error_code& error,
+                                                                           const asio::ip::tcp::endpoint&) {
+                          self->OnConnect(socket, attempt, error);
                         });
   } catch (const std::exception& error) {
-    Close();
+    CloseNow();
     engine::Log::Error(std::string("ConnectServer") + error.what());
-    NetworkManager::AddEvent(Protocal::Exception, nullptr);
+    m_sink->AddEvent(Protocal::Exception, nullptr);
   }
 }
 
-void SocketClient::OnConnect(const std::shared_ptr<Socket>& socket, const std::error_code& error) {
+void SocketClient::OnConnect(const std::shared_ptr<Socket>& socket, uint64_t attempt, const std::error_code& error) {
   std::string failure;
-  {
-    std::unique_lock guard(m_locker);
-    if (!error && client == socket) {
-      engine::Log::Info("socket OnConnect 发起连接成功");
-      try {
-        StartReceiving(socket);
-        guard.unlock();
-        engine::Log::Info("connected");
-        NetworkManager::AddEvent(Protocal::Connect, nullptr);
-        return;
-      } catch (const std::exception& caught) {
-        failure = caught.what();
-      }
-    } else {
-      failure = error ? error.message() : "the connection was closed before the connect completed";
+  // The main thread may have ended the attempt already; its close follows.
+  if (!error && client == socket && m_phase.Move(attempt, ConnectionPhase::Connected)) {
+    engine::Log::Info("socket OnConnect 发起连接成功");
+    try {
+      StartReceiving(socket);
+      engine::Log::Info("connected");
+      m_sink->AddEvent(Protocal::Connect, nullptr);
+      return;
+    } catch (const std::exception& caught) {
+      failure = caught.what();
     }
+  } else {
+    failure = error ? error.message() : "the connection was closed before the connect completed";
   }
   engine::Log::Error("OnConnect asr" + failure);
-  NetworkManager::AddEvent(Protocal::Exception, nullptr);
+  m_sink->AddEvent(Protocal::Exception, nullptr);
 }
 
 void SocketClient::SendMessage(ByteBuffer& buffer) {
-  bool exists = false;
-  {
-    std::lock_guard guard(m_locker);
-    exists = client != nullptr;
-  }
-  if (!exists) {
+  if (m_phase.Current() == ConnectionPhase::Idle) {
     engine::Log::Error("SocketClient SendMessage clinet is null...");
   } else if (FitsFrame(buffer.View().size(), "SocketClient SendMessage")) {
-    WriteMessage(FrameReassembler::Frame(buffer.View()));
+    if (m_phase.Current() != ConnectionPhase::Connected) {
+      engine::Log::Error("WriteMessage client.connected----->>false");
+    } else {
+      Post([self = SharedAs<SocketClient>(), frame = FrameReassembler::Frame(buffer.View())]() mutable {
+        self->WriteMessage(std::move(frame));
+      });
+    }
   }
   buffer.Close();
 }
 
 void SocketClient::WriteMessage(std::vector<uint8_t> frame) {
-  std::lock_guard guard(m_locker);
   if (!client || !m_connected) {
     engine::Log::Error("WriteMessage client.connected----->>false");
     return;
@@ -141,8 +148,6 @@ void SocketClient::WriteMessage(std::vector<uint8_t> frame) {
 }
 
 void SocketClient::SendCallback(const std::shared_ptr<Socket>& socket, const std::error_code& error) {
-  std::lock_guard guard(m_locker);
-  if (client != socket) return;
   if (error) {
     DropWrites();
     engine::Log::Error("OnWrite--->>>" + error.message());
@@ -153,36 +158,42 @@ void SocketClient::SendCallback(const std::shared_ptr<Socket>& socket, const std
 
 void SocketClient::SendMessageSync(const std::vector<uint8_t>& bytes) {
   if (!FitsFrame(bytes.size(), "SocketClient SendMessageSync")) return;
-  const std::vector<uint8_t> frame = FrameReassembler::Frame(bytes);
-  std::error_code error;
-  {
-    std::lock_guard guard(m_locker);
-    if (!client || !m_connected) {
-      engine::Log::Error("SocketClient SendMessageSync clinet is null or not connected...");
-      return;
-    }
-    error = SocketSupport::BlockingSend(*client, frame, SOCKET_TIMEOUT);
+  if (m_phase.Current() != ConnectionPhase::Connected) {
+    engine::Log::Error("SocketClient SendMessageSync clinet is null or not connected...");
+    return;
   }
+  const uint64_t attempt = m_phase.Attempt();
+  const std::error_code error = SendAndWait(FrameReassembler::Frame(bytes), SOCKET_TIMEOUT);
   if (error) {
     engine::Log::Error("Socket SendMessageSync ex = " + error.message());
-    OnDisconnected(DisType::Exception, error.message());
+    PostDisconnect(attempt, error.message());
   }
 }
 
 bool SocketClient::IsConnected() {
-  std::lock_guard guard(m_locker);
-  return client && m_connected && SocketSupport::PollWritable(*client, std::chrono::milliseconds(1));
+  if (m_phase.Current() != ConnectionPhase::Connected) return false;
+  const std::optional<bool> writable = RunAndWait(
+      [self = SharedAs<SocketClient>()] {
+        return self->client && self->m_connected && SocketSupport::PollWritable(*self->client, std::chrono::milliseconds(1));
+      },
+      SOCKET_TIMEOUT);
+  return writable.value_or(false);
 }
 
 void SocketClient::Close() {
+  loggedIn = false;
+  EndAttempt([self = SharedAs<SocketClient>()] { self->CloseNow(); }, false);
+}
+
+void SocketClient::CloseNow() {
   _canReceive = false;
-  std::lock_guard guard(m_locker);
   if (client) {
     std::error_code error;
     client->close(error);
   }
   client.reset();
   m_connected = false;
+  m_phase.Move(m_attempt, ConnectionPhase::Idle);
   DropWrites();
   loggedIn = false;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The game-server client of type 1: the same frames as NetworkClient without the payload cipher,
 // a connect that does not wait, blocking sends from SendMessageSync and asynchronous ones from
-// SendMessage(ByteBuffer).
+// SendMessage(ByteBuffer). As with NetworkClient, the socket thread owns the socket; a blocking
+// send waits for its frame's write there without holding anything the receive path needs.
 
 #include <atomic>
 #include <memory>
@@ -17,14 +18,16 @@ class SocketThread;
 
 class SocketClient final : public FramedSocketClient {
  public:
+  static constexpr int DEFAULT_MAX_READ = 8192;
   static std::atomic<int> MAX_READ;
   // Cleared by Close; the scripts' own flag.
   static std::atomic<bool> loggedIn;
 
-  explicit SocketClient(SocketThread& thread);
+  SocketClient(SocketThread& thread, std::shared_ptr<ISocketEventSink> sink);
   ~SocketClient() override;
 
   void OnInit() override;
+  // Close, waiting until the socket thread has closed the socket and dropped a partial frame.
   void OnRemove() override;
   void SetRecvMaxSize(int maxSize) override;
   void SendConnect() override;
@@ -32,20 +35,27 @@ class SocketClient final : public FramedSocketClient {
   void Close() override;
   // Frames the buffer's bytes and starts an asynchronous write; the buffer is closed after.
   void SendMessage(ByteBuffer& buffer) override;
-  // Frames and sends at once, blocking for at most the send time-out.
+  // Frames and sends, blocking until the frame is written; fails once the connection has taken
+  // no byte for the send time-out.
   void SendMessageSync(const std::vector<uint8_t>& bytes) override;
+  // Asks the socket thread whether the socket can be written within 1 ms.
   bool IsConnected() override;
   void SetEncryptFun(EncryptFun encrypt, EncryptFun decrypt) override;
   void Tick() override {}
 
  private:
+  using Endpoints = std::vector<asio::ip::tcp::endpoint>;
+
   const std::shared_ptr<Socket>& CurrentSocket() const override { return client; }
-  void OnConnect(const std::shared_ptr<Socket>& socket, const std::error_code& error);
+  void CloseNow() override;
+  // Socket thread.
+  void BeginConnect(uint64_t attempt, const Endpoints& endpoints);
+  void OnConnect(const std::shared_ptr<Socket>& socket, uint64_t attempt, const std::error_code& error);
   void WriteMessage(std::vector<uint8_t> frame);
   // Logged as "OnWrite--->>>": a failed write drops the queue and leaves the connection open.
   void SendCallback(const std::shared_ptr<Socket>& socket, const std::error_code& error) override;
 
-  // Guarded by m_locker.
+  // Socket thread only.
   std::shared_ptr<Socket> client;
 };
 

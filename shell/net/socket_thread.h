@@ -1,7 +1,8 @@
 #pragma once
-// The one thread that runs the game sockets' asynchronous work: connect, receive and write
-// completions. It starts with the first client and is joined by Stop (the network manager
-// stops it when it is destroyed, so no thread outlives the shell).
+// The one thread that runs the game sockets' work: every socket operation (connect, read, write,
+// close) and its completion. The clients post to it from the main thread; it owns their
+// sockets. It starts with the first connect and is joined by Stop (the network manager stops
+// it when it is destroyed, so no thread outlives the shell).
 
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
@@ -24,6 +25,8 @@ class SocketThread {
   // Lets running handlers finish, stops the context and joins the thread. Handlers not yet run
   // are destroyed with the context (their clients are closed before).
   void Stop();
+  // Whether the thread runs; only the main thread starts and stops it.
+  bool IsRunning() const { return m_thread.joinable(); }
   bool IsRunningThread() const { return std::this_thread::get_id() == m_thread.get_id(); }
 
  private:

@@ -6,6 +6,7 @@
 
 #include "engine/core/object.h"
 #include "net/byte_buffer.h"
+#include "net/i_socket_event_sink.h"
 #include "shell/net/net_fixture.h"
 
 namespace zvtest {
@@ -68,7 +69,7 @@ TEST_F(NetworkManagerTest, MessagesPostedAsPlacesInAReceivedBlockReachLuaAsTheir
   events.push_back(NetworkManager::SocketEvent::Message(block, 2, 2));
   events.push_back(NetworkManager::SocketEvent::Message(block, 6, 0));
   events.push_back(NetworkManager::SocketEvent::Message(block, 8, 1));
-  NetworkManager::AddEvents(events);
+  net->EventSink().AddEvents(events);
   EXPECT_TRUE(events.empty());
   block.reset();  // the events keep the bytes alive
   StepFrames(1);
