@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "download/file_entity.h"
 #include "update/base_enumerator.h"
-#include "update/file_entity.h"
 
 namespace ZvFramework {
 

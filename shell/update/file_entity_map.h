@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "update/file_entity.h"
+#include "download/file_entity.h"
 
 namespace ZvFramework {
 

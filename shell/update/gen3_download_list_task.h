@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "download/file_entity.h"
 #include "update/base_enumerator.h"
-#include "update/file_entity.h"
 #include "update/file_entity_map.h"
 
 namespace ZvFramework {

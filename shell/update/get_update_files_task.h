@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "download/file_entity.h"
 #include "engine/core/event.h"
 #include "update/base_enumerator.h"
-#include "update/file_entity.h"
 
 namespace ZvFramework {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "update/file_entity.h"
+#include "download/file_entity.h"
 #include "update/file_entity_map.h"
 
 namespace ZvFramework {

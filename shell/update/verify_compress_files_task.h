@@ -15,8 +15,8 @@
 #include <mutex>
 #include <vector>
 
+#include "download/file_entity.h"
 #include "update/base_enumerator.h"
-#include "update/file_entity.h"
 
 namespace ZvFramework {
 
