@@ -222,6 +222,7 @@ engine::Routine CheckGameVersion::HotResUpdate() {
         Abonormal::SetButtonName(Localized("cancel"), Localized("update"));
         auto* languages = Languages();
         const std::string size = Util::ToByteUnitFormat(filesTask->totalSize);
+        // Built outside the co_await: GCC 12 frees a conditional's temporaries inside one twice.
         std::string question = size;
         if (languages != nullptr) question = languages->GetString("need_update_version", size);
         auto answer = DialogAnswer::Show(question);
