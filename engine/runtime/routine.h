@@ -21,12 +21,15 @@
 //   WaitUntil/While checked from the next frame on, once per frame
 //   IsDone objects  polled from the next frame on, once per frame. Await the object itself
 //                   (`co_await *request`) and keep it alive while waiting, or await a
-//                   std::shared_ptr to it (the wait then holds a reference).
+//                   std::shared_ptr to it (the wait then holds a reference). A shared object
+//                   that also has `Result()` gives its result as the value of the co_await
+//                   (`const bool confirmed = co_await answer;`), read when the wait is over.
 //   a Routine       runs at once as a child; the parent continues as soon as it finishes, in the
 //                   same frame, and gets the child's exception rethrown, if any.
 // An exception that leaves the outermost routine is logged at the exception level with the
 // exception's text, and the routine ends. Main thread only.
 
+#include <concepts>
 #include <coroutine>
 #include <cstdint>
 #include <exception>
@@ -65,6 +68,12 @@ concept Pollable = requires(const T& t) {
   { t.IsDone() } -> std::convertible_to<bool>;
 };
 
+// A pollable object with a result to hand to the routine that awaited it.
+template <class T>
+concept PollableWithResult = Pollable<T> && requires(const T& t) {
+  { t.Result() };
+};
+
 namespace detail {
 
 enum class WaitKind { None, NextFrame, Seconds, RealSeconds, EndOfFrame, FixedStep, Until };
@@ -95,6 +104,16 @@ class Routine {
       detail::SetRoutineWait(handle.promise().task, handle, kind, seconds, predicate);
     }
     void await_resume() const noexcept {}
+  };
+
+  // A WaitAwaiter whose co_await yields the awaited object's Result() (a copy: the object may
+  // go with the wait).
+  template <class T>
+  struct ResultAwaiter : WaitAwaiter {
+    ResultAwaiter(std::shared_ptr<T> o, std::function<bool()> done)
+        : WaitAwaiter(detail::WaitKind::Until, 0.0, std::move(done)), object(std::move(o)) {}
+    std::shared_ptr<T> object;
+    auto await_resume() const { return object->Result(); }
   };
 
   struct ChildAwaiter {
@@ -164,6 +183,10 @@ class Routine {
     template <Pollable T>
     WaitAwaiter await_transform(const std::shared_ptr<T>& object) const {
       return WaitAwaiter(detail::WaitKind::Until, 0.0, [object] { return static_cast<bool>(object->IsDone()); });
+    }
+    template <PollableWithResult T>
+    ResultAwaiter<T> await_transform(const std::shared_ptr<T>& object) const {
+      return ResultAwaiter<T>(object, [object] { return static_cast<bool>(object->IsDone()); });
     }
   };
 

@@ -14,9 +14,6 @@
 #include "engine/runtime/time.h"
 #include "engine/text/composite_format.h"
 #include "luahost/util.h"
-#include "update/loading_stage.h"
-#include "update/update_manager.h"
-#include "update/update_progress.h"
 
 namespace Download {
 
@@ -109,7 +106,7 @@ void HotResDownloader::InitDownload() {
                                  const std::shared_ptr<DownloadData>& data) { OnFileErrorFun(url, fileName, reason, data); });
   config->isMergeFile = ZvFramework::AppConst::downloadMergeFile == 1;
 
-  ZvFramework::UpdateProgress::Begin(ZvFramework::UpdatePhase::Download, m_allSize, archives);
+  if (m_progressSink) m_progressSink->OnDownloadBegin(m_allSize, archives);
   // Set before the run starts: its reports read them.
   m_startTime = static_cast<float>(engine::Time::realtimeSinceStartup());
   m_allSizeStr = ZvFramework::Util::ToByteUnitFormat(m_allSize / 10);
@@ -137,7 +134,7 @@ void HotResDownloader::OnFileCompleteFun(const std::string&, const ByteArray& bu
       ZvFramework::LOG::Error("OnFileCompleteFun 写入失败: {0}", "the body ends before archive " + names[i]);
       return;
     }
-    if (SaveToFile(names[i], *buff, offset, length)) ZvFramework::UpdateProgress::AddDoneItems(1);
+    if (SaveToFile(names[i], *buff, offset, length) && m_progressSink) m_progressSink->OnArchiveWritten();
     offset += length;
   }
 }
@@ -198,16 +195,13 @@ void HotResDownloader::OnCompleteFun(bool isSucces) {
 }
 
 void HotResDownloader::UpdateProcess(std::int64_t size) {
-  ZvFramework::UpdateProgress::SetDoneBytes(size);
+  if (m_progressSink) m_progressSink->OnDownloadBytes(size);
   if (size == m_currentSize) return;
   m_currentSize = size;
   float percent = m_allSize > 0 ? static_cast<float>(size) / static_cast<float>(m_allSize) : 1.0f;
   percent = std::clamp(percent, 0.0f, 1.0f);
   const std::string description = engine::Format("{0}M/{1}M", ZvFramework::Util::ToByteUnitFormat(size / 10), m_allSizeStr);
-  ZvFramework::LoadingStage::UpdateProgress_DownZips(percent, description);
-  auto& manager = ZvFramework::UpdateManager::Instance();
-  manager.percent = percent;
-  manager.description = description;
+  if (m_progressSink) m_progressSink->OnDownloadProgress(percent, description);
 }
 
 }  // namespace Download

@@ -2,8 +2,9 @@
 // The component that brings a list of manifest entries from the hot-update server's
 // concatenated data file "res_bundle_data.dat" into the local zip directory: a Downloader run,
 // polled once per frame, every verified archive written to its own file, the running byte count
-// shown on the loading screen, the end reported through one callback or by the end of a frame
-// routine.
+// handed to the progress sink its owner installs, the end reported through one callback or by
+// the end of a frame routine. The resource update runs it through HotResDownloadAttempt, which
+// also ends its scene object.
 
 #include <cstdint>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "download/downloader.h"
+#include "download/i_download_progress_sink.h"
 #include "engine/scene/component.h"
 #include "engine/scene/scene_object.h"
 #include "formats/file_entity.h"
@@ -41,6 +43,9 @@ class HotResDownloader : public engine::Component {
   void SetDownloadFiles(const std::vector<ZvFramework::FileEntityPtr>& downloadFiles, const std::string& hotResUrl,
                         const std::string& saveFilePath);
   void SetConcurrentCount(int count) { m_concurrentCount = count; }
+  // Receives the run's progress from the next start on; null reports to nobody.
+  void SetProgressSink(std::shared_ptr<IDownloadProgressSink> sink) { m_progressSink = std::move(sink); }
+  const std::shared_ptr<IDownloadProgressSink>& progressSink() const { return m_progressSink; }
   void StartWithCB(OnCompleteEvent cb);
   // InitDownload, then one frame at a time until the run has ended; read IsSuccess afterwards.
   engine::Routine StartWithCor();
@@ -89,6 +94,7 @@ class HotResDownloader : public engine::Component {
   std::int64_t m_currentSize = 0;
   int m_concurrentCount = VuRaRu::Downloader::ConcurrentCount;
   bool m_isSuccess = false;
+  std::shared_ptr<IDownloadProgressSink> m_progressSink;
 };
 
 }  // namespace Download

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/facade.h"
-#include "app/manager_name.h"
+#include "core/facade.h"
+#include "core/manager_name.h"
 #include "crypto/u_encrypt.h"
 #include "diag/zv_debug.h"
 #include "engine/core/log.h"

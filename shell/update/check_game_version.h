@@ -2,15 +2,14 @@
 // The version check of start-up: asks the update server which client version is current and
 // where the hot-update resources lie, stores the switches the server sends, and then either
 // offers a package update or goes on to the resource update. Lives for one check and the
-// resource update after it; owned by a shared_ptr (the request and the dialogs keep it alive).
+// resource update after it; owned by a shared_ptr (the request, the dialogs and the update's
+// routine keep it alive).
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
-
-#include <optional>
 
 #include "engine/core/event.h"
 #include "engine/runtime/routine.h"
@@ -21,10 +20,6 @@ namespace engine {
 class HttpRequest;
 class HttpResponse;
 }  // namespace engine
-
-namespace ZvFramework {
-class GetUpdateFilesTask;
-}
 
 namespace Version {
 
@@ -57,11 +52,12 @@ class CheckGameVersion : public std::enable_shared_from_this<CheckGameVersion> {
   void CheckUpdate(const nlohmann::json& data);
   void StartHotRes(const std::string& url);
   // The resource update of the base resources (check_hot_res.cpp): version number, file lists,
-  // download, verification, extraction, new local manifest. Every retry starts it again.
+  // download, verification, extraction, new local manifest, as one frame routine on AppMain.
+  // A retry from its failure dialog starts again from the version number.
   void CheckHotRes();
-  void Download(const std::shared_ptr<ZvFramework::GetUpdateFilesTask>& filesTask);
-  engine::Routine VerifyCompressFiles(std::shared_ptr<ZvFramework::GetUpdateFilesTask> filesTask);
-  engine::Routine DecompressWhenFinish(std::shared_ptr<ZvFramework::GetUpdateFilesTask> task);
+  // The routine CheckHotRes starts on AppMain, for a host of the update's own choosing. It
+  // holds the check while it runs.
+  engine::Routine HotResUpdate();
   void OnTaskCompelete(bool isHotres, bool isSucces);
   // The in-app package download and install.
   void DownloadApk(const std::string& url);
@@ -76,9 +72,6 @@ class CheckGameVersion : public std::enable_shared_from_this<CheckGameVersion> {
 
   void HandleReply(engine::HttpRequest& request, engine::HttpResponse* response);
   void OfferPackageUpdate(const nlohmann::json& data, const std::string& url, const std::string& apkurl);
-  void BuildFileLists(const std::string& remoteVersionNum);
-  void OnFileListsReady(const std::shared_ptr<ZvFramework::GetUpdateFilesTask>& task,
-                        const std::optional<std::string>& error);
 };
 
 }  // namespace Version

@@ -1,7 +1,9 @@
 // Frame routines: each kind of wait, nesting, stopping, and exceptions.
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "engine/core/ref.h"
 #include "engine/runtime/routine.h"
@@ -208,6 +210,36 @@ TEST_F(Routines, WaitUntilAndPolledObjectsAreCheckedFromTheNextFrame) {
   local.done = true;
   Step();
   EXPECT_EQ(stage, 4);
+}
+
+TEST_F(Routines, APolledObjectWithAResultGivesItAsTheValueOfTheWait) {
+  struct Answer {
+    std::optional<int> value;
+    bool IsDone() const { return value.has_value(); }
+    int Result() const { return *value; }
+  };
+  auto first = std::make_shared<Answer>();
+  auto second = std::make_shared<Answer>();
+  std::weak_ptr<Answer> watched = first;
+  std::vector<int> got;
+  auto routine = [](std::shared_ptr<Answer> a, std::shared_ptr<Answer> b, std::vector<int>* out) -> Routine {
+    out->push_back(co_await a);
+    out->push_back(co_await b + 100);
+  };
+  host->StartRoutine(routine(first, second, &got));
+  Answer* firstRaw = first.get();
+  first.reset();  // the wait holds the object
+  firstRaw->value = 7;
+  EXPECT_TRUE(got.empty());  // answered at once, but checked only from the next frame on
+  Step();
+  EXPECT_EQ(got, (std::vector<int>{7}));
+  Step(2);
+  EXPECT_EQ(got, (std::vector<int>{7}));
+  second->value = 5;
+  second->value = 6;  // the value when the wait is over counts
+  Step();
+  EXPECT_EQ(got, (std::vector<int>{7, 106}));
+  EXPECT_TRUE(watched.expired());
 }
 
 TEST_F(Routines, NestedRoutinesRunAsChildrenOfTheirParent) {

@@ -26,10 +26,9 @@
 #include "engine/scene/scene_object.h"
 #include "local_server.h"
 #include "serve_config.h"
+#include "download/i_download_progress_sink.h"
 #include "shell/shell_fixture.h"
 #include "formats/file_entity.h"
-#include "update/update_manager.h"
-#include "update/update_progress.h"
 #include "zip_writer.h"
 
 namespace zvtest {
@@ -48,6 +47,31 @@ inline std::string LowerMd5(const std::vector<std::uint8_t>& bytes) {
   return digest;
 }
 
+// Records what a download reports.
+struct RecordingProgressSink : Download::IDownloadProgressSink {
+  struct Shown {
+    float percent;
+    std::string description;
+  };
+  void OnDownloadBegin(std::int64_t totalBytes, std::int32_t archiveCount) override {
+    ++begins;
+    total = totalBytes;
+    archives = archiveCount;
+  }
+  void OnDownloadBytes(std::int64_t doneBytes) override { bytes.push_back(doneBytes); }
+  void OnDownloadProgress(float percent, const std::string& description) override {
+    shown.push_back({percent, description});
+  }
+  void OnArchiveWritten() override { ++written; }
+
+  int begins = 0;
+  std::int64_t total = -1;
+  std::int32_t archives = -1;
+  std::vector<std::int64_t> bytes;
+  std::vector<Shown> shown;
+  int written = 0;
+};
+
 inline std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -62,8 +86,6 @@ class DownloadTest : public ShellTest {
     m_savedMerge = ZvFramework::AppConst::downloadMergeFile;
     m_savedMergeCount = VuRaRu::Downloader::MaxMergeCount;
     m_savedTimeout = VuRaRu::Download::Request::TIMEOUT;
-    ZvFramework::UpdateProgress::ResetForTests();
-    ZvFramework::UpdateManager::Instance().ResetForTests();
     log = std::make_unique<LogCapture>();  // after the engine reset, which drops handlers
   }
   void TearDown() override {
@@ -72,7 +94,6 @@ class DownloadTest : public ShellTest {
     ZvFramework::AppConst::downloadMergeFile = m_savedMerge;
     VuRaRu::Downloader::MaxMergeCount = m_savedMergeCount;
     VuRaRu::Download::Request::TIMEOUT = m_savedTimeout;
-    ZvFramework::UpdateProgress::ResetForTests();
     ShellTest::TearDown();
   }
 

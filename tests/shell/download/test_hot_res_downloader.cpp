@@ -1,25 +1,26 @@
 // The hot-resource downloader against the local CDN: archives of a merged unit written as their
-// own files, the fault modes of the CDN with the attempts they cost, unsafe archive names, and
-// the loading-screen progress texts.
+// own files, the fault modes of the CDN with the attempts they cost, unsafe archive names, the
+// progress it reports to its sink, and the attempt that ends its scene object.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "download/hot_res_download_attempt.h"
 #include "download/hot_res_downloader.h"
+#include "engine/scene/scene_lookup.h"
 #include "luahost/util.h"
 #include "shell/download/download_fixture.h"
-#include "update/update_manager.h"
-#include "update/update_progress.h"
 #include "update/verify_compress_files_task.h"
 
+using Download::HotResDownloadAttempt;
 using Download::HotResDownloader;
-using ZvFramework::UpdateManager;
-using ZvFramework::UpdatePhase;
-using ZvFramework::UpdateProgress;
+using zvtest::RecordingProgressSink;
 
 namespace {
 
@@ -40,6 +41,8 @@ TEST_F(HotResDownloaderTest, MergedArchivesAreWrittenAsTheirOwnFiles) {
   hot->SetDownloadFiles(Entities(), host, zips().string());
   EXPECT_EQ(hot->HotResUrl(), Host());
   EXPECT_EQ(hot->SaveFilePath(), zips().string() + "/");
+  auto sink = std::make_shared<RecordingProgressSink>();
+  hot->SetProgressSink(sink);
   std::vector<bool> results;
   hot->StartWithCB([&](bool ok) { results.push_back(ok); });
   ASSERT_TRUE(PumpUntil([&] { return !results.empty(); }));
@@ -56,13 +59,15 @@ TEST_F(HotResDownloaderTest, MergedArchivesAreWrittenAsTheirOwnFiles) {
   }
   EXPECT_EQ(hot->AllSize(), total);
   EXPECT_EQ(hot->CurrentSize(), total);
-  EXPECT_EQ(UpdateProgress::phase(), UpdatePhase::Download);
-  EXPECT_EQ(UpdateProgress::totalBytes(), total);
-  EXPECT_EQ(UpdateProgress::doneBytes(), total);
-  EXPECT_EQ(UpdateProgress::totalItems(), 3);
-  EXPECT_EQ(UpdateProgress::doneItems(), 3);
-  EXPECT_FLOAT_EQ(UpdateManager::Instance().percent, 1.0f);
-  EXPECT_EQ(UpdateManager::Instance().description, "0.1M/0.1M");
+  EXPECT_EQ(sink->begins, 1);
+  EXPECT_EQ(sink->total, total);
+  EXPECT_EQ(sink->archives, 3);
+  ASSERT_FALSE(sink->bytes.empty());
+  EXPECT_EQ(sink->bytes.back(), total);
+  EXPECT_EQ(sink->written, 3);
+  ASSERT_FALSE(sink->shown.empty());
+  EXPECT_FLOAT_EQ(sink->shown.back().percent, 1.0f);
+  EXPECT_EQ(sink->shown.back().description, "0.1M/0.1M");
   EXPECT_TRUE(log->Contains("需要下载文件数量：3"));
   EXPECT_TRUE(log->Contains("OnComplete True, cost time "));
 }
@@ -130,6 +135,8 @@ TEST_F(HotResDownloaderTest, ArchiveNamesCannotLeaveTheZipDirectory) {
   entities[1]->fileName = "arts/pathbin.zip";
   HotResDownloader* hot = HotResDownloader::Get();
   hot->SetDownloadFiles(entities, Host(), zips().string());
+  auto sink = std::make_shared<RecordingProgressSink>();
+  hot->SetProgressSink(sink);
   std::vector<bool> results;
   hot->StartWithCB([&](bool ok) { results.push_back(ok); });
   ASSERT_TRUE(PumpUntil([&] { return !results.empty(); }));
@@ -137,7 +144,7 @@ TEST_F(HotResDownloaderTest, ArchiveNamesCannotLeaveTheZipDirectory) {
   EXPECT_TRUE(log->Contains("写入失败: refused the archive name \"../escaped.zip\""));
   EXPECT_EQ(zvtest::ReadBytes(zips() / "arts" / "pathbin.zip"), archives[1].bytes);
   EXPECT_EQ(zvtest::ReadBytes(zips() / archives[2].name), archives[2].bytes);
-  EXPECT_EQ(UpdateProgress::doneItems(), 2) << "only the archives written count";
+  EXPECT_EQ(sink->written, 2) << "only the archives written count";
 }
 
 TEST_F(HotResDownloaderTest, SaveToFile) {
@@ -210,11 +217,16 @@ TEST_F(HotResDownloaderTest, ProgressTexts) {
   entity->startPos = 0;
   entity->endPos = 52428799;
   HotResDownloader* hot = HotResDownloader::Get();
+  auto sink = std::make_shared<RecordingProgressSink>();
+  hot->SetProgressSink(sink);
   // Nothing listens on port 9 of loopback; the run is stopped at once.
   hot->SetDownloadFiles({entity}, "http://127.0.0.1:9/", zips().string());
   hot->StartWithCB([](bool) {});
   hot->Stop();
   EXPECT_EQ(hot->AllSizeStr(), "5.0");
+  EXPECT_EQ(sink->begins, 1);
+  EXPECT_EQ(sink->total, 52428800);
+  EXPECT_EQ(sink->archives, 1);
 
   struct Case {
     std::int64_t size;
@@ -228,21 +240,120 @@ TEST_F(HotResDownloaderTest, ProgressTexts) {
       {52428800, 1.0f, "5.0M/5.0M"},
       {104857600, 1.0f, "10.0M/5.0M"},  // the bar stops at full
   };
-  auto& manager = UpdateManager::Instance();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);
+    sink->shown.clear();
     hot->UpdateProcess(c.size);
-    EXPECT_FLOAT_EQ(manager.percent, c.percent);
-    EXPECT_EQ(manager.description, c.text);
+    ASSERT_EQ(sink->shown.size(), 1u);
+    EXPECT_FLOAT_EQ(sink->shown[0].percent, c.percent);
+    EXPECT_EQ(sink->shown[0].description, c.text);
     EXPECT_EQ(hot->CurrentSize(), c.size);
-    EXPECT_EQ(UpdateProgress::doneBytes(), c.size);
+    EXPECT_EQ(sink->bytes.back(), c.size);
   }
-  // A repeated equal count leaves the loading screen alone.
-  manager.percent = -1.0f;
-  manager.description = "untouched";
+  // A repeated equal count is passed on as bytes, but leaves the loading screen alone.
+  sink->shown.clear();
+  const std::size_t reports = sink->bytes.size();
   hot->UpdateProcess(104857600);
-  EXPECT_FLOAT_EQ(manager.percent, -1.0f);
-  EXPECT_EQ(manager.description, "untouched");
+  EXPECT_TRUE(sink->shown.empty());
+  EXPECT_EQ(sink->bytes.size(), reports + 1);
+  // Without a sink the reports go nowhere.
+  hot->SetProgressSink(nullptr);
+  hot->UpdateProcess(1);
+  EXPECT_EQ(hot->CurrentSize(), 1);
+}
+
+class AttemptHost : public engine::Component {};
+
+// One attempt as the resource update makes it: made, awaited, dropped with the routine's scope.
+engine::Routine AwaitAttempt(std::vector<ZvFramework::FileEntityPtr> files, std::string url, std::string dir,
+                             std::shared_ptr<RecordingProgressSink> sink, engine::Ref<HotResDownloader>* made,
+                             std::optional<bool>* result) {
+  HotResDownloadAttempt attempt(files, url, dir, sink);
+  *made = engine::Ref<HotResDownloader>(attempt.downloader());
+  co_await attempt;
+  *result = attempt.IsSuccess();
+}
+
+class HotResDownloadAttemptTest : public HotResDownloaderTest {
+ protected:
+  void SetUp() override {
+    HotResDownloaderTest::SetUp();
+    host = engine::SceneObject::Create("AttemptHost")->AddComponent<AttemptHost>();
+  }
+  static bool ObjectLeft() { return engine::SceneLookup::FindIncludingInactive("HotResDownloader") != nullptr; }
+
+  AttemptHost* host = nullptr;
+};
+
+TEST_F(HotResDownloadAttemptTest, EveryAttemptEndsWithItsSceneObjectAndARetryMakesANewOne) {
+  ZvFramework::AppConst::downloadMergeFile = 1;
+  Publish({3000, 5000});
+  StartServer();
+  // The one unit fails all nine tries of the first attempt; the retry finds the file.
+  SetFaults(R"([{"path": "*.dat", "mode": "status", "status": 404, "times": 9}])");
+  const std::vector<bool> expected = {false, true};
+  engine::Ref<HotResDownloader> previous;
+  for (std::size_t round = 0; round < expected.size(); ++round) {
+    SCOPED_TRACE(round);
+    auto sink = std::make_shared<RecordingProgressSink>();
+    engine::Ref<HotResDownloader> made;
+    std::optional<bool> result;
+    ASSERT_TRUE(host->StartRoutine(AwaitAttempt(Entities(), Host(), zips().string(), sink, &made, &result)));
+    ASSERT_TRUE(made);
+    EXPECT_FALSE(made == previous);
+    EXPECT_EQ(made->sceneObject()->GetName(), "HotResDownloader");
+    EXPECT_EQ(made->progressSink(), sink);
+    ASSERT_TRUE(PumpUntil([&] { return result.has_value(); }, 20.0));
+    EXPECT_EQ(*result, expected[round]);
+    EXPECT_EQ(sink->begins, 1);
+    engine::Player::Instance().StepFrame(1.0 / 30);  // a destroy takes effect at the end of the frame
+    EXPECT_FALSE(made) << "the attempt's scene object outlived it";
+    EXPECT_FALSE(ObjectLeft());
+    previous = made;
+  }
+  EXPECT_EQ(zvtest::ReadBytes(zips() / archives[1].name), archives[1].bytes);
+}
+
+TEST_F(HotResDownloadAttemptTest, AStoppedRoutineStopsTheRunAndEndsTheObject) {
+  ZvFramework::AppConst::downloadMergeFile = 1;
+  Publish({3000});
+  StartServer();
+  SetFaults(R"([{"path": "*.dat", "mode": "stall", "bytes": 100, "stall_ms": 4000}])");
+  auto sink = std::make_shared<RecordingProgressSink>();
+  engine::Ref<HotResDownloader> made;
+  std::optional<bool> result;
+  const auto routine = host->StartRoutine(AwaitAttempt(Entities(), Host(), zips().string(), sink, &made, &result));
+  ASSERT_TRUE(PumpUntil([&] { return DataRequests().size() == 1; }));
+  ASSERT_TRUE(made);
+  ASSERT_TRUE(made->downloader()->IsDownloading());
+
+  host->StopRoutine(routine);
+  EXPECT_FALSE(result.has_value());
+  ASSERT_TRUE(made) << "the object goes at the end of the frame";
+  EXPECT_FALSE(made->downloader()->IsDownloading()) << "the run was left running";
+  EXPECT_EQ(made->progressSink(), nullptr) << "the sink stayed installed";
+  engine::Player::Instance().StepFrame(1.0 / 30);
+  EXPECT_FALSE(made);
+  EXPECT_FALSE(ObjectLeft());
+  const std::size_t reports = sink->bytes.size();
+  for (int i = 0; i < 10; ++i) engine::Player::Instance().StepFrame(1.0 / 30);
+  EXPECT_EQ(sink->bytes.size(), reports);
+  EXPECT_EQ(DataRequests().size(), 1u);
+}
+
+TEST_F(HotResDownloadAttemptTest, AnObjectDestroyedFromOutsideEndsTheAttemptAsAFailure) {
+  Publish({3000});
+  StartServer();
+  SetFaults(R"([{"path": "*.dat", "mode": "stall", "bytes": 100, "stall_ms": 4000}])");
+  engine::Ref<HotResDownloader> made;
+  std::optional<bool> result;
+  host->StartRoutine(AwaitAttempt(Entities(), Host(), zips().string(), std::make_shared<RecordingProgressSink>(),
+                                  &made, &result));
+  ASSERT_TRUE(made);
+  engine::Object::Destroy(made->sceneObject());  // a scene change, say
+  ASSERT_TRUE(PumpUntil([&] { return result.has_value(); }, 5.0)) << "the routine waited for a gone object";
+  EXPECT_FALSE(*result);
+  EXPECT_FALSE(ObjectLeft());
 }
 
 }  // namespace

@@ -30,7 +30,10 @@
 #include "shell/notice_layer.h"
 #include "shell/shell_fixture.h"
 #include "update/loading_mono.h"
+#include "update/loading_progress_sink.h"
 #include "update/loading_stage.h"
+#include "update/update_manager.h"
+#include "update/update_progress.h"
 
 using namespace ZvFramework;
 using engine::SceneObject;
@@ -142,6 +145,32 @@ TEST_F(LoadingStageTest, TheBarFollowsEachPhaseAndSendsTheStagesItPasses) {
     EXPECT_TRUE(Shown(LoadingStage::update));
     EXPECT_FALSE(Shown(LoadingStage::check));
   }
+}
+
+// What the update's sink makes of the download's reports: the bar and its text, the values Lua
+// reads from UpdateManager, and the download phase of the progress record.
+TEST_F(LoadingStageTest, TheDownloadSinkFeedsTheBarTheManagerAndTheProgressRecord) {
+  zvtest::MakeNoticeLayer();
+  LoadingStage::DisplayLoading();
+  StepFrames(1);
+  LoadingProgressSink sink;
+  sink.OnDownloadBegin(5000, 3);
+  EXPECT_EQ(UpdateProgress::phase(), UpdatePhase::Download);
+  EXPECT_EQ(UpdateProgress::totalBytes(), 5000);
+  EXPECT_EQ(UpdateProgress::totalItems(), 3);
+  EXPECT_EQ(UpdateProgress::doneBytes(), 0);
+
+  sink.OnDownloadBytes(2500);
+  sink.OnDownloadProgress(0.5f, "2.5M/5.0M");
+  sink.OnArchiveWritten();
+  sink.OnArchiveWritten();
+  EXPECT_EQ(UpdateProgress::doneBytes(), 2500);
+  EXPECT_EQ(UpdateProgress::doneItems(), 2);
+  EXPECT_EQ(LoadingStage::state(), LoadingState::Progress);
+  EXPECT_EQ(LoadingStage::progress->text(), "52%");
+  EXPECT_FLOAT_EQ(LoadingStage::slider->value(), 0.525f);
+  EXPECT_FLOAT_EQ(UpdateManager::Instance().percent, 0.5f);
+  EXPECT_EQ(UpdateManager::Instance().description, "2.5M/5.0M");
 }
 
 TEST_F(LoadingStageTest, EventsCarryTheStageCodeOfTheTemplateInKeyOrder) {
