@@ -163,15 +163,8 @@ struct Stack<const char*> {
   static std::string name(lua_State*) { return "string"; }
 };
 
-// String literals and char arrays push as strings.
-template <std::size_t N>
-struct Stack<char[N]> {
-  static void push(lua_State* L, const char* value) { lua_pushstring(L, value); }
-};
-
 template <class T>
 struct Stack<std::optional<T>> {
-  static constexpr bool isOptional = true;
   static void push(lua_State* L, const std::optional<T>& value) {
     if (value) {
       Stack<T>::push(L, *value);

@@ -130,8 +130,6 @@ class Vm {
 
   // A full garbage collection.
   void Collect();
-  // Warns when the stack is not empty and empties it; returns the top found.
-  int CheckTop();
   int GetTop() const { return m_core->L != nullptr ? lua_gettop(m_core->L) : 0; }
   void SetTop(int top) {
     if (m_core->L != nullptr) lua_settop(m_core->L, top);
@@ -139,7 +137,6 @@ class Vm {
 
   // The component whose frame routines resume waiting coroutines (waits.h).
   void SetWaitHost(engine::Component* host);
-  engine::Component* WaitHost() const;
 
   const std::shared_ptr<detail::VmCore>& core() const { return m_core; }
 

@@ -34,7 +34,6 @@ class WaitScheduler {
   static void Install(lua_State* L);
 
   void SetHost(engine::Component* host) { m_host = engine::Ref<engine::Component>(host); }
-  engine::Component* host() const { return m_host.Get(); }
   // Stops every pending wait (their coroutines are released).
   void StopAll();
   // The coroutine (by lua_topointer) no longer waits, if `ticket` is still its pending wait;
