@@ -3,16 +3,11 @@
 #include <cmath>
 #include <new>
 
+#include "lua/userdata_tag.h"
+
 namespace lua {
 namespace detail {
 namespace {
-
-const char kBytesMetatableKey = 0;
-
-void PushMetatable(lua_State* L) {
-  lua_pushlightuserdata(L, const_cast<char*>(&kBytesMetatableKey));
-  lua_rawget(L, LUA_REGISTRYINDEX);  // [.. mt]
-}
 
 // A 0-based index into `size` bytes, or -1.
 long long IndexOf(lua_State* L, int idx, std::size_t size) {
@@ -104,11 +99,8 @@ int ToStringFunction(lua_State* L) {
   return 1;
 }
 
-}  // namespace
-
-void OpenBytes(lua_State* L) {
-  lua_pushlightuserdata(L, const_cast<char*>(&kBytesMetatableKey));
-  lua_newtable(L);  // [key mt]
+// Fills the Bytes metatable: [.. mt] -> [.. mt].
+void BuildMetatable(lua_State* L) {
   const luaL_Reg metamethods[] = {{"__index", &Index},       {"__newindex", &NewIndex}, {"__len", &Length},
                                   {"__tostring", &ToLuaString}, {"__eq", &Equal},        {"__gc", &Collect},
                                   {nullptr, nullptr}};
@@ -118,8 +110,11 @@ void OpenBytes(lua_State* L) {
   }
   lua_pushliteral(L, "Bytes");
   lua_setfield(L, -2, "__name");
-  lua_rawset(L, LUA_REGISTRYINDEX);  // []
+}
 
+}  // namespace
+
+void OpenBytes(lua_State* L) {
   lua_newtable(L);  // [Bytes]
   const luaL_Reg functions[] = {{"New", &New}, {"FromString", &FromString}, {"ToString", &ToStringFunction}, {nullptr, nullptr}};
   for (const luaL_Reg* f = functions; f->name != nullptr; ++f) {
@@ -132,16 +127,12 @@ void OpenBytes(lua_State* L) {
 void PushBytes(lua_State* L, SharedBytes bytes) {
   void* memory = lua_newuserdata(L, sizeof(SharedBytes));  // [.. ud]
   new (memory) SharedBytes(std::move(bytes));
-  PushMetatable(L);         // [.. ud mt]
-  lua_setmetatable(L, -2);  // [.. ud]
+  PushTaggedMetatable(L, TypeKey<SharedBytes>(), &BuildMetatable);  // [.. ud mt]
+  lua_setmetatable(L, -2);                                          // [.. ud]
 }
 
 const SharedBytes* ToBytes(lua_State* L, int idx) {
-  if (lua_type(L, idx) != LUA_TUSERDATA || !lua_getmetatable(L, idx)) return nullptr;  // [.. mt]
-  PushMetatable(L);                                                                      // [.. mt bytesMt]
-  const bool isBytes = lua_rawequal(L, -1, -2) != 0;
-  lua_pop(L, 2);
-  return isBytes ? static_cast<const SharedBytes*>(lua_touserdata(L, idx)) : nullptr;
+  return static_cast<const SharedBytes*>(TestUserdata(L, idx, TypeKey<SharedBytes>()));
 }
 
 }  // namespace detail

@@ -22,7 +22,6 @@
 //   Method        a member function of T (or of a base), or a callable whose first parameter
 //                 is the object (T&, const T&, T*); called as obj:Name(...)
 //   StaticMethod  a function or callable without the object; called as Class.Name(...)
-//   RawMethod     a lua_CFunction, stored as it is (variadic helpers)
 //   Property      getter (member function, callable taking the object, or data member) and an
 //                 optional setter; obj.name / obj.name = v
 //   StaticProperty  the same without the object, or a pointer to a static variable
@@ -138,16 +137,6 @@ class Class {
     if (m_info == nullptr) return *this;
     static_assert(!std::is_member_function_pointer_v<F>, "a member function is a Method");
     AddMethod(name, detail::MakeCallableOverload<false>(std::move(function)));
-    return *this;
-  }
-
-  Class& RawMethod(std::string_view name, lua_CFunction function) {
-    if (m_info == nullptr) return *this;
-    lua_rawgeti(m_L, LUA_REGISTRYINDEX, m_info->classTable);  // [class]
-    lua_pushlstring(m_L, name.data(), name.size());
-    lua_pushcfunction(m_L, function);
-    lua_rawset(m_L, -3);
-    lua_pop(m_L, 1);  // []
     return *this;
   }
 

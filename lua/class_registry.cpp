@@ -300,8 +300,7 @@ ClassInfo& ClassRegistry::GetOrCreate(lua_State* L, const void* key, const std::
 
   // The metatable of the class's userdata.
   lua_newtable(L);  // [mt]
-  lua_pushlightuserdata(L, const_cast<char*>(&kHolderMarker));
-  lua_rawseti(L, -2, kHolderMarkerSlot);
+  SetUserdataTag(L, TypeKey<Holder>());
   PushRef(L, m_indexFactory);  // [mt factory]
   PushRef(L, cls.getters);
   PushRef(L, cls.classTable);

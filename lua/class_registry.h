@@ -6,7 +6,7 @@
 //     published under the qualified name (nested tables "ZvFramework.Util") and the short name;
 //     its metatable gives static properties (__index/__newindex) and construction (__call -> New)
 //   - the metatable of its userdata: __index/__newindex (properties, then methods, then the base
-//     classes), __gc, __eq, __tostring, and a marker that tells the glue's userdata from others
+//     classes), __gc, __eq, __tostring, and the holder tag (userdata_tag.h)
 //   - getter and setter tables for instance and static properties.
 // The ClassInfo is found from a userdata through its holder, and from a C++ type through the
 // Lua registry (key: the type's TypeKey), so a push costs one raw table read.
@@ -22,6 +22,8 @@
 
 #include <lua.hpp>
 
+#include "lua/userdata_tag.h"
+
 namespace engine {
 class Object;
 }
@@ -29,15 +31,6 @@ class Object;
 namespace lua::detail {
 
 class OverloadSet;
-
-template <class T>
-struct TypeTag {
-  static constexpr char id = 0;
-};
-template <class T>
-const void* TypeKey() {
-  return &TypeTag<std::remove_cv_t<T>>::id;
-}
 
 struct ClassInfo;
 

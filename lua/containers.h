@@ -21,9 +21,9 @@
 
 #include <lua.hpp>
 
-#include "lua/class_registry.h"
 #include "lua/error.h"
 #include "lua/stack_base.h"
+#include "lua/userdata_tag.h"
 
 namespace lua::detail {
 
@@ -39,12 +39,7 @@ struct MapBox {
 // The box at `idx` when it is a userdata of exactly this box type.
 template <class Box>
 Box* ToBox(lua_State* L, int idx) {
-  if (lua_type(L, idx) != LUA_TUSERDATA || !lua_getmetatable(L, idx)) return nullptr;  // [.. mt]
-  lua_pushlightuserdata(L, const_cast<void*>(TypeKey<Box>()));
-  lua_rawget(L, LUA_REGISTRYINDEX);  // [.. mt boxMt]
-  const bool same = lua_rawequal(L, -1, -2) != 0;
-  lua_pop(L, 2);
-  return same ? static_cast<Box*>(lua_touserdata(L, idx)) : nullptr;
+  return static_cast<Box*>(TestUserdata(L, idx, TypeKey<Box>()));
 }
 
 // Runs the C++ part of a metamethod and raises its error afterwards, when nothing of it is left.
@@ -77,24 +72,21 @@ inline void SetFunction(lua_State* L, const char* name, lua_CFunction function) 
   lua_setfield(L, -2, name);       // [.. t]
 }
 
-// Pushes a new userdata holding `box`, with the box type's metatable (built by `build` the
-// first time, from a new table at the top of the stack).
-template <class Box>
-void PushBox(lua_State* L, Box box, void (*build)(lua_State*)) {
+// Fills a box type's metatable: what `Build` sets, and __gc.
+template <class Box, void (*Build)(lua_State*)>
+void BuildBoxMetatable(lua_State* L) {
+  Build(L);
+  SetFunction(L, "__gc", &CollectBox<Box>);
+}
+
+// Pushes a new userdata holding `box`, with the box type's metatable (filled by `Build` the
+// first time).
+template <class Box, void (*Build)(lua_State*)>
+void PushBox(lua_State* L, Box box) {
   void* memory = lua_newuserdata(L, sizeof(Box));  // [.. ud]
   new (memory) Box(std::move(box));
-  lua_pushlightuserdata(L, const_cast<void*>(TypeKey<Box>()));
-  lua_rawget(L, LUA_REGISTRYINDEX);  // [.. ud mt|nil]
-  if (lua_isnil(L, -1)) {
-    lua_pop(L, 1);
-    lua_newtable(L);  // [.. ud mt]
-    build(L);
-    SetFunction(L, "__gc", &CollectBox<Box>);
-    lua_pushlightuserdata(L, const_cast<void*>(TypeKey<Box>()));
-    lua_pushvalue(L, -2);
-    lua_rawset(L, LUA_REGISTRYINDEX);  // [.. ud mt]
-  }
-  lua_setmetatable(L, -2);  // [.. ud]
+  PushTaggedMetatable(L, TypeKey<Box>(), &BuildBoxMetatable<Box, Build>);  // [.. ud mt]
+  lua_setmetatable(L, -2);                                                // [.. ud]
 }
 
 inline int AbsoluteIndex(lua_State* L, int idx) { return idx > 0 || idx <= LUA_REGISTRYINDEX ? idx : lua_gettop(L) + idx + 1; }
@@ -401,7 +393,7 @@ template <class T>
 struct Stack<std::vector<T>> {
   using Box = detail::ListBox<T>;
   static void push(lua_State* L, const std::vector<T>& value) {
-    detail::PushBox<Box>(L, Box{std::make_shared<std::vector<T>>(value)}, &detail::ListGlue<T>::Build);
+    detail::PushBox<Box, &detail::ListGlue<T>::Build>(L, Box{std::make_shared<std::vector<T>>(value)});
   }
   static std::optional<std::vector<T>> get(lua_State* L, int idx) {
     if (Box* box = detail::ToBox<Box>(L, idx)) return *box->items;
@@ -427,7 +419,7 @@ template <class K, class V>
 struct Stack<std::map<K, V>> {
   using Box = detail::MapBox<K, V>;
   static void push(lua_State* L, const std::map<K, V>& value) {
-    detail::PushBox<Box>(L, Box{std::make_shared<std::map<K, V>>(value)}, &detail::MapGlue<K, V>::Build);
+    detail::PushBox<Box, &detail::MapGlue<K, V>::Build>(L, Box{std::make_shared<std::map<K, V>>(value)});
   }
   static std::optional<std::map<K, V>> get(lua_State* L, int idx) {
     if (Box* box = detail::ToBox<Box>(L, idx)) return *box->items;

@@ -111,29 +111,6 @@ void ReportError(const std::string& textWithTraceback) {
   engine::Log::Write(engine::LogType::Error, textWithTraceback, std::move(stack));
 }
 
-std::string DescribeValue(lua_State* L, int idx) {
-  switch (lua_type(L, idx)) {
-    case LUA_TSTRING: {
-      size_t size = 0;
-      const char* s = lua_tolstring(L, idx, &size);
-      return std::string(s, size);
-    }
-    case LUA_TNUMBER: {
-      lua_pushvalue(L, idx);  // convert a copy: the original slot stays a number
-      std::string text = lua_tostring(L, -1);
-      lua_pop(L, 1);
-      return text;
-    }
-    case LUA_TBOOLEAN:
-      return lua_toboolean(L, idx) ? "true" : "false";
-    case LUA_TNIL:
-    case LUA_TNONE:
-      return "nil";
-    default:
-      return TypeNameForMessage(L, idx);
-  }
-}
-
 std::string TypeNameForMessage(lua_State* L, int idx) {
   if (Holder* holder = ToHolder(L, idx)) {
     if (holder->IsObject() && holder->EngineObject() == nullptr) return "destroyed " + holder->cls()->qualifiedName;

@@ -58,8 +58,6 @@ bool ProtectedCall(VmCore* core, lua_State* L, int nargs, int nresults);
 // Logs a Lua error whose text carries a traceback (what TracebackHandler produced).
 void ReportError(const std::string& textWithTraceback);
 
-// The text of any Lua value, for messages; never raises and never calls metamethods.
-std::string DescribeValue(lua_State* L, int idx);
 // luaL_typename, with the registered class name for class userdata.
 std::string TypeNameForMessage(lua_State* L, int idx);
 

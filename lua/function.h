@@ -34,6 +34,35 @@ namespace lua {
 
 class Value;
 
+namespace detail {
+
+// Pushes `args` and calls the function below them as a protected call: [.. f] -> [.. results]
+// (`nresults` of them, or all for LUA_MULTRET) and true; [..] and false after an error (logged).
+template <class... Args>
+bool PushArgumentsAndCall(VmCore* core, lua_State* L, int nresults, const Args&... args) {
+  (Push(L, args), ...);
+  return ProtectedCall(core, L, static_cast<int>(sizeof...(Args)), nresults);
+}
+
+// The call of Function::Call and Vm::Call: [.. f] -> [..], with a null L when there is no
+// function to call. With R void, whether the call ran through; else its first result converted
+// to R, empty when there was nothing to call, after an error, or when it does not convert.
+template <class R, class... Args>
+auto CallOnStack(VmCore* core, lua_State* L, const Args&... args) {
+  if constexpr (std::is_void_v<R>) {
+    return L != nullptr && PushArgumentsAndCall(core, L, 0, args...);
+  } else {
+    std::optional<R> result;
+    if (L != nullptr && PushArgumentsAndCall(core, L, 1, args...)) {  // [.. result]
+      result = Stack<R>::get(L, -1);
+      lua_pop(L, 1);  // [..]
+    }
+    return result;
+  }
+}
+
+}  // namespace detail
+
 class Function {
  public:
   Function() = default;
@@ -45,23 +74,8 @@ class Function {
 
   template <class R = void, class... Args>
   auto Call(const Args&... args) const {
-    if constexpr (std::is_void_v<R>) {
-      lua_State* L = PushFunction(sizeof...(Args));
-      if (L == nullptr) return false;
-      (Push(L, args), ...);
-      return detail::ProtectedCall(m_ref->core(), L, static_cast<int>(sizeof...(Args)), 0);
-    } else {
-      std::optional<R> result;
-      lua_State* L = PushFunction(sizeof...(Args));
-      if (L == nullptr) return result;
-      const int top = lua_gettop(L) - 1;
-      (Push(L, args), ...);
-      if (detail::ProtectedCall(m_ref->core(), L, static_cast<int>(sizeof...(Args)), 1)) {
-        result = Stack<R>::get(L, -1);
-        lua_settop(L, top);
-      }
-      return result;
-    }
+    lua_State* L = PushFunction(sizeof...(Args));  // [.. f], or null when inert
+    return detail::CallOnStack<R>(L != nullptr ? m_ref->core() : nullptr, L, args...);
   }
 
   // All results; empty on an error or when inert. Defined in lua/value.h (include it to use this).

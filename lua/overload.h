@@ -48,8 +48,6 @@ class OverloadSet {
   OverloadSet(const ClassInfo* cls, std::string name, MemberKind kind) : m_class(cls), m_name(std::move(name)), m_kind(kind) {}
 
   void Add(std::unique_ptr<Overload> overload) { m_overloads.push_back(std::move(overload)); }
-  const std::string& name() const { return m_name; }
-  MemberKind kind() const { return m_kind; }
   // "ZvGame.ZvDebug.Log"; the bare name for a set of no class (a C++ function given to Lua).
   std::string QualifiedName() const;
   std::string OwnerName() const;

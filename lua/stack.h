@@ -16,6 +16,9 @@
 //   T* (engine object)       borrowed userdata, liveness checked on every access (userdata.h)
 //   std::shared_ptr<T>       userdata owning a shared pointer
 //   other classes            userdata owning a copy
+// "No value" (an index above the top: an argument left out) is not nil. A boolean, string or
+// const char* reads nil as false, "" or null, but no value not at all, so a required parameter
+// left out is a bad argument ("got no value"), as in lauxlib; std::optional<T> reads both.
 
 #include <cmath>
 #include <cstdint>
@@ -52,7 +55,7 @@ struct Stack<bool> {
   static std::optional<bool> get(lua_State* L, int idx) {
     const int type = lua_type(L, idx);
     if (type == LUA_TBOOLEAN) return lua_toboolean(L, idx) != 0;
-    if (type == LUA_TNIL || type == LUA_TNONE) return false;
+    if (type == LUA_TNIL) return false;
     return std::nullopt;
   }
   static bool check(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TBOOLEAN; }
@@ -113,7 +116,6 @@ struct Stack<std::string> {
         return text;
       }
       case LUA_TNIL:
-      case LUA_TNONE:
         return std::string();
       default:
         return std::nullopt;
@@ -150,7 +152,7 @@ struct Stack<const char*> {
   }
   static std::optional<const char*> get(lua_State* L, int idx) {
     const int type = lua_type(L, idx);
-    if (type == LUA_TNIL || type == LUA_TNONE) return static_cast<const char*>(nullptr);
+    if (type == LUA_TNIL) return static_cast<const char*>(nullptr);
     if (type != LUA_TSTRING) return std::nullopt;
     return lua_tostring(L, idx);
   }
@@ -161,15 +163,8 @@ struct Stack<const char*> {
   static std::string name(lua_State*) { return "string"; }
 };
 
-// String literals and char arrays push as strings.
-template <std::size_t N>
-struct Stack<char[N]> {
-  static void push(lua_State* L, const char* value) { lua_pushstring(L, value); }
-};
-
 template <class T>
 struct Stack<std::optional<T>> {
-  static constexpr bool isOptional = true;
   static void push(lua_State* L, const std::optional<T>& value) {
     if (value) {
       Stack<T>::push(L, *value);

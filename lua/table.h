@@ -53,7 +53,6 @@ class Table {
   // The length of the array part (#t); 0 when inert.
   int Length() const;
 
-  bool operator==(const Table& other) const { return m_ref == other.m_ref; }
   const std::shared_ptr<const detail::Reference>& reference() const { return m_ref; }
 
  private:

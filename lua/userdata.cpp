@@ -4,14 +4,7 @@
 
 namespace lua::detail {
 
-Holder* ToHolder(lua_State* L, int idx) {
-  if (lua_type(L, idx) != LUA_TUSERDATA) return nullptr;
-  if (!lua_getmetatable(L, idx)) return nullptr;  // [.. mt]
-  lua_rawgeti(L, -1, kHolderMarkerSlot);            // [.. mt marker]
-  const bool ours = lua_touserdata(L, -1) == &kHolderMarker;
-  lua_pop(L, 2);  // [..]
-  return ours ? static_cast<Holder*>(lua_touserdata(L, idx)) : nullptr;
-}
+Holder* ToHolder(lua_State* L, int idx) { return static_cast<Holder*>(TestUserdata(L, idx, TypeKey<Holder>())); }
 
 std::uint64_t CurrentGeneration(lua_State* L) {
   VmCore* core = VmCore::From(L);

@@ -244,7 +244,6 @@ struct Stack : detail::ClassValueStack<T> {
 template <class T>
 struct Stack<T*, std::enable_if_t<std::is_class_v<T>>> {
   using U = std::remove_cv_t<T>;
-  static constexpr bool isPointer = true;
   static void push(lua_State* L, T* value) {
     if constexpr (std::is_base_of_v<engine::Object, U>) {
       detail::PushObject(L, const_cast<U*>(value), value != nullptr ? detail::ClassOf<U>(L) : nullptr);

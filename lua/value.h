@@ -66,11 +66,10 @@ struct Stack<Value> {
 
 template <class... Args>
 std::optional<std::vector<Value>> Function::CallMulti(const Args&... args) const {
-  lua_State* L = PushFunction(sizeof...(Args));
+  lua_State* L = PushFunction(sizeof...(Args));  // [.. f]
   if (L == nullptr) return std::nullopt;
   const int top = lua_gettop(L) - 1;
-  (Push(L, args), ...);
-  if (!detail::ProtectedCall(m_ref->core(), L, static_cast<int>(sizeof...(Args)), LUA_MULTRET)) return std::nullopt;
+  if (!detail::PushArgumentsAndCall(m_ref->core(), L, LUA_MULTRET, args...)) return std::nullopt;  // [.. results]
   std::vector<Value> results;
   const int count = lua_gettop(L) - top;
   results.reserve(static_cast<std::size_t>(count));

@@ -300,20 +300,7 @@ void Vm::Collect() {
   if (m_core->L != nullptr) lua_gc(m_core->L, LUA_GCCOLLECT, 0);
 }
 
-int Vm::CheckTop() {
-  lua_State* L = m_core->L;
-  if (L == nullptr) return 0;
-  const int top = lua_gettop(L);
-  if (top != 0) {
-    engine::Log::Warning("Lua stack top is " + std::to_string(top));
-    lua_settop(L, 0);
-  }
-  return top;
-}
-
 void Vm::SetWaitHost(engine::Component* host) { m_waits->SetHost(host); }
-
-engine::Component* Vm::WaitHost() const { return m_waits->host(); }
 
 void Vm::InstallSearcher() {
   lua_State* L = m_core->L;

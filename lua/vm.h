@@ -100,22 +100,12 @@ class Vm {
   // missing, fails or its result does not convert.
   template <class R = void, class... Args>
   auto Call(std::string_view dottedPath, const Args&... args) {
+    lua_State* L = PushFunctionAt(dottedPath, sizeof...(Args));  // [.. f], or null when missing
     if constexpr (std::is_void_v<R>) {
-      lua_State* L = PushFunctionAt(dottedPath, sizeof...(Args));
       if (L == nullptr) return CallStatus::Missing;
-      (Push(L, args), ...);
-      return detail::ProtectedCall(m_core.get(), L, static_cast<int>(sizeof...(Args)), 0) ? CallStatus::Ok : CallStatus::Failed;
+      return detail::CallOnStack<void>(m_core.get(), L, args...) ? CallStatus::Ok : CallStatus::Failed;
     } else {
-      std::optional<R> result;
-      lua_State* L = PushFunctionAt(dottedPath, sizeof...(Args));
-      if (L == nullptr) return result;
-      const int top = lua_gettop(L) - 1;
-      (Push(L, args), ...);
-      if (detail::ProtectedCall(m_core.get(), L, static_cast<int>(sizeof...(Args)), 1)) {
-        result = Stack<R>::get(L, -1);
-        lua_settop(L, top);
-      }
-      return result;
+      return detail::CallOnStack<R>(m_core.get(), L, args...);
     }
   }
 
@@ -140,8 +130,6 @@ class Vm {
 
   // A full garbage collection.
   void Collect();
-  // Warns when the stack is not empty and empties it; returns the top found.
-  int CheckTop();
   int GetTop() const { return m_core->L != nullptr ? lua_gettop(m_core->L) : 0; }
   void SetTop(int top) {
     if (m_core->L != nullptr) lua_settop(m_core->L, top);
@@ -149,7 +137,6 @@ class Vm {
 
   // The component whose frame routines resume waiting coroutines (waits.h).
   void SetWaitHost(engine::Component* host);
-  engine::Component* WaitHost() const;
 
   const std::shared_ptr<detail::VmCore>& core() const { return m_core; }
 

@@ -4,8 +4,6 @@
 
 namespace lua::detail {
 
-const char kHolderMarker = 0;
-
 VmCore* VmCore::From(lua_State* L) {
   lua_rawgeti(L, LUA_REGISTRYINDEX, kCoreSlot);  // [.. core|nil]
   auto* core = static_cast<VmCore*>(lua_touserdata(L, -1));

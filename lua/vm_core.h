@@ -39,7 +39,6 @@ std::uint64_t NextGeneration();
 // with lua_rawgeti, which is cheaper than a light-userdata key.
 inline constexpr int kCoreSlot = -0x5A5601;         // registry: the VmCore (light userdata)
 inline constexpr int kObjectCacheSlot = -0x5A5602;  // registry: engine objects' userdata by id
-inline constexpr int kHolderMarkerSlot = -0x5A5603; // a class metatable: &kHolderMarker
-extern const char kHolderMarker;
+// -0x5A5603 is kUserdataTagSlot (userdata_tag.h), a slot of the glue's metatables.
 
 }  // namespace lua::detail

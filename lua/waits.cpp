@@ -12,11 +12,13 @@ namespace {
 
 // Owns the registry reference that keeps a waiting coroutine alive, for as long as the wait
 // routine's frame lives: a routine that ends any way (resumed, stopped, its host destroyed)
-// releases it, and never touches a closed state.
+// releases it, and never touches a closed state. It speaks for one wait of the coroutine (its
+// ticket), never for a later one: while the coroutine runs it may wait again, and a script may
+// resume it by hand and have it wait again before this routine's time comes.
 class ThreadAnchor {
  public:
-  ThreadAnchor(std::shared_ptr<VmCore> core, std::uint64_t generation, int ref, const void* key)
-      : m_core(std::move(core)), m_generation(generation), m_ref(ref), m_key(key) {}
+  ThreadAnchor(std::shared_ptr<VmCore> core, std::uint64_t generation, int ref, const void* key, std::uint64_t ticket)
+      : m_core(std::move(core)), m_generation(generation), m_ref(ref), m_key(key), m_ticket(ticket) {}
   ~ThreadAnchor() { Release(); }
   ThreadAnchor(const ThreadAnchor&) = delete;
   ThreadAnchor& operator=(const ThreadAnchor&) = delete;
@@ -24,12 +26,15 @@ class ThreadAnchor {
   void Resume() {
     if (!m_core->IsCurrent(m_generation)) return;
     lua_State* L = m_core->L;
+    // Only the coroutine's pending wait resumes it; forgetting it first leaves the key free for
+    // the wait the coroutine may start while it runs.
+    if (m_core->waits == nullptr || !m_core->waits->Forget(m_key, m_ticket)) {
+      Release();
+      return;
+    }
     lua_rawgeti(L, LUA_REGISTRYINDEX, m_ref);  // [.. co]
     lua_State* co = lua_tothread(L, -1);
-    lua_pop(L, 1);
-    // The coroutine may wait again while it runs; that is a new entry under the same key.
-    if (m_core->waits != nullptr) m_core->waits->Forget(m_key);
-    // Resume only what is suspended: a script may have resumed it by hand meanwhile.
+    lua_pop(L, 1);  // [..]
     if (co == nullptr || lua_status(co) != LUA_YIELD) {
       Release();
       return;
@@ -52,7 +57,7 @@ class ThreadAnchor {
     if (m_ref == LUA_NOREF) return;
     if (m_core->IsCurrent(m_generation)) {
       luaL_unref(m_core->L, LUA_REGISTRYINDEX, m_ref);
-      if (m_core->waits != nullptr) m_core->waits->Forget(m_key);
+      if (m_core->waits != nullptr) m_core->waits->Forget(m_key, m_ticket);
     }
     m_ref = LUA_NOREF;
   }
@@ -61,11 +66,12 @@ class ThreadAnchor {
   std::uint64_t m_generation;
   int m_ref;
   const void* m_key;
+  std::uint64_t m_ticket;
 };
 
 engine::Routine WaitRoutine(std::shared_ptr<VmCore> core, std::uint64_t generation, int ref, const void* key,
-                            WaitScheduler::Kind kind, double amount) {
-  ThreadAnchor anchor(std::move(core), generation, ref, key);
+                            std::uint64_t ticket, WaitScheduler::Kind kind, double amount) {
+  ThreadAnchor anchor(std::move(core), generation, ref, key, ticket);
   switch (kind) {
     case WaitScheduler::Kind::Seconds:
       co_await engine::Seconds{amount};
@@ -118,7 +124,7 @@ void WaitScheduler::Install(lua_State* L) {
 void WaitScheduler::StopAll() {
   // Stopping a routine destroys its frame, whose anchor then forgets its entry: work on a copy.
   std::vector<engine::RoutineHandle> handles;
-  for (const auto& [key, handle] : m_waiting) handles.push_back(handle);
+  for (const auto& [key, pending] : m_waiting) handles.push_back(pending.routine);
   m_waiting.clear();
   engine::Component* host = m_host.Get();
   if (host == nullptr) return;
@@ -145,15 +151,16 @@ int WaitScheduler::Schedule(lua_State* L, Kind kind, double amount, CallError& e
   lua_pushthread(L);
   const void* key = lua_topointer(L, -1);
   const int ref = luaL_ref(L, LUA_REGISTRYINDEX);  // [..]
+  const std::uint64_t ticket = ++self.m_lastTicket;
   engine::RoutineHandle handle =
-      host->StartRoutine(WaitRoutine(core->shared_from_this(), core->generation, ref, key, kind, amount));
+      host->StartRoutine(WaitRoutine(core->shared_from_this(), core->generation, ref, key, ticket, kind, amount));
   if (!handle) {
     // The routine never ran, so no anchor owns the reference.
     luaL_unref(L, LUA_REGISTRYINDEX, ref);
     return MessageError(L, error, std::string(WaitName(kind)) +
                                       ": the wait host is not active; waits need an active scene object");
   }
-  self.m_waiting[key] = handle;
+  self.m_waiting[key] = Pending{handle, ticket};
   return 0;
 }
 
@@ -199,10 +206,17 @@ int WaitScheduler::Stop(lua_State* L) {
   WaitScheduler& self = *core->waits;
   auto it = self.m_waiting.find(lua_topointer(L, 1));
   if (it == self.m_waiting.end()) return 0;
-  const engine::RoutineHandle handle = it->second;
+  const engine::RoutineHandle handle = it->second.routine;
   self.m_waiting.erase(it);
   if (engine::Component* host = self.m_host.Get()) host->StopRoutine(handle);
   return 0;
+}
+
+bool WaitScheduler::Forget(const void* coroutine, std::uint64_t ticket) {
+  auto it = m_waiting.find(coroutine);
+  if (it == m_waiting.end() || it->second.ticket != ticket) return false;
+  m_waiting.erase(it);
+  return true;
 }
 
 void ReportCoroutineError(lua_State* L, lua_State* co) {

@@ -12,6 +12,7 @@
 // A destroyed host stops the waits: their coroutines are released and never resumed. A closed
 // VM is never resumed either. An error inside a resumed coroutine is logged with its traceback.
 
+#include <cstdint>
 #include <map>
 
 #include <lua.hpp>
@@ -33,11 +34,11 @@ class WaitScheduler {
   static void Install(lua_State* L);
 
   void SetHost(engine::Component* host) { m_host = engine::Ref<engine::Component>(host); }
-  engine::Component* host() const { return m_host.Get(); }
   // Stops every pending wait (their coroutines are released).
   void StopAll();
-  // The coroutine (by lua_topointer) no longer waits.
-  void Forget(const void* coroutine) { m_waiting.erase(coroutine); }
+  // The coroutine (by lua_topointer) no longer waits, if `ticket` is still its pending wait;
+  // false when it is not (the wait was stopped, or the coroutine has waited again since).
+  bool Forget(const void* coroutine, std::uint64_t ticket);
   int PendingCount() const { return static_cast<int>(m_waiting.size()); }
 
  private:
@@ -50,8 +51,16 @@ class WaitScheduler {
   static int Suspend(lua_State* L, Kind kind, double amount);
   static int Schedule(lua_State* L, Kind kind, double amount, CallError& error);
 
+  // The pending wait of a coroutine. A coroutine has at most one; the ticket tells it from the
+  // coroutine's earlier waits, whose routines may still be alive.
+  struct Pending {
+    engine::RoutineHandle routine;
+    std::uint64_t ticket = 0;
+  };
+
   engine::Ref<engine::Component> m_host;
-  std::map<const void*, engine::RoutineHandle> m_waiting;
+  std::map<const void*, Pending> m_waiting;
+  std::uint64_t m_lastTicket = 0;
 };
 
 // Logs the error at the top of coroutine `co` with its traceback (pushed onto L and popped).

@@ -1,5 +1,8 @@
 // Lists and maps: userdata with Count, indexing and pairs; Lua tables passed where C++ takes them.
+// Also: each kind of the glue's userdata (class values, Bytes, lists, maps) is taken only where
+// its own kind is expected.
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,6 +27,9 @@ class ContainerTest : public luatest::VmTest {
         .StaticMethod("Names", [] { return std::vector<std::string>{"a", "b", "c"}; })
         .StaticMethod("Points", [] { return std::vector<Point>{Point{1}, Point{2}}; })
         .StaticMethod("Scores", [] { return std::map<std::string, int>{{"bob", 2}, {"amy", 1}, {"cid", 3}}; })
+        .StaticMethod("Ints", [] { return std::vector<int>{1, 2}; })
+        .StaticMethod("Size", [](const std::vector<std::uint8_t>& bytes) { return static_cast<int>(bytes.size()); })
+        .StaticMethod("X", [](const Point& point) { return point.x; })
         .StaticMethod("Total", [](const std::vector<int>& values) {
           int total = 0;
           for (int v : values) total += v;
@@ -88,6 +94,26 @@ TEST_F(ContainerTest, LuaTablesPassAsListsAndMaps) {
     expect_eq(Store.Total({1, 2, 3}), 6)
     expect_eq(Store.Keys({x = 1, y = 2}), "x=1;y=2;")
     expect_error("bad argument #1 to 'Total' (List expected, got table)", function() Store.Total({1, "two"}) end)
+  )lua");
+}
+
+TEST_F(ContainerTest, EachKindOfUserdataIsTakenOnlyWhereItBelongs) {
+  Run(R"lua(
+    local values = {
+      bytes = Bytes.New(2), ints = Store.Ints(), names = Store.Names(), scores = Store.Scores(), point = Point(),
+      file = io.stdout, proxy = newproxy(true),
+    }
+    -- the parameter, and the one value it takes
+    local takes = { Size = "bytes", Total = "ints", Keys = "scores", X = "point" }
+    for method, wanted in pairs(takes) do
+      for name, value in pairs(values) do
+        local ok, message = pcall(Store[method], value)
+        expect_eq(ok, name == wanted, method .. "(" .. name .. ")")
+        if not ok then
+          expect_eq(message:find("expected, got", 1, true) ~= nil, true, message)
+        end
+      end
+    end
   )lua");
 }
 

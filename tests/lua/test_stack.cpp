@@ -115,6 +115,67 @@ TEST_F(StackTest, BoundFunctionsReportConversionErrorsInLuasWording) {
   )lua");
 }
 
+TEST_F(StackTest, NoValueIsNotNil) {
+  // Each type read from nil and from an index above the top (an argument left out).
+  lua_State* L = vm.state();
+  lua_pushnil(L);  // [nil]; index 2 holds no value
+  EXPECT_EQ(lua::Stack<bool>::get(L, 1), false);
+  EXPECT_EQ(lua::Stack<bool>::get(L, 2), std::nullopt);
+  EXPECT_EQ(lua::Stack<std::string>::get(L, 1), "");
+  EXPECT_EQ(lua::Stack<std::string>::get(L, 2), std::nullopt);
+  EXPECT_EQ(lua::Stack<const char*>::get(L, 1), static_cast<const char*>(nullptr));
+  EXPECT_EQ(lua::Stack<const char*>::get(L, 2), std::nullopt);
+  using MaybeText = std::optional<std::optional<std::string>>;
+  EXPECT_EQ(lua::Stack<std::optional<std::string>>::get(L, 1), MaybeText(std::in_place));
+  EXPECT_EQ(lua::Stack<std::optional<std::string>>::get(L, 2), MaybeText(std::in_place)) << "an optional reads both";
+  lua_settop(L, 0);
+}
+
+struct Named {
+  std::string name = "start";
+};
+
+TEST_F(StackTest, ARequiredParameterLeftOutIsABadArgumentAndAnExplicitNilIsNot) {
+  lua::Class<Probe>(vm, "ZvTest.Probe", "Probe")
+      .StaticMethod("Join", [](const std::string& a, const std::string& b) { return a + "|" + b; })
+      .StaticMethod("Toggle", [](bool on) { return !on; })
+      .StaticMethod("Chars", [](const char* text) { return std::string(text != nullptr ? text : "(null)"); })
+      .StaticMethod("Label", [](int n, std::optional<bool> loud) { return std::to_string(n) + (loud.value_or(false) ? "!" : ""); })
+      .StaticMethod("Say", [](const std::string& text) { return text; })
+      .StaticMethod("Say", [](const std::string& text, bool loud) { return loud ? text + "!" : text; });
+  lua::Class<Named>(vm, "ZvTest.Named", "Named")
+      .Constructor<>()
+      .Method("Rename", [](Named& self, const std::string& name) { self.name = name; })
+      .Method("Get", [](const Named& self) { return self.name; });
+  Run(R"lua(
+    local named = Named()
+    -- { call, the result it gives, or the error it raises }
+    local cases = {
+      { function() return Probe.Join("a", nil) end, "a|" },
+      { function() Probe.Join("a") end, nil, "bad argument #2 to 'Join' (string expected, got no value)" },
+      { function() return Probe.Toggle(nil) end, true },
+      { function() Probe.Toggle() end, nil, "bad argument #1 to 'Toggle' (boolean expected, got no value)" },
+      { function() return Probe.Chars(nil) end, "(null)" },
+      { function() Probe.Chars() end, nil, "bad argument #1 to 'Chars' (string expected, got no value)" },
+      { function() return Probe.Label(1) end, "1", },
+      { function() return Probe.Label(1, true) end, "1!" },
+      { function() return Probe.Say("hi") end, "hi" },
+      { function() return Probe.Say("hi", true) end, "hi!" },
+      { function() Probe.Say() end, nil, "invalid arguments to method: ZvTest.Probe.Say" },
+      { function() named:Rename(nil) return named:Get() end, "" },
+      { function() named:Rename() end, nil, "bad argument #1 to 'Rename' (string expected, got no value)" },
+    }
+    for i, case in ipairs(cases) do
+      local call, result, message = case[1], case[2], case[3]
+      if message then
+        expect_error(message, call)
+      else
+        expect_eq(call(), result, "case " .. i)
+      end
+    end
+  )lua");
+}
+
 TEST_F(StackTest, ValuesReadAnyLuaValue) {
   auto read = [&](const std::string& expression) { return *Read<lua::Value>(expression); };
   EXPECT_TRUE(read("nil").IsNil());

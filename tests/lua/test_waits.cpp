@@ -132,6 +132,42 @@ TEST_F(WaitTest, StopCancelsAPendingWait) {
   EXPECT_EQ(Log(), "");
 }
 
+TEST_F(WaitTest, StopDuringALaterWaitCancelsThatWait) {
+  Run(R"lua(
+    trace = ""
+    co = coroutine.start(function()
+      coroutine.step() trace = trace .. "1"
+      coroutine.step() trace = trace .. "2"
+    end)
+  )lua");
+  Step(1);
+  ASSERT_EQ(Log(), "1");
+  EXPECT_EQ(Pending(), 1) << "the second wait is pending";
+  Run("coroutine.stop(co)");
+  EXPECT_EQ(Pending(), 0);
+  Step(3);
+  EXPECT_EQ(Log(), "1") << "the stopped coroutine does not run on";
+}
+
+TEST_F(WaitTest, AWaitEndedByAResumeByHandDoesNotResumeALaterWait) {
+  Run(R"lua(
+    trace = ""
+    co = coroutine.create(function()
+      coroutine.wait(0.05) trace = trace .. "a"
+      coroutine.wait(1) trace = trace .. "b"
+    end)
+    coroutine.resume(co)
+    coroutine.resume(co)  -- ends the first wait early; the coroutine then waits 1 s
+  )lua");
+  ASSERT_EQ(Log(), "a");
+  Step(3);
+  EXPECT_EQ(Log(), "a") << "the first wait's time has come, but the coroutine waits on its second";
+  EXPECT_EQ(Pending(), 1);
+  Step(30);
+  EXPECT_EQ(Log(), "ab");
+  EXPECT_EQ(Pending(), 0);
+}
+
 TEST_F(WaitTest, ACoroutineMayWaitAgainAndAgain) {
   Run(R"lua(
     count = 0
