@@ -1,9 +1,8 @@
 #include "net/network_manager.h"
 
 #include <algorithm>
+#include <mutex>
 
-#include "core/facade.h"
-#include "core/manager_name.h"
 #include "crypto/u_encrypt.h"
 #include "diag/zv_debug.h"
 #include "engine/core/log.h"
@@ -24,10 +23,27 @@ constexpr size_t MAX_KEPT_EVENTS = size_t{1} << 17;
 
 }  // namespace
 
-NetworkManager::NetworkManager()
-    : m_socketThread(std::make_unique<SocketThread>()), m_events(std::make_shared<SocketEventQueue>()) {}
+namespace {
 
-NetworkManager::~NetworkManager() { Shutdown(); }
+// The queue the static AddEvent appends to: the newest live manager's (there is one per process).
+std::mutex s_currentLock;
+std::weak_ptr<SocketEventQueue> s_current;
+
+}  // namespace
+
+NetworkManager::NetworkManager()
+    : m_socketThread(std::make_unique<SocketThread>()), m_events(std::make_shared<SocketEventQueue>()) {
+  std::lock_guard<std::mutex> guard(s_currentLock);
+  s_current = m_events;
+}
+
+NetworkManager::~NetworkManager() {
+  {
+    std::lock_guard<std::mutex> guard(s_currentLock);
+    if (s_current.lock() == m_events) s_current.reset();
+  }
+  Shutdown();
+}
 
 void NetworkManager::InitNet(int clientType) {
   if (socket) socket->OnRemove();
@@ -84,12 +100,16 @@ void NetworkManager::SendBufferMessageSync(ByteBuffer* buffer) {
 bool NetworkManager::IsConnected() { return socket && socket->IsConnected(); }
 
 void NetworkManager::AddEvent(int32_t _event, std::shared_ptr<ByteBuffer> data) {
-  auto* manager = AppFacade::Instance().GetManager<NetworkManager>(ManagerName::Network);
-  if (manager == nullptr) {
+  std::shared_ptr<SocketEventQueue> queue;
+  {
+    std::lock_guard<std::mutex> guard(s_currentLock);
+    queue = s_current.lock();
+  }
+  if (!queue) {
     engine::Log::Error("NetworkManager AddEvent: there is no network manager yet; add it before queueing events");
     return;
   }
-  manager->m_events->AddEvent(_event, std::move(data));
+  queue->AddEvent(_event, std::move(data));
 }
 
 ISocketEventSink& NetworkManager::EventSink() const { return *m_events; }

@@ -47,8 +47,8 @@ class NetworkManager : public Manager {
   void SendBufferMessageSync(ByteBuffer* buffer);
   bool IsConnected();
 
-  // Queues an event for the process's network manager (the one the scripts reach through
-  // LuaHelper.GetNetManager()); Lua calls it. Main thread.
+  // Queues an event for the process's network manager (the newest one alive: the one the scripts
+  // reach through LuaHelper.GetNetManager()); Lua calls it. Any thread.
   static void AddEvent(int32_t _event, std::shared_ptr<ByteBuffer> data);
   // This manager's queue, the sink of its clients; any thread may add to it.
   ISocketEventSink& EventSink() const;

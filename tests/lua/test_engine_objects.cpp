@@ -34,14 +34,14 @@ class EngineObjectTest : public luatest::VmTest {
     lua::Class<engine::SceneObject>(vm, "ZvTest.SceneObject", "SceneObject")
         .Property("name", [](engine::SceneObject& self) { return self.GetName(); })
         .StaticMethod("Find", [](const std::string& name) { return engine::SceneObject::Find(name); })
-        .StaticMethod("Destroy", [](engine::Object* object) { engine::Object::Destroy(object); });
+        .StaticMethod("Destroy", [](engine::Object* target) { engine::Object::Destroy(target); });
     lua::Class<Panel>(vm, "ZvTest.Panel", "Panel")
         .Method("Title", &Panel::Title)
         .Method("Click", &Panel::Click)
         .Method("Owner", [](Panel& self) { return self.sceneObject(); })
         .Field("clicks", &Panel::clicks)
-        .StaticMethod("ClicksOf", [](Panel* panel) { return panel != nullptr ? panel->clicks : -1; })
-        .StaticMethod("Require", [](Panel& panel) { return panel.clicks; });
+        .StaticMethod("ClicksOf", [](Panel* given) { return given != nullptr ? given->clicks : -1; })
+        .StaticMethod("Require", [](Panel& given) { return given.clicks; });
     lua::Class<FancyPanel>(vm, "ZvTest.FancyPanel", "FancyPanel").Base<Panel>().Method("Sparkle", &FancyPanel::Sparkle);
 
     object = engine::SceneObject::Create("Root");

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <thread>
+
 #include "engine/core/object.h"
 #include "net/byte_buffer.h"
 #include "net/i_socket_event_sink.h"
@@ -27,6 +30,30 @@ TEST_F(NetworkManagerTest, DeliversEveryQueuedEventInTheNextFrameInOrder) {
   EXPECT_EQ(Count(), 0);  // nothing before the frame
   StepFrames(1);
   EXPECT_EQ(Events(), "101 104:01 104:02 104:03");
+}
+
+TEST_F(NetworkManagerTest, EventsAddedFromOtherThreadsAllArriveInEachThreadsOrder) {
+  constexpr int kThreads = 4;
+  constexpr int kEach = 50;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([t] {
+      for (int i = 0; i < kEach; ++i)
+        NetworkManager::AddEvent(104, Message({static_cast<uint8_t>(t), static_cast<uint8_t>(i)}));
+    });
+  for (auto& thread : threads) thread.join();
+  StepFrames(1);
+  std::istringstream words(Events());
+  std::vector<int> next(kThreads, 0);
+  int total = 0;
+  for (std::string word; words >> word; ++total) {
+    ASSERT_EQ(word.substr(0, 4), "104:") << word;
+    const int t = std::stoi(word.substr(4, 2), nullptr, 16);
+    const int i = std::stoi(word.substr(6, 2), nullptr, 16);
+    ASSERT_LT(t, kThreads);
+    EXPECT_EQ(i, next[t]++) << "thread " << t;
+  }
+  EXPECT_EQ(total, kThreads * kEach);
 }
 
 TEST_F(NetworkManagerTest, AHandlerErrorHoldsTheRestBackToTheNextFrame) {
