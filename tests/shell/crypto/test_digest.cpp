@@ -15,18 +15,6 @@ namespace {
 using namespace ZvFramework;
 using crypto_test::Bytes;
 
-// RFC 1321, appendix A.5.
-const std::pair<std::string, std::string> kRfc1321Suite[] = {
-    {"", "d41d8cd98f00b204e9800998ecf8427e"},
-    {"a", "0cc175b9c0f1b6a831c399e269772661"},
-    {"abc", "900150983cd24fb0d6963f7d28e17f72"},
-    {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
-    {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-    {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
-    {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
-     "57edf4a22be3c955ac49da2e2107b67a"},
-};
-
 std::string Upper(std::string text) {
     for (char& c : text) {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -35,7 +23,7 @@ std::string Upper(std::string text) {
 }
 
 TEST(Md5Digest, Rfc1321SuiteAsTextBytesAndUpperCase) {
-    for (const auto& [message, digest] : kRfc1321Suite) {
+    for (const auto& [message, digest] : crypto_test::kRfc1321Suite) {
         EXPECT_EQ(Crypto::Md5Hex(message), digest) << message;
         EXPECT_EQ(Crypto::Md5Hex(Bytes(message)), digest) << message;
         EXPECT_EQ(Crypto::Md5Hex(message, engine::HexCase::Upper), Upper(digest)) << message;

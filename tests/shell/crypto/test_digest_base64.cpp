@@ -11,21 +11,11 @@ using namespace ZvFramework;
 using crypto_test::Bytes;
 
 TEST(ZVUtilMd5, Rfc1321Vectors) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"", "d41d8cd98f00b204e9800998ecf8427e"},
-        {"a", "0cc175b9c0f1b6a831c399e269772661"},
-        {"abc", "900150983cd24fb0d6963f7d28e17f72"},
-        {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
-        {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
-        {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
-         "57edf4a22be3c955ac49da2e2107b67a"},
-        // UTF-8 bytes of the text (md5sum of the same bytes).
-        {"越南Tiếng Việt", "0a8843d2f79edf888c56055221d39477"},
-    };
-    for (const auto& [text, digest] : cases) {
+    for (const auto& [text, digest] : crypto_test::kRfc1321Suite) {
         EXPECT_EQ(ZVUtil::md5(text), digest) << text;
     }
+    // UTF-8 bytes of the text (md5sum of the same bytes).
+    EXPECT_EQ(ZVUtil::md5("越南Tiếng Việt"), "0a8843d2f79edf888c56055221d39477");
 }
 
 TEST(Base64Codec, Rfc4648Vectors) {

@@ -29,7 +29,7 @@
 #include "update/update_manager.h"
 #include "update/update_progress.h"
 #include "formats/version_manifest.h"
-#include "update_task_fixture.h"
+#include "cdn_task_fixture.h"
 
 using namespace ZvFramework;
 using nlohmann::json;
@@ -41,29 +41,20 @@ namespace {
 constexpr const char* kVersionStage = "访问UpdateUrl结束，hotres模块判断开始，下载";
 constexpr const char* kDownloadFailed = "Mạng không ổn định. Lỗi tải tập tin này. Xin hãy thử lại?";
 
-class CheckHotResTest : public zvtest::UpdateTaskTest {
+class CheckHotResTest : public zvtest::CdnTaskTest {
  protected:
   void SetUp() override {
-    UpdateTaskTest::SetUp();
+    CdnTaskTest::SetUp();
     engine::SceneObject::Create("Dispatcher")->AddComponent<engine::MainThreadDispatcher>();
     WebPost::Instance().MainThreadId = std::this_thread::get_id();
-    cdn = m_root / "cdn";
-    fs::create_directories(cdn);
-    zvserve::ServerOptions options;
-    options.cdnDir = cdn;
-    options.telemetryLog = m_root / "state/telemetry.jsonl";
-    server = std::make_unique<zvserve::LocalServer>(std::move(options));
-    server->Start();
     AppConst::isGameDotEnable = true;
     AppConst::WebIp = server->BaseUrl();  // the loading dots go to the local telemetry service
     UpdateManager::Instance().hotresUpdateUrl = server->BaseUrl() + "/cdn";
-    shown = Abonormal::Shown.Add([this](const DialogState& d) { dialogs.push_back(d); });
     Publish();
   }
   void TearDown() override {
-    server->Stop();
+    CdnTaskTest::TearDown();
     WebPost::ResetForTests();
-    UpdateTaskTest::TearDown();
   }
 
   // Version 2 on the CDN: two archives back to back in the data file; version 1 locally, with
@@ -139,13 +130,9 @@ class CheckHotResTest : public zvtest::UpdateTaskTest {
   static std::string Step(int32_t step, const std::string& msg) { return std::to_string(step) + ":" + msg; }
   static std::string Dot(const std::string& msg) { return Step(WebPost::TYPE_LOADING_COMMON_DOT, msg); }
 
-  fs::path cdn;
   std::string files;  // the stage mark of the download
-  std::unique_ptr<zvserve::LocalServer> server;
   std::shared_ptr<CheckGameVersion> check;
   std::vector<std::pair<bool, bool>> completions;
-  std::vector<DialogState> dialogs;
-  int shown = 0;
 };
 
 TEST_F(CheckHotResTest, AFailedDownloadOffersARetryThatChecksAgainFromTheVersionNumber) {

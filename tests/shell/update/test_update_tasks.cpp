@@ -25,7 +25,7 @@
 #include "update/get_update_files_task.h"
 #include "update/loading_stage.h"
 #include "update/update_progress.h"
-#include "update_task_fixture.h"
+#include "cdn_task_fixture.h"
 
 using namespace ZvFramework;
 namespace fs = std::filesystem;
@@ -158,24 +158,8 @@ std::vector<std::string> Names(const FileEntityMap& map) {
   return names;
 }
 
-class GetUpdateFilesTaskTest : public zvtest::UpdateTaskTest {
+class GetUpdateFilesTaskTest : public zvtest::CdnTaskTest {
  protected:
-  void SetUp() override {
-    UpdateTaskTest::SetUp();
-    cdn = m_root / "cdn";
-    fs::create_directories(cdn);
-    zvserve::ServerOptions options;
-    options.cdnDir = cdn;
-    options.telemetryLog = m_root / "state/telemetry.jsonl";
-    server = std::make_unique<zvserve::LocalServer>(std::move(options));
-    server->Start();
-    shown = Abonormal::Shown.Add([this](const DialogState& d) { dialogs.push_back(d); });
-  }
-  void TearDown() override {
-    server->Stop();
-    UpdateTaskTest::TearDown();
-  }
-
   std::shared_ptr<GetUpdateFilesTask> Run(const std::string& remoteNum) {
     auto task = std::make_shared<GetUpdateFilesTask>(server->BaseUrl() + "/cdn", zipDir.string(), remoteNum);
     task->OnCompelete.Add([this](const std::optional<std::string>& e) { completions.push_back(e); });
@@ -190,11 +174,7 @@ class GetUpdateFilesTaskTest : public zvtest::UpdateTaskTest {
     return paths;
   }
 
-  fs::path cdn;
-  std::unique_ptr<zvserve::LocalServer> server;
-  std::vector<DialogState> dialogs;
   std::vector<std::optional<std::string>> completions;
-  int shown = 0;
 };
 
 TEST_F(GetUpdateFilesTaskTest, AnUnchangedVersionNumberReadsTheCachedManifestWithoutADownload) {
