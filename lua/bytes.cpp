@@ -38,7 +38,8 @@ int NewIndex(lua_State* L) {
   std::vector<std::uint8_t>& bytes = Self(L);
   const long long at = IndexOf(L, 2, bytes.size());
   if (at < 0) {
-    if (lua_type(L, 2) != LUA_TNUMBER) return luaL_error(L, "Bytes index must be a number, got %s", luaL_typename(L, 2));
+    if (lua_type(L, 2) != LUA_TNUMBER)
+      return luaL_error(L, "Bytes index must be a number, got %s", luaL_typename(L, 2));
     return luaL_error(L, "Bytes index %f out of range (length %d, indices from 0)", lua_tonumber(L, 2),
                       static_cast<int>(bytes.size()));
   }
@@ -101,9 +102,9 @@ int ToStringFunction(lua_State* L) {
 
 // Fills the Bytes metatable: [.. mt] -> [.. mt].
 void BuildMetatable(lua_State* L) {
-  const luaL_Reg metamethods[] = {{"__index", &Index},       {"__newindex", &NewIndex}, {"__len", &Length},
-                                  {"__tostring", &ToLuaString}, {"__eq", &Equal},        {"__gc", &Collect},
-                                  {nullptr, nullptr}};
+  const luaL_Reg metamethods[] = {
+      {"__index", &Index}, {"__newindex", &NewIndex}, {"__len", &Length}, {"__tostring", &ToLuaString},
+      {"__eq", &Equal},    {"__gc", &Collect},        {nullptr, nullptr}};
   for (const luaL_Reg* m = metamethods; m->name != nullptr; ++m) {
     lua_pushcfunction(L, m->func);
     lua_setfield(L, -2, m->name);
@@ -116,7 +117,8 @@ void BuildMetatable(lua_State* L) {
 
 void OpenBytes(lua_State* L) {
   lua_newtable(L);  // [Bytes]
-  const luaL_Reg functions[] = {{"New", &New}, {"FromString", &FromString}, {"ToString", &ToStringFunction}, {nullptr, nullptr}};
+  const luaL_Reg functions[] = {
+      {"New", &New}, {"FromString", &FromString}, {"ToString", &ToStringFunction}, {nullptr, nullptr}};
   for (const luaL_Reg* f = functions; f->name != nullptr; ++f) {
     lua_pushcfunction(L, f->func);
     lua_setfield(L, -2, f->name);

@@ -85,7 +85,7 @@ constexpr bool TakesObjectFirst() {
   if constexpr (std::is_void_v<First>) {
     return false;
   } else {
-    return (std::is_lvalue_reference_v<First> || std::is_pointer_v<First>) && std::is_base_of_v<PointeeOf<First>, T>;
+    return (std::is_lvalue_reference_v<First> || std::is_pointer_v<First>)&&std::is_base_of_v<PointeeOf<First>, T>;
   }
 }
 
@@ -98,7 +98,8 @@ class Class {
  public:
   Class(Vm& vm, std::string_view qualifiedName, std::string_view shortName = {}) : m_L(vm.state()) {
     if (m_L == nullptr) {
-      engine::Log::Error("lua::Class(" + std::string(qualifiedName) + "): the VM is not open; register classes after Vm::Open");
+      engine::Log::Error("lua::Class(" + std::string(qualifiedName) +
+                         "): the VM is not open; register classes after Vm::Open");
       return;
     }
     m_registry = detail::ClassRegistry::From(m_L);
@@ -116,7 +117,8 @@ class Class {
   // As Constructor, with the new object owned through a std::shared_ptr<T>.
   template <class... Args>
   Class& SharedConstructor() {
-    return StaticMethod("New", [](Args... args) -> std::shared_ptr<T> { return std::make_shared<T>(std::forward<Args>(args)...); });
+    return StaticMethod(
+        "New", [](Args... args) -> std::shared_ptr<T> { return std::make_shared<T>(std::forward<Args>(args)...); });
   }
 
   template <class F>
@@ -151,8 +153,7 @@ class Class {
   }
 
   template <class M>
-    requires std::is_member_object_pointer_v<M>
-  Class& Field(std::string_view name, M member) {
+  requires std::is_member_object_pointer_v<M> Class& Field(std::string_view name, M member) {
     using V = typename detail::MemberObject<M>::Value;
     if constexpr (std::is_const_v<V>) {
       return Property(name, member);
@@ -164,17 +165,18 @@ class Class {
   template <class G, class S = std::nullptr_t>
   Class& StaticProperty(std::string_view name, G getter, S setter = nullptr) {
     if (m_info == nullptr) return *this;
-    AddAccessor(name, detail::ClassRegistry::AccessorKind::StaticGetter, detail::MakeCallableOverload<false>(std::move(getter)));
+    AddAccessor(name, detail::ClassRegistry::AccessorKind::StaticGetter,
+                detail::MakeCallableOverload<false>(std::move(getter)));
     if constexpr (!std::is_null_pointer_v<S>) {
-      AddAccessor(name, detail::ClassRegistry::AccessorKind::StaticSetter, detail::MakeCallableOverload<false>(std::move(setter)));
+      AddAccessor(name, detail::ClassRegistry::AccessorKind::StaticSetter,
+                  detail::MakeCallableOverload<false>(std::move(setter)));
     }
     return *this;
   }
 
   // A static variable, readable and (unless const) writable from Lua.
   template <class V>
-    requires(!std::is_function_v<V>)
-  Class& StaticProperty(std::string_view name, V* variable) {
+  requires(!std::is_function_v<V>) Class& StaticProperty(std::string_view name, V* variable) {
     if (m_info == nullptr) return *this;
     using Plain = std::remove_cv_t<V>;
     AddAccessor(name, detail::ClassRegistry::AccessorKind::StaticGetter,
@@ -264,7 +266,8 @@ class Class {
     if constexpr (std::is_member_object_pointer_v<S>) {
       using V = std::remove_cv_t<typename detail::MemberObject<S>::Value>;
       using C = typename detail::MemberObject<S>::Class;
-      return detail::MakeCallableOverload<true>([setter](T& self, V value) { static_cast<C&>(self).*setter = std::move(value); });
+      return detail::MakeCallableOverload<true>(
+          [setter](T& self, V value) { static_cast<C&>(self).*setter = std::move(value); });
     } else if constexpr (std::is_member_function_pointer_v<S>) {
       return detail::MakeMemberOverload<T>(setter);
     } else {
@@ -276,7 +279,8 @@ class Class {
   void AddMethod(std::string_view name, std::unique_ptr<detail::Overload> overload) {
     m_registry->MethodSet(m_L, *m_info, name).Add(std::move(overload));
   }
-  void AddAccessor(std::string_view name, detail::ClassRegistry::AccessorKind kind, std::unique_ptr<detail::Overload> overload) {
+  void AddAccessor(std::string_view name, detail::ClassRegistry::AccessorKind kind,
+                   std::unique_ptr<detail::Overload> overload) {
     m_registry->AccessorSet(m_L, *m_info, name, kind).Add(std::move(overload));
   }
 

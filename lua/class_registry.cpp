@@ -1,10 +1,10 @@
 #include "lua/class_registry.h"
 
-#include <cxxabi.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+
+#include <cxxabi.h>
 
 #include "engine/core/log.h"
 #include "engine/core/object.h"
@@ -76,7 +76,7 @@ end
 // ud[key]: a property through its getter, else a method (or enumeration) of the class or of
 // its bases.
 int InstanceIndex(lua_State* L) {
-  const ClassInfo* cls = UpvalueClass(L);  // [ud key]
+  const ClassInfo* cls = UpvalueClass(L);            // [ud key]
   if (FindMember(L, cls, &ClassInfo::getters, 2)) {  // [ud key getter]
     lua_pushvalue(L, 1);
     lua_call(L, 1, 1);  // [ud key value]
@@ -89,7 +89,7 @@ int InstanceIndex(lua_State* L) {
 
 // ud[key] = value: a property through its setter; anything else is an error.
 int InstanceNewIndex(lua_State* L) {
-  const ClassInfo* cls = UpvalueClass(L);  // [ud key value]
+  const ClassInfo* cls = UpvalueClass(L);            // [ud key value]
   if (FindMember(L, cls, &ClassInfo::setters, 2)) {  // [ud key value setter]
     lua_pushvalue(L, 1);
     lua_pushvalue(L, 3);
@@ -105,7 +105,7 @@ int InstanceNewIndex(lua_State* L) {
 // Class[key] when the class table has no such field: a static property, else a member of a
 // base class.
 int StaticIndex(lua_State* L) {
-  const ClassInfo* cls = UpvalueClass(L);  // [class key]
+  const ClassInfo* cls = UpvalueClass(L);                   // [class key]
   if (FindInChain(L, cls, &ClassInfo::staticGetters, 2)) {  // [class key getter]
     lua_call(L, 0, 1);
     return 1;
@@ -120,7 +120,7 @@ int StaticIndex(lua_State* L) {
 // Class[key] = value: a static property through its setter; other keys are stored as they are,
 // so scripts may extend class tables.
 int StaticNewIndex(lua_State* L) {
-  const ClassInfo* cls = UpvalueClass(L);  // [class key value]
+  const ClassInfo* cls = UpvalueClass(L);                   // [class key value]
   if (FindInChain(L, cls, &ClassInfo::staticSetters, 2)) {  // [class key value setter]
     lua_pushvalue(L, 3);
     lua_call(L, 1, 0);
@@ -423,7 +423,8 @@ bool PublishValue(lua_State* L, std::string_view dottedPath) {
   std::size_t start = 0;
   while (true) {
     const std::size_t dot = dottedPath.find('.', start);
-    const std::string_view segment = dottedPath.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    const std::string_view segment =
+        dottedPath.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
     if (segment.empty()) break;
     lua_pushlstring(L, segment.data(), segment.size());  // [.. value current key]
     if (dot == std::string_view::npos) {
@@ -450,8 +451,9 @@ bool PublishValue(lua_State* L, std::string_view dottedPath) {
     start = dot + 1;
   }
   lua_settop(L, valueIndex - 1);
-  engine::Log::Error("lua: cannot publish '" + std::string(dottedPath) +
-                     "': a part of the name is empty or already names something that is not a table; pick another name");
+  engine::Log::Error(
+      "lua: cannot publish '" + std::string(dottedPath) +
+      "': a part of the name is empty or already names something that is not a table; pick another name");
   return false;
 }
 

@@ -86,10 +86,12 @@ void PushBox(lua_State* L, Box box) {
   void* memory = lua_newuserdata(L, sizeof(Box));  // [.. ud]
   new (memory) Box(std::move(box));
   PushTaggedMetatable(L, TypeKey<Box>(), &BuildBoxMetatable<Box, Build>);  // [.. ud mt]
-  lua_setmetatable(L, -2);                                                // [.. ud]
+  lua_setmetatable(L, -2);                                                 // [.. ud]
 }
 
-inline int AbsoluteIndex(lua_State* L, int idx) { return idx > 0 || idx <= LUA_REGISTRYINDEX ? idx : lua_gettop(L) + idx + 1; }
+inline int AbsoluteIndex(lua_State* L, int idx) {
+  return idx > 0 || idx <= LUA_REGISTRYINDEX ? idx : lua_gettop(L) + idx + 1;
+}
 
 // A 0-based index below `size`, or -1.
 long long ListIndexOf(lua_State* L, int idx, std::size_t size);
@@ -130,10 +132,14 @@ struct ListGlue {
       std::vector<T>& items = Items(L);
       const long long at = ListIndexOf(L, 2, items.size());
       if (at < 0) {
-        return MessageError(L, error, "List index out of range (Count " + std::to_string(items.size()) + ", indices from 0; use Add to append)");
+        return MessageError(
+            L, error,
+            "List index out of range (Count " + std::to_string(items.size()) + ", indices from 0; use Add to append)");
       }
       auto value = Stack<T>::get(L, 3);
-      if (!value) return MessageError(L, error, "bad List element (" + Stack<T>::name(L) + " expected, got " + TypeNameForMessage(L, 3) + ")");
+      if (!value)
+        return MessageError(
+            L, error, "bad List element (" + Stack<T>::name(L) + " expected, got " + TypeNameForMessage(L, 3) + ")");
       items[static_cast<std::size_t>(at)] = std::move(*value);
       return 0;
     } catch (const std::exception& e) {
@@ -273,13 +279,17 @@ struct MapGlue {
   static int NewIndex(lua_State* L, CallError& error) {
     try {
       auto key = Stack<K>::get(L, 2);
-      if (!key) return MessageError(L, error, "bad Map key (" + Stack<K>::name(L) + " expected, got " + TypeNameForMessage(L, 2) + ")");
+      if (!key)
+        return MessageError(L, error,
+                            "bad Map key (" + Stack<K>::name(L) + " expected, got " + TypeNameForMessage(L, 2) + ")");
       if (lua_isnil(L, 3)) {
         Items(L).erase(*key);
         return 0;
       }
       auto value = Stack<V>::get(L, 3);
-      if (!value) return MessageError(L, error, "bad Map value (" + Stack<V>::name(L) + " expected, got " + TypeNameForMessage(L, 3) + ")");
+      if (!value)
+        return MessageError(L, error,
+                            "bad Map value (" + Stack<V>::name(L) + " expected, got " + TypeNameForMessage(L, 3) + ")");
       Items(L).insert_or_assign(std::move(*key), std::move(*value));
       return 0;
     } catch (const std::exception& e) {
@@ -411,7 +421,9 @@ struct Stack<std::vector<T>> {
     }
     return items;
   }
-  static bool check(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TTABLE || detail::ToBox<Box>(L, idx) != nullptr; }
+  static bool check(lua_State* L, int idx) {
+    return lua_type(L, idx) == LUA_TTABLE || detail::ToBox<Box>(L, idx) != nullptr;
+  }
   static std::string name(lua_State*) { return "List"; }
 };
 
@@ -440,7 +452,9 @@ struct Stack<std::map<K, V>> {
     }
     return items;
   }
-  static bool check(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TTABLE || detail::ToBox<Box>(L, idx) != nullptr; }
+  static bool check(lua_State* L, int idx) {
+    return lua_type(L, idx) == LUA_TTABLE || detail::ToBox<Box>(L, idx) != nullptr;
+  }
   static std::string name(lua_State*) { return "Map"; }
 };
 

@@ -51,9 +51,9 @@ int ArgumentTypeError(lua_State* L, CallError& error, int idx, const std::string
 }
 
 int MessageError(lua_State* L, CallError& error, const std::string& message, int level) {
-  luaL_where(L, level);                     // [.. where]
+  luaL_where(L, level);  // [.. where]
   lua_pushlstring(L, message.data(), message.size());
-  lua_concat(L, 2);                         // [.. where..message]
+  lua_concat(L, 2);  // [.. where..message]
   error.kind = CallErrorKind::Message;
   error.argument = 0;
   return -1;

@@ -28,8 +28,8 @@ enum class CallErrorKind { None, Argument, Message };
 // Plain data on purpose: it crosses the point where Lua raises.
 struct CallError {
   CallErrorKind kind = CallErrorKind::None;
-  int argument = 0;              // Argument: the 1-based stack index of the bad argument
-  const char* name = nullptr;    // Argument: the function's name when Lua's debug info has none
+  int argument = 0;            // Argument: the 1-based stack index of the bad argument
+  const char* name = nullptr;  // Argument: the function's name when Lua's debug info has none
 };
 
 // Argument: the top of the stack holds the extra message ("number expected, got string") and

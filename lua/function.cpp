@@ -36,10 +36,10 @@ void PushFunctionBox(lua_State* L, std::unique_ptr<OverloadSet> set) {
   void* memory = lua_newuserdata(L, sizeof(FunctionBox));  // [.. box]
   new (memory) FunctionBox{std::move(set)};
   PushTaggedMetatable(L, TypeKey<FunctionBox>(), &BuildFunctionBoxMetatable);  // [.. box mt]
-  lua_setmetatable(L, -2);                                                    // [.. box]
+  lua_setmetatable(L, -2);                                                     // [.. box]
   // The dispatcher reads the set from upvalue 1; upvalue 2 keeps the box (and so the set) alive.
-  lua_pushlightuserdata(L, raw);  // [.. box set]
-  lua_insert(L, -2);              // [.. set box]
+  lua_pushlightuserdata(L, raw);                   // [.. box set]
+  lua_insert(L, -2);                               // [.. set box]
   lua_pushcclosure(L, &OverloadSet::Dispatch, 2);  // [.. function]
 }
 

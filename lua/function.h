@@ -157,4 +157,3 @@ struct Stack<std::function<R(A...)>> {
 };
 
 }  // namespace lua
-

@@ -121,7 +121,7 @@ struct ObjectReader {
 
 template <class P>
 inline constexpr bool kBorrowsObject =
-    std::is_lvalue_reference_v<P> && std::is_class_v<PointeeOf<P>> && UserdataStack<PointeeOf<P>>;
+    std::is_lvalue_reference_v<P>&& std::is_class_v<PointeeOf<P>>&& UserdataStack<PointeeOf<P>>;
 
 template <class P, bool IsSelf>
 using ReaderFor = std::conditional_t<IsSelf || kBorrowsObject<P>, ObjectReader<P>, ValueReader<P>>;
@@ -133,8 +133,11 @@ struct ResultPusher {
   static int Push(lua_State* L, V&& value) {
     using D = std::remove_cvref_t<R>;
     if constexpr (kIsTuple<D>) {
-      return std::apply([L](auto&&... items) { return (ResultPusher<decltype(items)>::Push(L, std::forward<decltype(items)>(items)) + ... + 0); },
-                        std::forward<V>(value));
+      return std::apply(
+          [L](auto&&... items) {
+            return (ResultPusher<decltype(items)>::Push(L, std::forward<decltype(items)>(items)) + ... + 0);
+          },
+          std::forward<V>(value));
     } else if constexpr (std::is_lvalue_reference_v<R> && std::is_base_of_v<engine::Object, D>) {
       Stack<D*>::push(L, const_cast<D*>(&value));
       return 1;

@@ -45,7 +45,8 @@ enum class MemberKind { Method, Getter, Setter };
 class OverloadSet {
  public:
   // `cls` may be null for a function that belongs to no class.
-  OverloadSet(const ClassInfo* cls, std::string name, MemberKind kind) : m_class(cls), m_name(std::move(name)), m_kind(kind) {}
+  OverloadSet(const ClassInfo* cls, std::string name, MemberKind kind)
+      : m_class(cls), m_name(std::move(name)), m_kind(kind) {}
 
   void Add(std::unique_ptr<Overload> overload) { m_overloads.push_back(std::move(overload)); }
   // "ZvGame.ZvDebug.Log"; the bare name for a set of no class (a C++ function given to Lua).

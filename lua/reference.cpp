@@ -6,7 +6,7 @@ std::shared_ptr<const Reference> Reference::Create(lua_State* L, int idx) {
   if (lua_isnoneornil(L, idx)) return nullptr;
   VmCore* core = VmCore::From(L);
   if (core == nullptr || core->L == nullptr) return nullptr;
-  lua_pushvalue(L, idx);                          // [.. value]
+  lua_pushvalue(L, idx);                           // [.. value]
   const int ref = luaL_ref(L, LUA_REGISTRYINDEX);  // [..]
   return std::make_shared<const Reference>(core->shared_from_this(), core->generation, ref);
 }

@@ -88,7 +88,9 @@ struct Stack<T, std::enable_if_t<std::is_floating_point_v<T>>> {
 template <class T>
 struct Stack<T, std::enable_if_t<std::is_enum_v<T>>> {
   using Underlying = std::underlying_type_t<T>;
-  static void push(lua_State* L, T value) { lua_pushnumber(L, static_cast<lua_Number>(static_cast<Underlying>(value))); }
+  static void push(lua_State* L, T value) {
+    lua_pushnumber(L, static_cast<lua_Number>(static_cast<Underlying>(value)));
+  }
   static std::optional<T> get(lua_State* L, int idx) {
     if (!lua_isnumber(L, idx)) return std::nullopt;
     return static_cast<T>(detail::NumberToInteger<Underlying>(lua_tonumber(L, idx)));

@@ -23,7 +23,9 @@ struct Stack;
 namespace detail {
 // True for the Stack of classes passed as userdata (references to them can be borrowed).
 template <class T>
-concept UserdataStack = requires { Stack<T>::isUserdata; };
+concept UserdataStack = requires {
+  Stack<T>::isUserdata;
+};
 }  // namespace detail
 
 }  // namespace lua

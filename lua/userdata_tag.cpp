@@ -5,7 +5,7 @@ namespace lua::detail {
 void* TestUserdata(lua_State* L, int idx, const void* tag) {
   // Light userdata share one metatable per state: only full userdata may be ours.
   if (lua_type(L, idx) != LUA_TUSERDATA || !lua_getmetatable(L, idx)) return nullptr;  // [.. mt]
-  lua_rawgeti(L, -1, kUserdataTagSlot);  // [.. mt tag]
+  lua_rawgeti(L, -1, kUserdataTagSlot);                                                // [.. mt tag]
   const bool ours = lua_touserdata(L, -1) == tag;
   lua_pop(L, 2);  // [..]
   return ours ? lua_touserdata(L, idx) : nullptr;
@@ -13,7 +13,7 @@ void* TestUserdata(lua_State* L, int idx, const void* tag) {
 
 void SetUserdataTag(lua_State* L, const void* tag) {
   lua_pushlightuserdata(L, const_cast<void*>(tag));  // [.. mt tag]
-  lua_rawseti(L, -2, kUserdataTagSlot);               // [.. mt]
+  lua_rawseti(L, -2, kUserdataTagSlot);              // [.. mt]
 }
 
 void PushTaggedMetatable(lua_State* L, const void* tag, void (*build)(lua_State*)) {

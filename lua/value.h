@@ -32,8 +32,7 @@ class Value {
   Value() = default;
   Value(bool value) : m_value(value) {}
   template <class N>
-    requires(std::is_arithmetic_v<N> && !std::is_same_v<N, bool>)
-  Value(N value) : m_value(static_cast<double>(value)) {}
+  requires(std::is_arithmetic_v<N> && !std::is_same_v<N, bool>) Value(N value) : m_value(static_cast<double>(value)) {}
   Value(std::string value) : m_value(std::move(value)) {}
   Value(const char* value) : m_value(std::string(value)) {}
   Value(lua::Table value) : m_value(std::move(value)) {}

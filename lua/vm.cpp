@@ -41,7 +41,8 @@ int ResolvePath(lua_State* L) {
 int IsNil(lua_State* L) {
   bool isNil = lua_isnoneornil(L, 1);
   if (!isNil) {
-    if (detail::Holder* holder = detail::ToHolder(L, 1)) isNil = holder->IsObject() && holder->EngineObject() == nullptr;
+    if (detail::Holder* holder = detail::ToHolder(L, 1))
+      isNil = holder->IsObject() && holder->EngineObject() == nullptr;
   }
   lua_pushboolean(L, isNil);
   return 1;
@@ -245,7 +246,8 @@ bool Vm::PushPath(std::string_view dottedPath) {
   bool settled = false;
   while (true) {
     const std::size_t dot = dottedPath.find('.', start);
-    const std::string_view segment = dottedPath.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    const std::string_view segment =
+        dottedPath.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
     lua_pushlstring(L, segment.data(), segment.size());
     lua_rawget(L, -2);  // [.. current next]
     if (lua_isnil(L, -1) && lua_getmetatable(L, -2)) break;
@@ -260,8 +262,8 @@ bool Vm::PushPath(std::string_view dottedPath) {
   if (settled) return true;  // [.. value]
   lua_settop(L, top);
   lua_rawgeti(L, LUA_REGISTRYINDEX, m_core->resolvePathRef);  // [.. resolve]
-  lua_pushlstring(L, dottedPath.data(), dottedPath.size());    // [.. resolve path]
-  return detail::ProtectedCall(m_core.get(), L, 1, 1);         // [.. value]
+  lua_pushlstring(L, dottedPath.data(), dottedPath.size());   // [.. resolve path]
+  return detail::ProtectedCall(m_core.get(), L, 1, 1);        // [.. value]
 }
 
 lua_State* Vm::PushFunctionAt(std::string_view dottedPath, std::size_t nargs) {

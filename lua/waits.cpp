@@ -140,13 +140,14 @@ int WaitScheduler::Schedule(lua_State* L, Kind kind, double amount, CallError& e
   const bool isMain = lua_pushthread(L) != 0;  // [.. co]
   lua_pop(L, 1);
   if (isMain) {
-    return MessageError(L, error, std::string(WaitName(kind)) +
-                                      " must be called from inside a coroutine (start one with coroutine.start)");
+    return MessageError(
+        L, error,
+        std::string(WaitName(kind)) + " must be called from inside a coroutine (start one with coroutine.start)");
   }
   engine::Component* host = self.m_host.Get();
   if (host == nullptr) {
-    return MessageError(L, error, std::string(WaitName(kind)) +
-                                      ": the VM has no live wait host; give it one with Vm::SetWaitHost");
+    return MessageError(
+        L, error, std::string(WaitName(kind)) + ": the VM has no live wait host; give it one with Vm::SetWaitHost");
   }
   lua_pushthread(L);
   const void* key = lua_topointer(L, -1);
@@ -157,8 +158,8 @@ int WaitScheduler::Schedule(lua_State* L, Kind kind, double amount, CallError& e
   if (!handle) {
     // The routine never ran, so no anchor owns the reference.
     luaL_unref(L, LUA_REGISTRYINDEX, ref);
-    return MessageError(L, error, std::string(WaitName(kind)) +
-                                      ": the wait host is not active; waits need an active scene object");
+    return MessageError(
+        L, error, std::string(WaitName(kind)) + ": the wait host is not active; waits need an active scene object");
   }
   self.m_waiting[key] = Pending{handle, ticket};
   return 0;

@@ -2,13 +2,13 @@
 // the unit's buffer, growing in 2 MiB steps or sized once from the range asked for, each as a
 // ratio to copying the same pieces into a fresh array of the body's length.
 
-#include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "download/file_writer_buffer.h"
 #include "support/ratio_reporter.h"
@@ -48,7 +48,6 @@ void BufferSteppedGrowth(benchmark::State& state) { Receive(state, false); }
 void BufferSizedFromRange(benchmark::State& state) { Receive(state, true); }
 BENCHMARK(BufferSteppedGrowth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BufferSizedFromRange)->Unit(benchmark::kMillisecond);
-
 
 }  // namespace
 

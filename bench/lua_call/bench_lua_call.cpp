@@ -7,16 +7,16 @@
 //                      Lua loop of kInnerCalls calls, reported per call)
 //   LuaToLuaCall       one call of an empty Lua function from Lua, for scale
 
-#include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
+#include <benchmark/benchmark.h>
+
 #include "lua/class_builder.h"
-#include "support/ratio_reporter.h"
 #include "lua/vm.h"
+#include "support/ratio_reporter.h"
 
 namespace {
 
@@ -114,7 +114,6 @@ void LuaToLuaCall(benchmark::State& state) {
 }
 BENCHMARK(LuaToLuaCall);
 
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,8 +124,10 @@ int main(int argc, char** argv) {
   const auto reference = times.find("PlainPcall");
   if (reference == times.end() || reference->second <= 0) return 0;
   std::printf("\nratios to a plain lua_pcall of an empty Lua function (%.1f ns):\n", reference->second);
-  const std::pair<const char*, double> rows[] = {{"CallByDottedName", 1.0}, {"HandleCall", 1.0},
-                                                 {"BoundMethodFromLua", kInnerCalls}, {"LuaToLuaCall", kInnerCalls}};
+  const std::pair<const char*, double> rows[] = {{"CallByDottedName", 1.0},
+                                                 {"HandleCall", 1.0},
+                                                 {"BoundMethodFromLua", kInnerCalls},
+                                                 {"LuaToLuaCall", kInnerCalls}};
   for (const auto& [name, calls] : rows) {
     const auto it = times.find(name);
     if (it == times.end()) continue;

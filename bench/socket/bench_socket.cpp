@@ -9,13 +9,6 @@
 //
 //   bench_socket [frames]      (default 1000000)
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <openssl/evp.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -27,7 +20,13 @@
 #include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
 #include <lua.hpp>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <openssl/evp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "app/app_components.h"
 #include "core/app_const.h"
@@ -174,7 +173,8 @@ double RunShell(ZvFramework::NetworkManager& net, lua_State* L, const Stream& st
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   net.Close();
-  if (LuaNumber(L, "sum") != static_cast<double>(ExpectedSum(stream))) throw std::runtime_error("shell path: wrong payloads");
+  if (LuaNumber(L, "sum") != static_cast<double>(ExpectedSum(stream)))
+    throw std::runtime_error("shell path: wrong payloads");
   return frames / seconds;
 }
 
@@ -188,11 +188,12 @@ double RunReference(lua_State* L, const Stream& stream) {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = htons(static_cast<uint16_t>(peer.port()));
   const auto start = Clock::now();
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) throw std::runtime_error("reference: connect");
-  lua_getglobal(L, "Network");         // [Network]
-  lua_getfield(L, -1, "OnSocket");     // [Network OnSocket]
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+    throw std::runtime_error("reference: connect");
+  lua_getglobal(L, "Network");                         // [Network]
+  lua_getfield(L, -1, "OnSocket");                     // [Network OnSocket]
   const int handler = luaL_ref(L, LUA_REGISTRYINDEX);  // [Network]
-  lua_pop(L, 1);                       // []
+  lua_pop(L, 1);                                       // []
   Bytes pending;
   std::vector<uint8_t> chunk(8192);
   size_t delivered = 0;
@@ -204,10 +205,10 @@ double RunReference(lua_State* L, const Stream& stream) {
     while (pending.size() - at >= 2) {
       const size_t length = (static_cast<size_t>(pending[at]) << 8) | pending[at + 1];
       if (pending.size() - at - 2 < length) break;
-      lua_rawgeti(L, LUA_REGISTRYINDEX, handler);  // [OnSocket]
-      lua_pushinteger(L, 104);                     // [OnSocket 104]
+      lua_rawgeti(L, LUA_REGISTRYINDEX, handler);                                          // [OnSocket]
+      lua_pushinteger(L, 104);                                                             // [OnSocket 104]
       lua_pushlstring(L, reinterpret_cast<const char*>(pending.data() + at + 2), length);  // [OnSocket 104 payload]
-      if (lua_pcall(L, 2, 0, 0) != 0) throw std::runtime_error(lua_tostring(L, -1));        // []
+      if (lua_pcall(L, 2, 0, 0) != 0) throw std::runtime_error(lua_tostring(L, -1));       // []
       at += 2 + length;
       ++delivered;
     }
@@ -216,7 +217,8 @@ double RunReference(lua_State* L, const Stream& stream) {
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   luaL_unref(L, LUA_REGISTRYINDEX, handler);
   ::close(fd);
-  if (LuaNumber(L, "sum") != static_cast<double>(ExpectedSum(stream))) throw std::runtime_error("reference: wrong payloads");
+  if (LuaNumber(L, "sum") != static_cast<double>(ExpectedSum(stream)))
+    throw std::runtime_error("reference: wrong payloads");
   return static_cast<double>(delivered) / seconds;
 }
 
@@ -280,12 +282,15 @@ int main(int argc, char** argv) {
     auto& facade = ZvFramework::AppFacade::Instance();
     auto* lua = facade.AddManager<ZvFramework::LuaManager>(ZvFramework::ManagerName::Lua);
     auto* net = facade.AddManager<ZvFramework::NetworkManager>(ZvFramework::ManagerName::Network);
-    if (lua == nullptr || net == nullptr || !lua->Vm()->DoString(HANDLER, "=bench")) throw std::runtime_error("shell setup failed");
+    if (lua == nullptr || net == nullptr || !lua->Vm()->DoString(HANDLER, "=bench"))
+      throw std::runtime_error("shell setup failed");
     lua_State* L = lua->Vm()->state();
     ZvFramework::UEncrypt::SetDesKey(DES_KEY);
 
-    std::printf("bench_socket: %d frames of 16 to 200 bytes from a loopback peer into Lua's Network.OnSocket"
-                " (best of %d rounds)\n", frames, kRounds);
+    std::printf(
+        "bench_socket: %d frames of 16 to 200 bytes from a loopback peer into Lua's Network.OnSocket"
+        " (best of %d rounds)\n",
+        frames, kRounds);
     const Stream clear = MakeStream(frames, false);
     // Threads on a shared machine get moved and preempted: every figure is the best of a few
     // rounds, the reference's and ours taken in turn.
@@ -297,19 +302,22 @@ int main(int argc, char** argv) {
     }
     const double oursBackToBack = RunShell(*net, L, clear, false, 0);
     std::printf("  %-44s %12.0f frames/s\n", "reference: recv loop + bare lua_pcall", reference);
-    std::printf("  %-44s %12.0f frames/s   ours / reference = %.2f (goal >= 0.5)\n", "NetworkManager, clear, player at 30 fps",
-                ours, ours / reference);
+    std::printf("  %-44s %12.0f frames/s   ours / reference = %.2f (goal >= 0.5)\n",
+                "NetworkManager, clear, player at 30 fps", ours, ours / reference);
     std::printf("  %-44s %12.0f frames/s   ours / reference = %.2f\n", "NetworkManager, clear, frames back to back",
                 oursBackToBack, oursBackToBack / reference);
 
     const double drain = RunDrainOnly(L, clear);
-    std::printf("  %-44s %12.0f frames/s   (main thread only, for scale)\n", "NetworkManager drain of queued messages", drain);
+    std::printf("  %-44s %12.0f frames/s   (main thread only, for scale)\n", "NetworkManager drain of queued messages",
+                drain);
 
     const Stream des = MakeStream(frames, true);
     const double oursDes = RunShell(*net, L, des, true, 30);
     const double openssl = RunOpenSslDes(des);
-    std::printf("  %-44s %12.0f frames/s   ours / reference = %.2f\n", "NetworkManager, DES, player at 30 fps", oursDes, oursDes / reference);
-    std::printf("  %-44s %12.0f frames/s   (decryption alone, for scale)\n", "OpenSSL DES-ECB decrypt, same payloads", openssl);
+    std::printf("  %-44s %12.0f frames/s   ours / reference = %.2f\n", "NetworkManager, DES, player at 30 fps", oursDes,
+                oursDes / reference);
+    std::printf("  %-44s %12.0f frames/s   (decryption alone, for scale)\n", "OpenSSL DES-ECB decrypt, same payloads",
+                openssl);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "bench_socket: %s\n", error.what());
     status = 1;

@@ -2,12 +2,12 @@
 // Runs the registered benchmarks and keeps each one's time per iteration, so that a benchmark
 // program can print its figures as ratios to a reference measured in the same run.
 
-#include <benchmark/benchmark.h>
-
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 namespace zvbench {
 
@@ -15,7 +15,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) times[run.run_name.function_name] = run.GetAdjustedRealTime();
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+        times[run.run_name.function_name] = run.GetAdjustedRealTime();
     }
     ConsoleReporter::ReportRuns(runs);
   }

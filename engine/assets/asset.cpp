@@ -1,7 +1,6 @@
 #include "engine/assets/asset.h"
 
 #include <nlohmann/json.hpp>
-
 #include <stb/stb_image.h>
 
 namespace engine {
@@ -34,7 +33,8 @@ std::unique_ptr<Asset> Asset::Create(const std::string& name, AssetType type, st
       return std::make_unique<TextAsset>(name, std::move(bytes));
     case AssetType::Template: {
       std::string why;
-      auto templ = TemplateObject::Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &why);
+      auto templ =
+          TemplateObject::Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &why);
       if (!templ) {
         Fail(error, "template \"" + name + "\": " + why);
         return nullptr;
@@ -55,8 +55,10 @@ std::unique_ptr<Asset> Asset::Create(const std::string& name, AssetType type, st
       }
       std::map<std::string, std::string> properties;
       if (auto it = doc.find("properties"); it != doc.end() && it->is_object())
-        for (const auto& [key, value] : it->items()) properties[key] = value.is_string() ? value.get<std::string>() : value.dump();
-      return std::make_unique<Material>(name, std::move(bytes), doc.value("shader", std::string()), std::move(properties));
+        for (const auto& [key, value] : it->items())
+          properties[key] = value.is_string() ? value.get<std::string>() : value.dump();
+      return std::make_unique<Material>(name, std::move(bytes), doc.value("shader", std::string()),
+                                        std::move(properties));
     }
     case AssetType::Manifest: {
       const auto doc = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
@@ -89,7 +91,8 @@ std::vector<std::string> AssetBundleManifest::GetDirectDependencies(const std::s
   return it == m_dependencies.end() ? std::vector<std::string>{} : it->second;
 }
 
-std::vector<uint8_t> AssetBundleManifest::Serialize(const std::map<std::string, std::vector<std::string>>& dependencies) {
+std::vector<uint8_t> AssetBundleManifest::Serialize(
+    const std::map<std::string, std::vector<std::string>>& dependencies) {
   nlohmann::ordered_json doc;
   doc["bundles"] = nlohmann::ordered_json::object();
   for (const auto& [bundle, deps] : dependencies) doc["bundles"][bundle] = deps;

@@ -58,7 +58,9 @@ class TemplateAsset : public Asset {
 class Texture2D : public Asset {
  public:
   Texture2D(std::string name, std::vector<uint8_t> bytes, int width, int height, std::vector<uint8_t> rgba)
-      : Asset(std::move(name), AssetType::Texture, std::move(bytes)), m_width(width), m_height(height),
+      : Asset(std::move(name), AssetType::Texture, std::move(bytes)),
+        m_width(width),
+        m_height(height),
         m_rgba(std::move(rgba)) {}
   // Decodes PNG or JPEG bytes; null with `error` set when they are neither.
   static std::unique_ptr<Texture2D> Decode(const std::string& name, std::vector<uint8_t> bytes, std::string* error);
@@ -75,19 +77,23 @@ class Texture2D : public Asset {
 
 class AudioClip : public Asset {
  public:
-  AudioClip(std::string name, std::vector<uint8_t> bytes) : Asset(std::move(name), AssetType::AudioClip, std::move(bytes)) {}
+  AudioClip(std::string name, std::vector<uint8_t> bytes)
+      : Asset(std::move(name), AssetType::AudioClip, std::move(bytes)) {}
 };
 
 class VideoClip : public Asset {
  public:
-  VideoClip(std::string name, std::vector<uint8_t> bytes) : Asset(std::move(name), AssetType::VideoClip, std::move(bytes)) {}
+  VideoClip(std::string name, std::vector<uint8_t> bytes)
+      : Asset(std::move(name), AssetType::VideoClip, std::move(bytes)) {}
 };
 
 // A material: a shader name and its properties, stored as JSON {"shader": …, "properties": {…}}.
 class Material : public Asset {
  public:
-  Material(std::string name, std::vector<uint8_t> bytes, std::string shader, std::map<std::string, std::string> properties)
-      : Asset(std::move(name), AssetType::Material, std::move(bytes)), m_shader(std::move(shader)),
+  Material(std::string name, std::vector<uint8_t> bytes, std::string shader,
+           std::map<std::string, std::string> properties)
+      : Asset(std::move(name), AssetType::Material, std::move(bytes)),
+        m_shader(std::move(shader)),
         m_properties(std::move(properties)) {}
   const std::string& shader() const { return m_shader; }
   const std::map<std::string, std::string>& properties() const { return m_properties; }
@@ -100,7 +106,8 @@ class Material : public Asset {
 // Every bundle and its direct dependencies, stored as JSON {"bundles": {"name": ["dep", …], …}}.
 class AssetBundleManifest : public Asset {
  public:
-  AssetBundleManifest(std::string name, std::vector<uint8_t> bytes, std::map<std::string, std::vector<std::string>> deps)
+  AssetBundleManifest(std::string name, std::vector<uint8_t> bytes,
+                      std::map<std::string, std::vector<std::string>> deps)
       : Asset(std::move(name), AssetType::Manifest, std::move(bytes)), m_dependencies(std::move(deps)) {}
   std::vector<std::string> GetAllAssetBundles() const;
   // The bundles `bundle` names directly, in their stored order; empty for an unknown bundle.

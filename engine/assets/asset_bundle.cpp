@@ -1,11 +1,11 @@
 #include "engine/assets/asset_bundle.h"
 
-#include "engine/assets/asset.h"
-#include "engine/assets/sprite.h"
-
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
+
+#include "engine/assets/asset.h"
+#include "engine/assets/sprite.h"
 
 namespace engine {
 

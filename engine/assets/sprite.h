@@ -20,9 +20,9 @@ class Sprite : public Object {
 
   // Over the whole texture with the pivot in the centre.
   static std::unique_ptr<Sprite> Whole(Texture2D& texture) {
-    return std::make_unique<Sprite>(texture.GetName(), &texture,
-                                    SpriteRect{0, 0, static_cast<float>(texture.width()), static_cast<float>(texture.height())},
-                                    0.5f, 0.5f);
+    return std::make_unique<Sprite>(
+        texture.GetName(), &texture,
+        SpriteRect{0, 0, static_cast<float>(texture.width()), static_cast<float>(texture.height())}, 0.5f, 0.5f);
   }
 
   Texture2D* texture() const { return m_texture.Get(); }

@@ -3,13 +3,13 @@
 // type the project holds, so a handle is released on every path out of a function, early
 // returns and exceptions alike. Handles are std::unique_ptr: move-only, never copied.
 
+#include <memory>
+
 #include <openssl/bn.h>
 #include <openssl/evp.h>
 #include <openssl/param_build.h>
 #include <openssl/params.h>
 #include <openssl/provider.h>
-
-#include <memory>
 
 namespace engine {
 

@@ -17,8 +17,7 @@ class Ref {
   Ref(std::nullptr_t) {}
   Ref(T* object) : m_control(object != nullptr ? object->controlBlock() : nullptr) {}
   template <class U>
-    requires std::is_convertible_v<U*, T*>
-  Ref(const Ref<U>& other) : m_control(other.controlBlock()) {}
+  requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) : m_control(other.controlBlock()) {}
 
   T* Get() const {
     static_assert(std::is_base_of_v<Object, T>, "Ref<T> needs an engine object type");

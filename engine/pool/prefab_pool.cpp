@@ -72,7 +72,8 @@ SceneObject* PrefabPool::SpawnNew(SceneObject* parent) {
     } else if (TemplateAsset* asset = m_asset.Get()) {
       instance = asset->Instantiate(parent);
     } else {
-      Log::Error("PrefabPool '" + GetName() + "': its template asset is gone (its bundle was unloaded); load the "
+      Log::Error("PrefabPool '" + GetName() +
+                 "': its template asset is gone (its bundle was unloaded); load the "
                  "bundle again and make a new prefab pool");
       return nullptr;
     }
@@ -130,7 +131,8 @@ void PrefabPool::Park(SceneObject& instance) {
 
 bool PrefabPool::DespawnInstance(SceneObject& instance) {
   Purge();
-  auto it = std::find_if(m_spawned.begin(), m_spawned.end(), [&](const Ref<SceneObject>& r) { return r.Get() == &instance; });
+  auto it =
+      std::find_if(m_spawned.begin(), m_spawned.end(), [&](const Ref<SceneObject>& r) { return r.Get() == &instance; });
   if (it == m_spawned.end()) return false;
   Ref<SceneObject> ref = *it;
   m_spawned.erase(it);

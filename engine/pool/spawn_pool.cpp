@@ -187,7 +187,8 @@ void SpawnPool::StartCulling(PrefabPool& pool) {
 void SpawnPool::OnCreate() {
   if (m_poolName.empty()) {
     std::string name = GetName();
-    if (name.size() > kGroupSuffix.size() && name.ends_with(kGroupSuffix)) name.resize(name.size() - kGroupSuffix.size());
+    if (name.size() > kGroupSuffix.size() && name.ends_with(kGroupSuffix))
+      name.resize(name.size() - kGroupSuffix.size());
     m_poolName = std::move(name);
   }
   m_created = true;

@@ -14,8 +14,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "engine/scene/component.h"
 #include "engine/pool/prefab_pool.h"
+#include "engine/scene/component.h"
 #include "engine/scene/math.h"
 
 namespace engine {

@@ -40,7 +40,8 @@ SpawnPool* SpawnPools::Create(std::string_view poolName, SceneObject* parent) {
     return nullptr;
   }
   if (Get(poolName) != nullptr) {
-    Log::Error("SpawnPools::Create: a pool named '" + std::string(poolName) + "' exists already; use Get, or Destroy it first");
+    Log::Error("SpawnPools::Create: a pool named '" + std::string(poolName) +
+               "' exists already; use Get, or Destroy it first");
     return nullptr;
   }
   // The pool takes its name from its object's ("FishPool" holds the pool "Fish").

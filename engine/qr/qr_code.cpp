@@ -1,11 +1,11 @@
 #include "engine/qr/qr_code.h"
 
-#include <qrencode.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+
+#include <qrencode.h>
 
 #include "engine/assets/asset.h"
 
@@ -18,10 +18,14 @@ void Fail(std::string* error, std::string message) {
 
 QRecLevel ToLevel(QrCode::ErrorCorrection level) {
   switch (level) {
-    case QrCode::ErrorCorrection::Low: return QR_ECLEVEL_L;
-    case QrCode::ErrorCorrection::Medium: return QR_ECLEVEL_M;
-    case QrCode::ErrorCorrection::Quartile: return QR_ECLEVEL_Q;
-    case QrCode::ErrorCorrection::High: return QR_ECLEVEL_H;
+    case QrCode::ErrorCorrection::Low:
+      return QR_ECLEVEL_L;
+    case QrCode::ErrorCorrection::Medium:
+      return QR_ECLEVEL_M;
+    case QrCode::ErrorCorrection::Quartile:
+      return QR_ECLEVEL_Q;
+    case QrCode::ErrorCorrection::High:
+      return QR_ECLEVEL_H;
   }
   return QR_ECLEVEL_L;
 }
@@ -46,8 +50,8 @@ std::optional<QrCode> QrCode::Generate(std::string_view text, ErrorCorrection le
     symbol.reset(QRcode_encodeString(terminated.c_str(), 0, ToLevel(level), QR_MODE_8, 1));
   } else {
     // Bytes with NULs in them go in 8-bit mode as they are.
-    symbol.reset(QRcode_encodeData(static_cast<int>(text.size()), reinterpret_cast<const unsigned char*>(text.data()), 0,
-                                   ToLevel(level)));
+    symbol.reset(QRcode_encodeData(static_cast<int>(text.size()), reinterpret_cast<const unsigned char*>(text.data()),
+                                   0, ToLevel(level)));
   }
   if (!symbol) {
     if (errno == ERANGE) {

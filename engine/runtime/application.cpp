@@ -51,13 +51,20 @@ bool Application::isMobilePlatform() {
 
 const char* Application::PlatformName(RuntimePlatform platform) {
   switch (platform) {
-    case RuntimePlatform::Android: return "Android";
-    case RuntimePlatform::IPhonePlayer: return "IPhonePlayer";
-    case RuntimePlatform::WindowsPlayer: return "WindowsPlayer";
-    case RuntimePlatform::LinuxPlayer: return "LinuxPlayer";
-    case RuntimePlatform::OSXPlayer: return "OSXPlayer";
-    case RuntimePlatform::WindowsEditor: return "WindowsEditor";
-    case RuntimePlatform::OSXEditor: return "OSXEditor";
+    case RuntimePlatform::Android:
+      return "Android";
+    case RuntimePlatform::IPhonePlayer:
+      return "IPhonePlayer";
+    case RuntimePlatform::WindowsPlayer:
+      return "WindowsPlayer";
+    case RuntimePlatform::LinuxPlayer:
+      return "LinuxPlayer";
+    case RuntimePlatform::OSXPlayer:
+      return "OSXPlayer";
+    case RuntimePlatform::WindowsEditor:
+      return "WindowsEditor";
+    case RuntimePlatform::OSXEditor:
+      return "OSXEditor";
   }
   return "LinuxPlayer";
 }
@@ -75,7 +82,9 @@ std::string Application::dataPath() {
 void Application::SetDataPath(std::string path) { Write(State().dataPath, std::move(path)); }
 
 NetworkReachability Application::internetReachability() { return State().reachability.load(); }
-void Application::SetInternetReachability(NetworkReachability reachability) { State().reachability.store(reachability); }
+void Application::SetInternetReachability(NetworkReachability reachability) {
+  State().reachability.store(reachability);
+}
 
 std::string Application::version() { return Read(State().version); }
 void Application::SetVersion(std::string version) { Write(State().version, std::move(version)); }

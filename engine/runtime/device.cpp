@@ -1,7 +1,5 @@
 #include "engine/runtime/device.h"
 
-#include <sys/utsname.h>
-
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -11,6 +9,7 @@
 #include <random>
 
 #include <openssl/rand.h>
+#include <sys/utsname.h>
 
 #include "engine/core/log.h"
 #include "engine/runtime/application.h"

@@ -10,6 +10,8 @@
 
 namespace engine {
 
+// One row of keys a line:
+// clang-format off
 enum class KeyCode {
   None,
   Backspace, Tab, Return, Escape, Space, Delete, Insert, Home, End, PageUp, PageDown,
@@ -20,6 +22,7 @@ enum class KeyCode {
   LeftShift, RightShift, LeftControl, RightControl, LeftAlt, RightAlt, Menu,
   Count,  // number of key codes, not a key
 };
+// clang-format on
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 

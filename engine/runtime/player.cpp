@@ -246,8 +246,7 @@ int Player::Run(std::optional<int> frames, std::optional<double> seconds) {
     const int fps = m_data->targetFrameRate;
     const Clock::time_point frameStart = Clock::now();
     // The first frame has no previous one to measure against: it gets one nominal frame.
-    double delta = count == 0 ? (fps > 0 ? 1.0 / fps : 0.0)
-                              : std::chrono::duration<double>(frameStart - last).count();
+    double delta = count == 0 ? (fps > 0 ? 1.0 / fps : 0.0) : std::chrono::duration<double>(frameStart - last).count();
     last = frameStart;
     StepFrame(delta);
     ++count;

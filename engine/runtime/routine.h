@@ -71,7 +71,7 @@ concept Pollable = requires(const T& t) {
 // A pollable object with a result to hand to the routine that awaited it.
 template <class T>
 concept PollableWithResult = Pollable<T> && requires(const T& t) {
-  { t.Result() };
+  {t.Result()};
 };
 
 namespace detail {
@@ -162,9 +162,7 @@ class Routine {
     WaitAwaiter await_transform(EndOfFrame) const { return WaitAwaiter(detail::WaitKind::EndOfFrame); }
     WaitAwaiter await_transform(FixedStep) const { return WaitAwaiter(detail::WaitKind::FixedStep); }
     WaitAwaiter await_transform(Seconds s) const { return WaitAwaiter(detail::WaitKind::Seconds, s.seconds); }
-    WaitAwaiter await_transform(RealSeconds s) const {
-      return WaitAwaiter(detail::WaitKind::RealSeconds, s.seconds);
-    }
+    WaitAwaiter await_transform(RealSeconds s) const { return WaitAwaiter(detail::WaitKind::RealSeconds, s.seconds); }
     WaitAwaiter await_transform(WaitUntil w) const {
       return WaitAwaiter(detail::WaitKind::Until, 0.0, std::move(w.predicate));
     }
@@ -175,8 +173,8 @@ class Routine {
     ChildAwaiter await_transform(Routine&& child) const { return {child.m_handle}; }
     // The object (or the temporary) must outlive the wait; the pointer is what is kept.
     template <class T>
-      requires Pollable<std::remove_cvref_t<T>>
-    WaitAwaiter await_transform(T&& object) const {
+    requires Pollable<std::remove_cvref_t<T>> WaitAwaiter await_transform(T&& object)
+    const {
       const auto* watched = &object;
       return WaitAwaiter(detail::WaitKind::Until, 0.0, [watched] { return static_cast<bool>(watched->IsDone()); });
     }

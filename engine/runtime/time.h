@@ -6,11 +6,11 @@ namespace engine {
 
 class Time {
  public:
-  static double time();              // scaled time at the start of this frame
-  static double deltaTime();         // scaled length of this frame
+  static double time();       // scaled time at the start of this frame
+  static double deltaTime();  // scaled length of this frame
   static double unscaledTime();
   static double unscaledDeltaTime();
-  static double fixedTime();         // scaled time of the latest fixed step
+  static double fixedTime();  // scaled time of the latest fixed step
   static double fixedDeltaTime();
   static void SetFixedDeltaTime(double seconds);
   static double timeScale();

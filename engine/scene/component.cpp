@@ -1,10 +1,10 @@
 #include "engine/scene/component.h"
 
-#include <cxxabi.h>
-
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
+
+#include <cxxabi.h>
 
 #include "engine/core/log.h"
 #include "engine/core/ref.h"
@@ -116,8 +116,7 @@ bool Component::IsRoutineRunning(RoutineHandle handle) const {
 std::string Component::TypeName() const {
   const char* mangled = typeid(*this).name();
   int status = 0;
-  std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
-                                                   std::free);
+  std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
   return status == 0 && demangled ? std::string(demangled.get()) : std::string(mangled);
 }
 
@@ -131,8 +130,8 @@ void LogHookException(Component& component, const char* hookName, std::exception
     text = e.what();
   } catch (...) {
   }
-  Log::Exception(text, "in " + component.TypeName() + "::" + hookName + " on scene object '" +
-                           component.GetName() + "'");
+  Log::Exception(text,
+                 "in " + component.TypeName() + "::" + hookName + " on scene object '" + component.GetName() + "'");
 }
 
 }  // namespace detail

@@ -184,22 +184,21 @@ Quaternion Quaternion::SlerpUnclamped(const Quaternion& a, const Quaternion& b, 
     d = -d;
   }
   if (d > 0.9995f) {
-    return Normalize({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t,
-                      from.z + (to.z - from.z) * t, from.w + (to.w - from.w) * t});
+    return Normalize({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t, from.z + (to.z - from.z) * t,
+                      from.w + (to.w - from.w) * t});
   }
   float theta = std::acos(std::min(d, 1.0f));
   float sinTheta = std::sin(theta);
   float wa = std::sin((1.0f - t) * theta) / sinTheta;
   float wb = std::sin(t * theta) / sinTheta;
-  return Normalize({from.x * wa + to.x * wb, from.y * wa + to.y * wb, from.z * wa + to.z * wb,
-                    from.w * wa + to.w * wb});
+  return Normalize(
+      {from.x * wa + to.x * wb, from.y * wa + to.y * wb, from.z * wa + to.z * wb, from.w * wa + to.w * wb});
 }
 
 Quaternion Quaternion::Lerp(const Quaternion& a, const Quaternion& b, float t) {
   t = Clamp01(t);
   Quaternion to = Dot(a, b) < 0.0f ? Quaternion{-b.x, -b.y, -b.z, -b.w} : b;
-  return Normalize({a.x + (to.x - a.x) * t, a.y + (to.y - a.y) * t, a.z + (to.z - a.z) * t,
-                    a.w + (to.w - a.w) * t});
+  return Normalize({a.x + (to.x - a.x) * t, a.y + (to.y - a.y) * t, a.z + (to.z - a.z) * t, a.w + (to.w - a.w) * t});
 }
 
 Quaternion Quaternion::RotateTowards(const Quaternion& from, const Quaternion& to, float maxDegreesDelta) {
@@ -215,10 +214,8 @@ Quaternion Quaternion::Normalize(const Quaternion& q) {
 }
 
 Quaternion operator*(const Quaternion& a, const Quaternion& b) {
-  return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
-          a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
-          a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x,
-          a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+  return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
+          a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
 }
 
 Vector3 operator*(const Quaternion& q, const Vector3& v) {
@@ -228,8 +225,6 @@ Vector3 operator*(const Quaternion& q, const Vector3& v) {
   return v + q.w * t + Vector3::Cross(u, t);
 }
 
-bool operator==(const Quaternion& a, const Quaternion& b) {
-  return std::fabs(Quaternion::Dot(a, b)) > 1.0f - 1e-6f;
-}
+bool operator==(const Quaternion& a, const Quaternion& b) { return std::fabs(Quaternion::Dot(a, b)) > 1.0f - 1e-6f; }
 
 }  // namespace engine

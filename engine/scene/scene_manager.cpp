@@ -37,8 +37,8 @@ bool SceneManager::LoadScene(std::string_view templateName) {
   // scene stays as it is.
   std::optional<TemplateObject> scene = Templates::Load(templateName);
   if (!scene) {
-    Log::Error("SceneManager::LoadScene: scene '" + std::string(templateName) + "' cannot be loaded; the scene stays '" +
-               State().activeName + "'");
+    Log::Error("SceneManager::LoadScene: scene '" + std::string(templateName) +
+               "' cannot be loaded; the scene stays '" + State().activeName + "'");
     return false;
   }
   State().pending = std::move(scene);

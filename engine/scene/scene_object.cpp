@@ -220,9 +220,7 @@ void SceneObject::DestroyNow() {
   delete this;
 }
 
-void SceneObject::DontDestroyOnLoad() {
-  m_data.transform.root()->sceneObject()->m_data.keptAcrossScenes = true;
-}
+void SceneObject::DontDestroyOnLoad() { m_data.transform.root()->sceneObject()->m_data.keptAcrossScenes = true; }
 
 bool SceneObject::IsKeptAcrossScenes() const {
   const SceneObject* root = this;

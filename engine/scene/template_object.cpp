@@ -24,9 +24,7 @@ bool IsVector3(const json& value) {
   return true;
 }
 
-Vector3 ToVector3(const json& value) {
-  return {value[0].get<float>(), value[1].get<float>(), value[2].get<float>()};
-}
+Vector3 ToVector3(const json& value) { return {value[0].get<float>(), value[1].get<float>(), value[2].get<float>()}; }
 
 // Checks the shape of one node and its subtree; `where` names the node for the message.
 bool Validate(const json& node, const std::string& where, std::string& error) {
@@ -113,8 +111,8 @@ void Build(const json& node, SceneObject& object, const std::string& templateNam
       try {
         component->ApplyFields(fields != c.end() ? *fields : kNoFields);
       } catch (const std::exception& e) {
-        throw std::runtime_error("template object '" + templateName + "': fields of component '" + type +
-                                 "' on '" + object.GetName() + "': " + e.what());
+        throw std::runtime_error("template object '" + templateName + "': fields of component '" + type + "' on '" +
+                                 object.GetName() + "': " + e.what());
       }
     }
   }

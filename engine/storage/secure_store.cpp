@@ -77,15 +77,14 @@ class EncryptedSettingsFile final : public detail::SettingsFile {
     const CipherContextPtr ctx(EVP_CIPHER_CTX_new());
     int length = 0;
     int finalLength = 0;
-    const bool ok =
-        ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1 &&
-        EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, m_key.data(), nonce) == 1 &&
-        EVP_EncryptUpdate(ctx.get(), nullptr, &length, bytes, kHeaderSize) == 1 &&
-        EVP_EncryptUpdate(ctx.get(), cipher, &length, reinterpret_cast<const unsigned char*>(text.data()),
-                          static_cast<int>(text.size())) == 1 &&
-        EVP_EncryptFinal_ex(ctx.get(), cipher + length, &finalLength) == 1 &&
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, cipher + text.size()) == 1;
+    const bool ok = ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+                    EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1 &&
+                    EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, m_key.data(), nonce) == 1 &&
+                    EVP_EncryptUpdate(ctx.get(), nullptr, &length, bytes, kHeaderSize) == 1 &&
+                    EVP_EncryptUpdate(ctx.get(), cipher, &length, reinterpret_cast<const unsigned char*>(text.data()),
+                                      static_cast<int>(text.size())) == 1 &&
+                    EVP_EncryptFinal_ex(ctx.get(), cipher + length, &finalLength) == 1 &&
+                    EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, cipher + text.size()) == 1;
     if (!ok) {
       *error = "encryption failed";
       return std::nullopt;

@@ -48,7 +48,7 @@ int SettingsFile::GetInt(const std::string& key, int defaultValue) {
         }
         auto v = it->get<std::int64_t>();
         return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max() ? static_cast<int>(v)
-                                                                                             : defaultValue;
+                                                                                            : defaultValue;
       },
       defaultValue);
 }

@@ -23,7 +23,9 @@ PlainSettingsFile& File() {
 
 int StoredSettings::GetInt(const std::string& key, int defaultValue) { return File().GetInt(key, defaultValue); }
 void StoredSettings::SetInt(const std::string& key, int value) { File().SetInt(key, value); }
-float StoredSettings::GetFloat(const std::string& key, float defaultValue) { return File().GetFloat(key, defaultValue); }
+float StoredSettings::GetFloat(const std::string& key, float defaultValue) {
+  return File().GetFloat(key, defaultValue);
+}
 void StoredSettings::SetFloat(const std::string& key, float value) { File().SetFloat(key, value); }
 std::string StoredSettings::GetString(const std::string& key, const std::string& defaultValue) {
   return File().GetString(key, defaultValue);

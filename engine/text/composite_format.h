@@ -1,13 +1,13 @@
 #pragma once
 
-#include "engine/text/date_time.h"
-#include "engine/text/format_arg.h"
-#include "engine/text/number_format.h"
-
 #include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "engine/text/date_time.h"
+#include "engine/text/format_arg.h"
+#include "engine/text/number_format.h"
 
 // The composite formatter: "{index[,alignment][:format]}" items in a text, "{{" and "}}" for
 // literal braces, with the invariant culture's rules for numbers and dates.
@@ -36,8 +36,8 @@ std::string Format(std::string_view format, std::initializer_list<FormatArg> arg
 
 template <class... A>
 std::string Format(std::string_view format, const A&... args) {
-    const FormatArg list[] = {FormatArg(args)..., FormatArg()};  // one extra keeps the array non-empty
-    return Format(format, std::span<const FormatArg>(list, sizeof...(A)));
+  const FormatArg list[] = {FormatArg(args)..., FormatArg()};  // one extra keeps the array non-empty
+  return Format(format, std::span<const FormatArg>(list, sizeof...(A)));
 }
 
 // The same with midpoints rounded to even ("{0:F1}" of 2.25 is "2.2").
@@ -45,8 +45,8 @@ std::string FormatRoundToEven(std::string_view format, std::initializer_list<For
 
 template <class... A>
 std::string FormatRoundToEven(std::string_view format, const A&... args) {
-    const FormatArg list[] = {FormatArg(args)..., FormatArg()};
-    return Format(format, std::span<const FormatArg>(list, sizeof...(A)), MidpointRounding::ToEven);
+  const FormatArg list[] = {FormatArg(args)..., FormatArg()};
+  return Format(format, std::span<const FormatArg>(list, sizeof...(A)), MidpointRounding::ToEven);
 }
 
 // One value with one format, as the text of a single "{0:format}" item.

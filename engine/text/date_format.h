@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/text/date_time.h"
-
 #include <string>
 #include <string_view>
+
+#include "engine/text/date_time.h"
 
 namespace engine::text_detail {
 

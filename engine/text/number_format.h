@@ -1,17 +1,17 @@
 #pragma once
 
-#include "engine/text/format_arg.h"
-
 #include <string>
 #include <string_view>
+
+#include "engine/text/format_arg.h"
 
 // Number formatting behind the composite formatter, with the invariant culture's symbols: group
 // separator ",", decimal point ".", minus "-", groups of three, "NaN", "Infinity", "-Infinity".
 namespace engine {
 
 enum class MidpointRounding {
-    AwayFromZero,  // 2.25 -> 2.3 and -2.25 -> -2.3 at one decimal (the formatter's default)
-    ToEven,        // 2.25 -> 2.2 and 2.75 -> 2.8
+  AwayFromZero,  // 2.25 -> 2.3 and -2.25 -> -2.3 at one decimal (the formatter's default)
+  ToEven,        // 2.25 -> 2.2 and 2.75 -> 2.8
 };
 
 namespace text_detail {

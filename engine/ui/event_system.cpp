@@ -151,8 +151,9 @@ void EventSystem::ApplyFields(const nlohmann::json& fields) {
 
 void EventSystem::SetSelectedGameObject(SceneObject* selected) {
   if (m_selecting) {
-    Log::Error("EventSystem::SetSelectedGameObject: a selection change is already being delivered; change the "
-               "selection after the select or deselect handler returns");
+    Log::Error(
+        "EventSystem::SetSelectedGameObject: a selection change is already being delivered; change the "
+        "selection after the select or deselect handler returns");
     return;
   }
   if (m_selected.Get() == selected) return;
@@ -239,8 +240,8 @@ void EventSystem::ProcessPress(Pointer& pointer, bool pressed, bool released, bo
     if (!self) return;
     if (isTouch && data.pointerEnter.Get() != over.Get()) HandlePointerExitAndEnter(data, over.Get());
     if (!self) return;
-    Ref<SceneObject> newPressed(ExecuteEvents::ExecuteHierarchy(over.Get(), data, &IPointerDownHandler::OnPointerDown,
-                                                                "OnPointerDown"));
+    Ref<SceneObject> newPressed(
+        ExecuteEvents::ExecuteHierarchy(over.Get(), data, &IPointerDownHandler::OnPointerDown, "OnPointerDown"));
     if (!self) return;
     if (newPressed.Get() == nullptr) newPressed = ExecuteEvents::GetEventHandler<IPointerClickHandler>(over.Get());
     const double now = Time::unscaledTime();
@@ -323,7 +324,8 @@ void EventSystem::HandlePointerExitAndEnter(PointerEventData& data, SceneObject*
     };
     std::stable_sort(hovered.begin(), hovered.end(),
                      [&](const Ref<SceneObject>& a, const Ref<SceneObject>& b) { return depth(a) > depth(b); });
-    for (const auto& h : hovered) ExecuteEvents::Execute(h.Get(), data, &IPointerExitHandler::OnPointerExit, "OnPointerExit");
+    for (const auto& h : hovered)
+      ExecuteEvents::Execute(h.Get(), data, &IPointerExitHandler::OnPointerExit, "OnPointerExit");
     if (target.Get() == nullptr) {
       data.pointerEnter.Reset();
       return;
@@ -335,7 +337,8 @@ void EventSystem::HandlePointerExitAndEnter(PointerEventData& data, SceneObject*
   // Exits from the old object up to (not including) the common ancestor, then enters from the
   // new object up to it: objects both are inside of hear nothing.
   std::vector<Ref<SceneObject>> leaving;
-  for (SceneObject* o = data.pointerEnter.Get(); o != nullptr && o != commonRoot; o = o->parent()) leaving.emplace_back(o);
+  for (SceneObject* o = data.pointerEnter.Get(); o != nullptr && o != commonRoot; o = o->parent())
+    leaving.emplace_back(o);
   for (const auto& o : leaving) {
     ExecuteEvents::Execute(o.Get(), data, &IPointerExitHandler::OnPointerExit, "OnPointerExit");
     std::erase_if(data.hovered, [&](const Ref<SceneObject>& h) { return h.Get() == o.Get() || h.Get() == nullptr; });
@@ -374,8 +377,9 @@ void EventSystem::ProcessKeys() {
     KeyCode key;
     MoveDirection direction;
   };
-  for (const Arrow& arrow : {Arrow{KeyCode::LeftArrow, MoveDirection::Left}, Arrow{KeyCode::RightArrow, MoveDirection::Right},
-                             Arrow{KeyCode::UpArrow, MoveDirection::Up}, Arrow{KeyCode::DownArrow, MoveDirection::Down}}) {
+  for (const Arrow& arrow :
+       {Arrow{KeyCode::LeftArrow, MoveDirection::Left}, Arrow{KeyCode::RightArrow, MoveDirection::Right},
+        Arrow{KeyCode::UpArrow, MoveDirection::Up}, Arrow{KeyCode::DownArrow, MoveDirection::Down}}) {
     if (Input::GetKeyDown(arrow.key)) {
       Move(arrow.direction);
       return;
@@ -402,7 +406,8 @@ void EventSystem::ProcessMouse() {
   for (int b = 0; b < 3; ++b) {
     const bool pressed = Input::GetMouseButtonDown(b);
     const bool released = Input::GetMouseButtonUp(b);
-    if (b != 0 && !pressed && !released && !Input::GetMouseButton(b) && m_pointers.count(kMouseLeftId - b) == 0) continue;
+    if (b != 0 && !pressed && !released && !Input::GetMouseButton(b) && m_pointers.count(kMouseLeftId - b) == 0)
+      continue;
     const std::shared_ptr<Pointer> pointer = GetPointer(kMouseLeftId - b);
     ProcessPointer(*pointer, position, pressed && !pointer->down, released && (pointer->down || pressed), b == 0, false,
                    hits);
@@ -517,11 +522,20 @@ bool EventSystem::Move(MoveDirection direction) {
   AxisEventData data(this);
   data.moveDir = direction;
   switch (direction) {
-    case MoveDirection::Left: data.moveVector = Vector2::left; break;
-    case MoveDirection::Right: data.moveVector = Vector2::right; break;
-    case MoveDirection::Up: data.moveVector = Vector2::up; break;
-    case MoveDirection::Down: data.moveVector = Vector2::down; break;
-    case MoveDirection::None: break;
+    case MoveDirection::Left:
+      data.moveVector = Vector2::left;
+      break;
+    case MoveDirection::Right:
+      data.moveVector = Vector2::right;
+      break;
+    case MoveDirection::Up:
+      data.moveVector = Vector2::up;
+      break;
+    case MoveDirection::Down:
+      data.moveVector = Vector2::down;
+      break;
+    case MoveDirection::None:
+      break;
   }
   return ExecuteEvents::Execute(m_selected.Get(), data, &IMoveHandler::OnMove, "OnMove");
 }

@@ -105,8 +105,8 @@ class EventSystem : public Component {
   // Shared, so a step keeps its pointer alive even when a handler destroys the event system.
   std::shared_ptr<Pointer> GetPointer(int pointerId);
   // One processing step of a pointer at `position`: press and/or release, hover, drag.
-  void ProcessPointer(Pointer& pointer, const Vector2& position, bool pressed, bool released, bool hover,
-                      bool isTouch, const std::vector<RaycastResult>& hits);
+  void ProcessPointer(Pointer& pointer, const Vector2& position, bool pressed, bool released, bool hover, bool isTouch,
+                      const std::vector<RaycastResult>& hits);
   void ProcessPress(Pointer& pointer, bool pressed, bool released, bool isTouch);
   void ProcessDrag(PointerEventData& data);
   void HandlePointerExitAndEnter(PointerEventData& data, SceneObject* newEnter);

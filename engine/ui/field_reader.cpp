@@ -97,7 +97,8 @@ bool FieldReader::Read(const char* key, Color& out) const {
     return true;
   }
   if (!AllNumbers(*v, 3, 4)) Reject(key, "a colour: [r, g, b], [r, g, b, a] or \"#RRGGBBAA\"");
-  out = {(*v)[0].get<float>(), (*v)[1].get<float>(), (*v)[2].get<float>(), v->size() == 4 ? (*v)[3].get<float>() : 1.0f};
+  out = {(*v)[0].get<float>(), (*v)[1].get<float>(), (*v)[2].get<float>(),
+         v->size() == 4 ? (*v)[3].get<float>() : 1.0f};
   return true;
 }
 

@@ -256,8 +256,9 @@ void InputField::ApplyFields(const nlohmann::json& fields) {
   f.Read("characterLimit", m_characterLimit);
   if (m_characterLimit < 0) m_characterLimit = 0;
   int type = static_cast<int>(m_contentType);
-  if (f.ReadChoice("contentType", {"Standard", "Autocorrected", "IntegerNumber", "DecimalNumber", "Alphanumeric", "Name",
-                                   "EmailAddress", "Password", "Pin"},
+  if (f.ReadChoice("contentType",
+                   {"Standard", "Autocorrected", "IntegerNumber", "DecimalNumber", "Alphanumeric", "Name",
+                    "EmailAddress", "Password", "Pin"},
                    type)) {
     m_contentType = static_cast<ContentType>(type);
   }

@@ -24,7 +24,17 @@ class InputField : public Selectable,
                    public IUpdateSelectedHandler,
                    public ISubmitHandler {
  public:
-  enum class ContentType { Standard, Autocorrected, IntegerNumber, DecimalNumber, Alphanumeric, Name, EmailAddress, Password, Pin };
+  enum class ContentType {
+    Standard,
+    Autocorrected,
+    IntegerNumber,
+    DecimalNumber,
+    Alphanumeric,
+    Name,
+    EmailAddress,
+    Password,
+    Pin
+  };
   enum class LineType { SingleLine, MultiLineSubmit, MultiLineNewline };
 
   const std::string& text() const { return m_text; }

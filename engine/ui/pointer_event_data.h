@@ -56,8 +56,8 @@ class PointerEventData : public BaseEventData {
   Vector2 pressPosition;  // where the current press started
   Vector2 scrollDelta;
   InputButton button = InputButton::Left;
-  int clickCount = 0;     // 2 for the second of two quick clicks on the same object
-  double clickTime = 0.0; // unscaled time of the last press
+  int clickCount = 0;      // 2 for the second of two quick clicks on the same object
+  double clickTime = 0.0;  // unscaled time of the last press
   bool eligibleForClick = false;
   bool dragging = false;
   bool useDragThreshold = true;
@@ -66,7 +66,7 @@ class PointerEventData : public BaseEventData {
   Ref<SceneObject> pointerPress;     // the object that took the press (its down or click handler)
   Ref<SceneObject> rawPointerPress;  // the object hit by the press, handler or not
   Ref<SceneObject> lastPress;
-  Ref<SceneObject> pointerDrag;      // the object that takes the drag events
+  Ref<SceneObject> pointerDrag;  // the object that takes the drag events
   RaycastResult pointerCurrentRaycast;
   RaycastResult pointerPressRaycast;
   std::vector<Ref<SceneObject>> hovered;  // pointerEnter and its ancestors that got an enter

@@ -41,8 +41,6 @@ struct Rect {
   Vector2 PointAt(const Vector2& normalized) const { return {x + width * normalized.x, y + height * normalized.y}; }
 };
 
-inline bool operator==(const Rect& a, const Rect& b) {
-  return a.position() == b.position() && a.size() == b.size();
-}
+inline bool operator==(const Rect& a, const Rect& b) { return a.position() == b.position() && a.size() == b.size(); }
 
 }  // namespace engine

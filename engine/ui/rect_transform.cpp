@@ -99,9 +99,7 @@ void RectTransform::SetPivot(const Vector2& value) {
 
 void RectTransform::SetSizeDelta(const Vector2& value) { m_sizeDelta = value; }
 
-Vector2 RectTransform::offsetMin() const {
-  return anchoredPosition() - Vector2::Scale(m_sizeDelta, m_pivot);
-}
+Vector2 RectTransform::offsetMin() const { return anchoredPosition() - Vector2::Scale(m_sizeDelta, m_pivot); }
 
 Vector2 RectTransform::offsetMax() const {
   return anchoredPosition() + Vector2::Scale(m_sizeDelta, Vector2::one - m_pivot);

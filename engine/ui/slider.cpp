@@ -14,9 +14,7 @@ int Slider::axis() const {
   return m_direction == Direction::LeftToRight || m_direction == Direction::RightToLeft ? 0 : 1;
 }
 
-bool Slider::reversed() const {
-  return m_direction == Direction::RightToLeft || m_direction == Direction::TopToBottom;
-}
+bool Slider::reversed() const { return m_direction == Direction::RightToLeft || m_direction == Direction::TopToBottom; }
 
 float Slider::ClampValue(float value) const {
   const float low = std::min(m_minValue, m_maxValue);
@@ -133,11 +131,20 @@ void Slider::OnMove(AxisEventData& eventData) {
   const bool horizontal = axis() == 0;
   float sign = 0.0f;
   switch (eventData.moveDir) {
-    case MoveDirection::Left: sign = horizontal ? -1.0f : 0.0f; break;
-    case MoveDirection::Right: sign = horizontal ? 1.0f : 0.0f; break;
-    case MoveDirection::Up: sign = horizontal ? 0.0f : 1.0f; break;
-    case MoveDirection::Down: sign = horizontal ? 0.0f : -1.0f; break;
-    case MoveDirection::None: break;
+    case MoveDirection::Left:
+      sign = horizontal ? -1.0f : 0.0f;
+      break;
+    case MoveDirection::Right:
+      sign = horizontal ? 1.0f : 0.0f;
+      break;
+    case MoveDirection::Up:
+      sign = horizontal ? 0.0f : 1.0f;
+      break;
+    case MoveDirection::Down:
+      sign = horizontal ? 0.0f : -1.0f;
+      break;
+    case MoveDirection::None:
+      break;
   }
   if (sign == 0.0f) return;
   if (reversed()) sign = -sign;

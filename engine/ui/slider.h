@@ -16,10 +16,7 @@
 
 namespace engine {
 
-class Slider : public Selectable,
-               public IDragHandler,
-               public IInitializePotentialDragHandler,
-               public IMoveHandler {
+class Slider : public Selectable, public IDragHandler, public IInitializePotentialDragHandler, public IMoveHandler {
  public:
   enum class Direction { LeftToRight, RightToLeft, BottomToTop, TopToBottom };
 

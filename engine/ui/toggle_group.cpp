@@ -87,6 +87,8 @@ void ToggleGroup::OnEnable() {
   if (Toggle* first = GetFirstActiveToggle()) NotifyToggleOn(*first);
 }
 
-void ToggleGroup::ApplyFields(const nlohmann::json& fields) { FieldReader(fields).Read("allowSwitchOff", m_allowSwitchOff); }
+void ToggleGroup::ApplyFields(const nlohmann::json& fields) {
+  FieldReader(fields).Read("allowSwitchOff", m_allowSwitchOff);
+}
 
 }  // namespace engine

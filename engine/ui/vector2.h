@@ -51,10 +51,26 @@ struct Vector2 {
     return std::acos(c) * 57.29578f;
   }
 
-  Vector2& operator+=(const Vector2& o) { x += o.x; y += o.y; return *this; }
-  Vector2& operator-=(const Vector2& o) { x -= o.x; y -= o.y; return *this; }
-  Vector2& operator*=(float s) { x *= s; y *= s; return *this; }
-  Vector2& operator/=(float s) { x /= s; y /= s; return *this; }
+  Vector2& operator+=(const Vector2& o) {
+    x += o.x;
+    y += o.y;
+    return *this;
+  }
+  Vector2& operator-=(const Vector2& o) {
+    x -= o.x;
+    y -= o.y;
+    return *this;
+  }
+  Vector2& operator*=(float s) {
+    x *= s;
+    y *= s;
+    return *this;
+  }
+  Vector2& operator/=(float s) {
+    x /= s;
+    y /= s;
+    return *this;
+  }
   float& operator[](int i) { return i == 0 ? x : y; }
   float operator[](int i) const { return i == 0 ? x : y; }
 };

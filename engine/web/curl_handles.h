@@ -3,9 +3,9 @@
 // form. Each is move-only; a copy of an owning handle would free it twice. Internal to the web
 // layer: nothing outside engine/web includes curl.
 
-#include <curl/curl.h>
-
 #include <utility>
+
+#include <curl/curl.h>
 
 namespace engine::detail {
 

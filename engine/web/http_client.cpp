@@ -24,12 +24,18 @@ bool IsFinal(HTTPRequestStates state) {
 
 const char* MethodName(HTTPMethods method) {
   switch (method) {
-    case HTTPMethods::Get: return "GET";
-    case HTTPMethods::Head: return "HEAD";
-    case HTTPMethods::Post: return "POST";
-    case HTTPMethods::Put: return "PUT";
-    case HTTPMethods::Delete: return "DELETE";
-    case HTTPMethods::Patch: return "PATCH";
+    case HTTPMethods::Get:
+      return "GET";
+    case HTTPMethods::Head:
+      return "HEAD";
+    case HTTPMethods::Post:
+      return "POST";
+    case HTTPMethods::Put:
+      return "PUT";
+    case HTTPMethods::Delete:
+      return "DELETE";
+    case HTTPMethods::Patch:
+      return "PATCH";
   }
   return "GET";
 }
@@ -69,14 +75,22 @@ Registry& Requests() {
 
 const char* HTTPRequestStateName(HTTPRequestStates state) {
   switch (state) {
-    case HTTPRequestStates::Initial: return "Initial";
-    case HTTPRequestStates::Queued: return "Queued";
-    case HTTPRequestStates::Processing: return "Processing";
-    case HTTPRequestStates::Finished: return "Finished";
-    case HTTPRequestStates::Error: return "Error";
-    case HTTPRequestStates::Aborted: return "Aborted";
-    case HTTPRequestStates::ConnectionTimedOut: return "ConnectionTimedOut";
-    case HTTPRequestStates::TimedOut: return "TimedOut";
+    case HTTPRequestStates::Initial:
+      return "Initial";
+    case HTTPRequestStates::Queued:
+      return "Queued";
+    case HTTPRequestStates::Processing:
+      return "Processing";
+    case HTTPRequestStates::Finished:
+      return "Finished";
+    case HTTPRequestStates::Error:
+      return "Error";
+    case HTTPRequestStates::Aborted:
+      return "Aborted";
+    case HTTPRequestStates::ConnectionTimedOut:
+      return "ConnectionTimedOut";
+    case HTTPRequestStates::TimedOut:
+      return "TimedOut";
   }
   return "Unknown";
 }
@@ -106,8 +120,8 @@ void HttpRequest::AddBinaryData(std::string name, std::vector<std::uint8_t> byte
                                 std::string mimeType) {
   if (fileName.empty()) fileName = name;
   if (mimeType.empty()) mimeType = "application/octet-stream";
-  m_fields.push_back({std::move(name), std::string(bytes.begin(), bytes.end()), true, std::move(fileName),
-                      std::move(mimeType)});
+  m_fields.push_back(
+      {std::move(name), std::string(bytes.begin(), bytes.end()), true, std::move(fileName), std::move(mimeType)});
 }
 
 void HttpRequest::SetHeader(std::string name, std::string value) {
@@ -273,9 +287,8 @@ bool HttpRequest::Poll() {
   }
   if (!m_abortRequested.load() && OnDownloadProgress && update.downloaded != m_reportedDownloaded) {
     m_reportedDownloaded = update.downloaded;
-    Guarded("OnDownloadProgress", m_url, [&] {
-      OnDownloadProgress(*this, static_cast<std::int64_t>(update.downloaded), m_downloadTotal);
-    });
+    Guarded("OnDownloadProgress", m_url,
+            [&] { OnDownloadProgress(*this, static_cast<std::int64_t>(update.downloaded), m_downloadTotal); });
   }
   if (!m_abortRequested.load() && OnUploadProgress && update.uploaded != m_reportedUploaded) {
     m_reportedUploaded = update.uploaded;
@@ -300,12 +313,23 @@ bool HttpRequest::Poll() {
   }
   m_error = update.error;
   switch (update.end) {
-    case detail::TransferEnd::Completed: Deliver(HTTPRequestStates::Finished); break;
-    case detail::TransferEnd::Failed: Deliver(HTTPRequestStates::Error); break;
-    case detail::TransferEnd::ConnectTimedOut: Deliver(HTTPRequestStates::ConnectionTimedOut); break;
-    case detail::TransferEnd::TimedOut: Deliver(HTTPRequestStates::TimedOut); break;
-    case detail::TransferEnd::Cancelled: Deliver(HTTPRequestStates::Aborted); break;
-    case detail::TransferEnd::Running: break;
+    case detail::TransferEnd::Completed:
+      Deliver(HTTPRequestStates::Finished);
+      break;
+    case detail::TransferEnd::Failed:
+      Deliver(HTTPRequestStates::Error);
+      break;
+    case detail::TransferEnd::ConnectTimedOut:
+      Deliver(HTTPRequestStates::ConnectionTimedOut);
+      break;
+    case detail::TransferEnd::TimedOut:
+      Deliver(HTTPRequestStates::TimedOut);
+      break;
+    case detail::TransferEnd::Cancelled:
+      Deliver(HTTPRequestStates::Aborted);
+      break;
+    case detail::TransferEnd::Running:
+      break;
   }
   return true;
 }

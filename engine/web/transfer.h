@@ -37,14 +37,14 @@ enum class TransferEnd {
 };
 
 struct TransferUpdate {
-  std::vector<std::uint8_t> bytes;        // body bytes received since the last Take
-  std::optional<ResponseHead> head;       // in the first Take after the head is known
-  bool started = false;                   // the network thread has taken it up
-  std::uint64_t downloaded = 0;           // body bytes received so far, `bytes` included
+  std::vector<std::uint8_t> bytes;   // body bytes received since the last Take
+  std::optional<ResponseHead> head;  // in the first Take after the head is known
+  bool started = false;              // the network thread has taken it up
+  std::uint64_t downloaded = 0;      // body bytes received so far, `bytes` included
   std::uint64_t uploaded = 0;
-  std::int64_t uploadTotal = -1;          // -1: not known (yet)
+  std::int64_t uploadTotal = -1;  // -1: not known (yet)
   TransferEnd end = TransferEnd::Running;
-  std::string error;                      // for the failed ends
+  std::string error;  // for the failed ends
 };
 
 // "name: value" for a request header; false (nothing added) for a name that is empty or has

@@ -5,12 +5,6 @@
 // it and two VMs never see each other's types. Lua errors are raised only at the call boundary,
 // after the C++ objects of the call are destroyed: the workers return an error text instead.
 
-#include <google/protobuf/descriptor.h>
-#include <google/protobuf/descriptor.pb.h>
-#include <google/protobuf/dynamic_message.h>
-#include <google/protobuf/message.h>
-#include <google/protobuf/stubs/common.h>
-
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -21,6 +15,12 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/descriptor.pb.h>
+#include <google/protobuf/dynamic_message.h>
+#include <google/protobuf/message.h>
+#include <google/protobuf/stubs/common.h>
 
 #include "lua/modules/native_modules.h"
 
@@ -41,8 +41,7 @@ struct PbState {
   std::vector<gpb::FileDescriptorProto> files;
   std::unique_ptr<gpb::DescriptorPool> pool = std::make_unique<gpb::DescriptorPool>();
   // Declared after the pool: its prototypes refer to the pool's descriptors, so it goes first.
-  std::unique_ptr<gpb::DynamicMessageFactory> factory =
-      std::make_unique<gpb::DynamicMessageFactory>(pool.get());
+  std::unique_ptr<gpb::DynamicMessageFactory> factory = std::make_unique<gpb::DynamicMessageFactory>(pool.get());
 };
 
 int CollectState(lua_State* L) {
@@ -78,8 +77,8 @@ PbState& GetState(lua_State* L) {
 
 class CollectBuildErrors : public gpb::DescriptorPool::ErrorCollector {
  public:
-  void AddError(const std::string& filename, const std::string& element_name, const gpb::Message*,
-                ErrorLocation, const std::string& message) override {
+  void AddError(const std::string& filename, const std::string& element_name, const gpb::Message*, ErrorLocation,
+                const std::string& message) override {
     if (!m_text.empty()) m_text += "; ";
     m_text += filename + ": ";
     if (!element_name.empty()) m_text += element_name + ": ";
@@ -192,8 +191,8 @@ class Encoder {
     lua_pushnil(m_L);                    // [nil]
     while (lua_next(m_L, table) != 0) {  // [key, value]
       if (lua_type(m_L, -2) != LUA_TSTRING) {
-        return Fail("has a key of type " + std::string(luaL_typename(m_L, -2)) + " in message '" +
-                    type->full_name() + "' (field names are strings)");
+        return Fail("has a key of type " + std::string(luaL_typename(m_L, -2)) + " in message '" + type->full_name() +
+                    "' (field names are strings)");
       }
       size_t name_size = 0;
       const char* name = lua_tolstring(m_L, -2, &name_size);
@@ -236,7 +235,7 @@ class Encoder {
       const lua_Number key = lua_type(m_L, -2) == LUA_TNUMBER ? lua_tonumber(m_L, -2) : 0;
       if (key < 1 || key != std::floor(key)) {
         lua_pop(m_L, 1);  // [key]
-        std::string shown = lua_type(m_L, -1) == LUA_TSTRING ? "'" + std::string(lua_tostring(m_L, -1)) + "'"
+        std::string shown = lua_type(m_L, -1) == LUA_TSTRING   ? "'" + std::string(lua_tostring(m_L, -1)) + "'"
                             : lua_type(m_L, -1) == LUA_TNUMBER ? FormatNumber(lua_tonumber(m_L, -1))
                                                                : std::string(luaL_typename(m_L, -1));
         return Fail("is repeated and expects an array with keys 1..n, got key " + shown);
@@ -364,8 +363,8 @@ class Encoder {
     if (lua_type(m_L, value) == LUA_TSTRING) {
       const gpb::EnumValueDescriptor* named = type->FindValueByName(lua_tostring(m_L, value));
       if (named == nullptr) {
-        return Fail("has no value named '" + std::string(lua_tostring(m_L, value)) + "' in enum '" +
-                    type->full_name() + "'");
+        return Fail("has no value named '" + std::string(lua_tostring(m_L, value)) + "' in enum '" + type->full_name() +
+                    "'");
       }
       add ? r->AddEnum(&message, field, named) : r->SetEnum(&message, field, named);
       return true;
@@ -392,8 +391,7 @@ class Encoder {
       const auto [end, ec] = std::from_chars(text, text + size, out);
       if (ec == std::errc::result_out_of_range) return OutOfRange(std::string("'") + text + "'", field);
       if (size == 0 || ec != std::errc() || end != text + size) {
-        return Fail("expects an integer (" + std::string(field->type_name()) + "), got string '" + text +
-                    "'");
+        return Fail("expects an integer (" + std::string(field->type_name()) + "), got string '" + text + "'");
       }
       return true;
     }
@@ -406,8 +404,7 @@ class Encoder {
     return true;
   }
 
-  bool ToUnsigned(int value, const gpb::FieldDescriptor* field, uint64_t high, bool take_string,
-                  uint64_t& out) {
+  bool ToUnsigned(int value, const gpb::FieldDescriptor* field, uint64_t high, bool take_string, uint64_t& out) {
     if (take_string && lua_type(m_L, value) == LUA_TSTRING) {
       size_t size = 0;
       const char* text = lua_tolstring(m_L, value, &size);
@@ -416,8 +413,7 @@ class Encoder {
         return OutOfRange(std::string("'") + text + "'", field);
       }
       if (size == 0 || ec != std::errc() || end != text + size) {
-        return Fail("expects an integer (" + std::string(field->type_name()) + "), got string '" + text +
-                    "'");
+        return Fail("expects an integer (" + std::string(field->type_name()) + "), got string '" + text + "'");
       }
       return true;
     }
@@ -430,8 +426,8 @@ class Encoder {
   }
 
   bool ToInteger(int value, const gpb::FieldDescriptor* field, bool take_string, double& out) {
-    const std::string expected = std::string("an integer (") + field->type_name() +
-                                 (take_string ? ", a number or a decimal string)" : ")");
+    const std::string expected =
+        std::string("an integer (") + field->type_name() + (take_string ? ", a number or a decimal string)" : ")");
     if (lua_type(m_L, value) != LUA_TNUMBER) return WrongType(value, expected);
     out = lua_tonumber(m_L, value);
     if (!std::isfinite(out) || out != std::floor(out)) {
@@ -577,8 +573,7 @@ class Decoder {
         return true;
       }
       case gpb::FieldDescriptor::CPPTYPE_ENUM: {
-        const int number =
-            one ? r->GetEnumValue(message, field) : r->GetRepeatedEnumValue(message, field, index);
+        const int number = one ? r->GetEnumValue(message, field) : r->GetRepeatedEnumValue(message, field, index);
         if (const gpb::EnumValueDescriptor* named = field->enum_type()->FindValueByNumber(number)) {
           lua_pushstring(m_L, named->name().c_str());
         } else {
@@ -587,8 +582,7 @@ class Decoder {
         return true;
       }
       case gpb::FieldDescriptor::CPPTYPE_MESSAGE:
-        return PushMessage(one ? r->GetMessage(message, field)
-                               : r->GetRepeatedMessage(message, field, index));
+        return PushMessage(one ? r->GetMessage(message, field) : r->GetRepeatedMessage(message, field, index));
     }
     return false;
   }
@@ -642,8 +636,8 @@ int EncodeResults(lua_State* L) {
   }
   std::string bytes;
   if (!message->IsInitialized()) {
-    error = "pb.encode: '" + type->full_name() +
-            "': required fields are missing: " + message->InitializationErrorString();
+    error =
+        "pb.encode: '" + type->full_name() + "': required fields are missing: " + message->InitializationErrorString();
   } else if (!message->SerializePartialToString(&bytes)) {
     error = "pb.encode: '" + type->full_name() + "': the message is too large to serialize";
   }
@@ -672,8 +666,8 @@ int DecodeResults(lua_State* L) {
   if (size > INT32_MAX || !message->ParsePartialFromArray(data, static_cast<int>(size))) {
     error = "pb.decode: the bytes are not a valid '" + type->full_name() + "' message";
   } else if (!message->IsInitialized()) {
-    error = "pb.decode: '" + type->full_name() +
-            "' is missing required fields: " + message->InitializationErrorString();
+    error =
+        "pb.decode: '" + type->full_name() + "' is missing required fields: " + message->InitializationErrorString();
   }
   if (!error.empty()) {
     lua_pushnil(L);                                  // [nil]

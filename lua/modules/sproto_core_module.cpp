@@ -48,9 +48,8 @@ int Unsupported(lua_State* L) {
   return luaL_error(L, "sproto.core.%s is not supported by this build", lua_tostring(L, lua_upvalueindex(1)));
 }
 
-constexpr const char* UNSUPPORTED_MEMBERS[] = {"newproto",  "deleteproto", "querytype", "encode",
-                                               "decode",    "protocol",    "dumpproto", "saveproto",
-                                               "loadproto", "default"};
+constexpr const char* UNSUPPORTED_MEMBERS[] = {"newproto", "deleteproto", "querytype", "encode",    "decode",
+                                               "protocol", "dumpproto",   "saveproto", "loadproto", "default"};
 
 }  // namespace
 

@@ -80,8 +80,8 @@ bool SprotoUnpack(std::string_view input, std::string& output, std::string& erro
       }
       const size_t length = (static_cast<uint8_t>(input[pos++]) + size_t{1}) * GROUP;
       if (input.size() - pos < length) {
-        error = "raw run at byte " + std::to_string(header_pos) + " needs " + std::to_string(length) +
-                " bytes, only " + std::to_string(input.size() - pos) + " left";
+        error = "raw run at byte " + std::to_string(header_pos) + " needs " + std::to_string(length) + " bytes, only " +
+                std::to_string(input.size() - pos) + " left";
         return false;
       }
       output.append(input.substr(pos, length));

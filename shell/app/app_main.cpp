@@ -5,11 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/app_const.h"
 #include "app/game_manager.h"
+#include "core/app_const.h"
+#include "diag/log.h"
 #include "diag/zv_startup.h"
 #include "dialogs/abonormal.h"
-#include "diag/log.h"
 #include "engine/core/log.h"
 #include "engine/core/main_thread_dispatcher.h"
 #include "engine/runtime/application.h"
@@ -210,8 +210,7 @@ engine::Routine AppMain::LoadConfig() {
 
   try {
     WebPost::Instance().MainThreadId = std::this_thread::get_id();
-    if (AppConst::isGameDotEnable)
-      WebPost::Instance().GameDotLoading(WebPost::TYPE_START_UP_GAME, "", nullptr);
+    if (AppConst::isGameDotEnable) WebPost::Instance().GameDotLoading(WebPost::TYPE_START_UP_GAME, "", nullptr);
     Abonormal::ShowUploadBtn();
     if (AppConst::GM) {
       engine::SceneObject* root = engine::SceneObject::Find("AppMain");
@@ -252,7 +251,8 @@ void AppMain::InstantiateTemplates() {
 void AppMain::InstantiateTemplate(const std::string& name) {
   if (engine::SceneObject::Find(name) != nullptr) return;
   auto templ = engine::Templates::Load(name);
-  if (!templ) throw std::runtime_error("template object \"" + name + "\" cannot be loaded from the package's templates folder");
+  if (!templ)
+    throw std::runtime_error("template object \"" + name + "\" cannot be loaded from the package's templates folder");
   engine::SceneObject* instance = templ->Instantiate();
   instance->SetName(name);
 }

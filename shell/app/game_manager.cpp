@@ -6,18 +6,17 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/app_const.h"
-#include "localization/localization_manager.h"
 #include "app/stop_server_check.h"
-#include "diag/zv_startup.h"
+#include "core/app_const.h"
 #include "crypto/bundle_scramble.h"
 #include "crypto/cipher_keys.h"
 #include "crypto/crypto_util.h"
-#include "dialogs/abonormal.h"
 #include "diag/log.h"
 #include "diag/text_lines.h"
 #include "diag/zv_debug.h"
 #include "diag/zv_io.h"
+#include "diag/zv_startup.h"
+#include "dialogs/abonormal.h"
 #include "engine/core/log.h"
 #include "engine/runtime/application.h"
 #include "engine/scene/scene_object.h"
@@ -25,6 +24,7 @@
 #include "engine/storage/stored_settings.h"
 #include "engine/text/composite_format.h"
 #include "engine/web/web_request.h"
+#include "localization/localization_manager.h"
 #include "luahost/lua_manager.h"
 #include "luahost/resource_manager.h"
 #include "luahost/thread_manager.h"
@@ -241,8 +241,10 @@ void GameManager::RequestUpdateUrl() {
   engine::Ref<GameManager> self(this);
   m_checkGameVersion->OnComplete.Add([self](bool, bool isSucess) {
     if (!self) return;
-    if (isSucess) self->StartGame();
-    else self->ShowRetry(1003);
+    if (isSucess)
+      self->StartGame();
+    else
+      self->ShowRetry(1003);
   });
   m_checkGameVersion->Start();
 }
@@ -253,7 +255,12 @@ void GameManager::ShowRetry(int code) {
   auto* languages = localizationManager();
   const std::string text = languages != nullptr ? languages->GetString("tip_update_error", code) : std::string();
   engine::Ref<GameManager> self(this);
-  Abonormal::Show(text, [self] { if (self) self->RequestUpdateUrl(); }, QuitGame);
+  Abonormal::Show(
+      text,
+      [self] {
+        if (self) self->RequestUpdateUrl();
+      },
+      QuitGame);
 }
 
 void GameManager::TestVersionNumTxt() { StartRoutine(FetchVersionNum(testVersionNumUrl)); }

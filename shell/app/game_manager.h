@@ -9,8 +9,8 @@
 
 #include "core/base.h"
 #include "engine/assets/asset_bundle.h"
-#include "luahost/bundle_decoder.h"
 #include "engine/runtime/routine.h"
+#include "luahost/bundle_decoder.h"
 #include "update/check_game_version.h"
 
 namespace ZvFramework {

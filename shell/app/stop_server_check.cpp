@@ -5,9 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include "core/app_const.h"
-#include "dialogs/abonormal.h"
 #include "diag/log.h"
 #include "diag/zv_debug.h"
+#include "dialogs/abonormal.h"
 #include "engine/text/composite_format.h"
 #include "engine/web/http_client.h"
 #include "platform/web_post.h"
@@ -48,8 +48,7 @@ Notice ParseNotice(const std::string& text) {
   notice.errorCode = code.get<int>();
   LOG::Log("CheckStopServerUrl error_code " + std::to_string(notice.errorCode));
   const json& list = data["stop_notify"];
-  if (!list.is_array() || list.empty() || !list[0].is_object())
-    throw std::runtime_error("stop_notify holds no notice");
+  if (!list.is_array() || list.empty() || !list[0].is_object()) throw std::runtime_error("stop_notify holds no notice");
   notice.title = TextOf(list[0], "title");
   notice.content = TextOf(list[0], "content");
   LOG::Log("title=" + notice.title + ", content=" + notice.content);
@@ -63,11 +62,11 @@ void StopServerCheck::Send(std::function<void()> next) {
   ZvGame::ZvDebug::Log("load", "访问CheckStopServerUrl = " + url);
   WebPost::Instance().PostDot("访问CheckStopServerUrl = " + url);
 
-  auto request = engine::HttpRequest::Create(
-      url + "?v=1", engine::HTTPMethods::Get,
-      [next = std::move(next)](engine::HttpRequest& done, engine::HttpResponse* response) {
-        HandleReply(done, response, next);
-      });
+  auto request =
+      engine::HttpRequest::Create(url + "?v=1", engine::HTTPMethods::Get,
+                                  [next = std::move(next)](engine::HttpRequest& done, engine::HttpResponse* response) {
+                                    HandleReply(done, response, next);
+                                  });
   request->AddField("cmd", "stop_notify");
   request->AddField("param", "");
   request->SetConnectTimeout(ConnectTimeout);
@@ -101,7 +100,12 @@ void StopServerCheck::HandleReply(engine::HttpRequest& request, engine::HttpResp
         Abonormal::SetTitle(notice.title);
         Abonormal::SetButtonName("OK", "OK");
         waitForConfirm = true;
-        Abonormal::Show(notice.content, [next] { if (next) next(); }, nullptr);
+        Abonormal::Show(
+            notice.content,
+            [next] {
+              if (next) next();
+            },
+            nullptr);
       }
     } catch (const std::exception& e) {
       ZvGame::ZvDebug::RLog("CheckStopServerUrl过程出现异常");

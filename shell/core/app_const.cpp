@@ -139,10 +139,9 @@ void AppConst::ResetToDefaults() {
 // Channel name -> request parameter "v" of the version service.
 std::map<std::string, std::string> AppConst::BuiltInReqParamV() {
   return {
-      {"Default", "1"},       {"GooglePlay", "1"},   {"GooglePlay2", "1"}, {"Official", "1"},
-      {"OfficialVN", "1"},    {"Huawei", "1"},       {"Samsung", "2"},     {"Oppo", "2"},
-      {"Vivo", "3"},          {"Xiaomi", "3"},       {"Amazon", "3"},      {"TestFlightCN", "3"},
-      {"AppStore", "ios"},    {"AppStoreVN", "ios"}, {"TestFlight", "ios"},
+      {"Default", "1"}, {"GooglePlay", "1"},   {"GooglePlay2", "1"}, {"Official", "1"},     {"OfficialVN", "1"},
+      {"Huawei", "1"},  {"Samsung", "2"},      {"Oppo", "2"},        {"Vivo", "3"},         {"Xiaomi", "3"},
+      {"Amazon", "3"},  {"TestFlightCN", "3"}, {"AppStore", "ios"},  {"AppStoreVN", "ios"}, {"TestFlight", "ios"},
   };
 }
 

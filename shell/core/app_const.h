@@ -11,7 +11,7 @@
 namespace ZvFramework {
 
 struct IpPort {
-  std::string ip;    // a bare host or address, or a full base address starting with "http"
+  std::string ip;  // a bare host or address, or a full base address starting with "http"
   std::string port;
 };
 

@@ -9,10 +9,7 @@ AppFacade& Base::facade() {
   return *m_Facade;
 }
 
-engine::Component* Base::RegisteredManager(const char* key) {
-  return AppFacade::Instance().GetManagerComponent(key);
-}
-
+engine::Component* Base::RegisteredManager(const char* key) { return AppFacade::Instance().GetManagerComponent(key); }
 
 void Base::RegisterMessage(IView* view, const std::vector<std::string>& names) {
   Controller::Instance().RegisterViewCommand(view, names);

@@ -27,19 +27,33 @@ class Base : public engine::Component {
   // where they are called, so this layer needs none of their definitions.
   AppFacade& facade();
   template <class T = LuaManager>
-  T* luaManager() { return Cached<T>(m_LuaMgr, ManagerName::Lua); }
+  T* luaManager() {
+    return Cached<T>(m_LuaMgr, ManagerName::Lua);
+  }
   template <class T = NetworkManager>
-  T* netManager() { return Cached<T>(m_NetMgr, ManagerName::Network); }
+  T* netManager() {
+    return Cached<T>(m_NetMgr, ManagerName::Network);
+  }
   template <class T = SoundManager>
-  T* soundManager() { return Cached<T>(m_SoundMgr, ManagerName::Sound); }
+  T* soundManager() {
+    return Cached<T>(m_SoundMgr, ManagerName::Sound);
+  }
   template <class T = TimerManager>
-  T* timerManager() { return Cached<T>(m_TimerMgr, ManagerName::Timer); }
+  T* timerManager() {
+    return Cached<T>(m_TimerMgr, ManagerName::Timer);
+  }
   template <class T = ObjectPoolManager>
-  T* objectPoolManager() { return Cached<T>(m_ObjectPoolMgr, ManagerName::ObjectPool); }
+  T* objectPoolManager() {
+    return Cached<T>(m_ObjectPoolMgr, ManagerName::ObjectPool);
+  }
   template <class T = ResourceManager>
-  T* resourceManager() { return Cached<T>(m_ResourceMgr, ManagerName::Resource); }
+  T* resourceManager() {
+    return Cached<T>(m_ResourceMgr, ManagerName::Resource);
+  }
   template <class T = LocalizationManager>
-  T* localizationManager() { return Cached<T>(m_LocalizationMgr, ManagerName::Localization); }
+  T* localizationManager() {
+    return Cached<T>(m_LocalizationMgr, ManagerName::Localization);
+  }
 
   void RegisterMessage(IView* view, const std::vector<std::string>& names);
   void RemoveMessage(IView* view, const std::vector<std::string>& names);

@@ -12,7 +12,10 @@ namespace ZvFramework {
 using std::string;
 
 void BindCoreClasses(lua::Vm& vm) {
-  lua::Class<IpPort>(vm, "ZvFramework.IpPort", "IpPort").Constructor<>().Field("ip", &IpPort::ip).Field("port", &IpPort::port);
+  lua::Class<IpPort>(vm, "ZvFramework.IpPort", "IpPort")
+      .Constructor<>()
+      .Field("ip", &IpPort::ip)
+      .Field("port", &IpPort::port);
   lua::Class<AppConst>(vm, "ZvFramework.AppConst", "AppConst")
       .Constant("AssetDir", string(AppConst::AssetDir))
       .Constant("ZipDirName", string(AppConst::ZipDirName))

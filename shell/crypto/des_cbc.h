@@ -1,10 +1,10 @@
 #pragma once
 
-#include "crypto/openssl_support.h"
-
 #include <cstdint>
 #include <string_view>
 #include <vector>
+
+#include "crypto/openssl_support.h"
 
 namespace ZvFramework::Crypto {
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <openssl/evp.h>
-
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <openssl/evp.h>
 
 // Plumbing shared by the cipher classes: provider loading, fetched algorithms and a one-shot
 // cipher run. Owning handles of OpenSSL objects are in engine/core/openssl_handles.h, digests in
@@ -49,12 +49,12 @@ void Cleanse(std::vector<uint8_t>& bytes);
 
 // Key material that is wiped when it goes out of scope, on success and on error alike.
 struct SecretBytes {
-    std::vector<uint8_t> value;
+  std::vector<uint8_t> value;
 
-    explicit SecretBytes(std::vector<uint8_t> bytes) : value(std::move(bytes)) {}
-    ~SecretBytes() { Cleanse(value); }
-    SecretBytes(const SecretBytes&) = delete;
-    SecretBytes& operator=(const SecretBytes&) = delete;
+  explicit SecretBytes(std::vector<uint8_t> bytes) : value(std::move(bytes)) {}
+  ~SecretBytes() { Cleanse(value); }
+  SecretBytes(const SecretBytes&) = delete;
+  SecretBytes& operator=(const SecretBytes&) = delete;
 };
 
 // The oldest error on OpenSSL's error queue as text, or `fallback` if the queue is empty; the

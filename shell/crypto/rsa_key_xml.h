@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/core/openssl_handles.h"
-
 #include <string>
 #include <string_view>
+
+#include "engine/core/openssl_handles.h"
 
 // RSA keys in the XML key-value text form the game server speaks:
 //   <RSAKeyValue><Modulus>..</Modulus><Exponent>..</Exponent>

@@ -11,23 +11,23 @@ namespace ZvFramework {
 // shared_ptr is invisible to the thread sanitizer, and the lock is held only for a copy.
 template <class T>
 class SharedSlot {
-public:
-    std::shared_ptr<const T> Load() const {
-        std::lock_guard lock(m_mutex);
-        return m_value;
-    }
+ public:
+  std::shared_ptr<const T> Load() const {
+    std::lock_guard lock(m_mutex);
+    return m_value;
+  }
 
-    void Store(std::shared_ptr<const T> value) {
-        {
-            std::lock_guard lock(m_mutex);
-            m_value.swap(value);
-        }
-        // `value` now holds the previous pointer and releases it outside the lock.
+  void Store(std::shared_ptr<const T> value) {
+    {
+      std::lock_guard lock(m_mutex);
+      m_value.swap(value);
     }
+    // `value` now holds the previous pointer and releases it outside the lock.
+  }
 
-private:
-    mutable std::mutex m_mutex;
-    std::shared_ptr<const T> m_value;
+ private:
+  mutable std::mutex m_mutex;
+  std::shared_ptr<const T> m_value;
 };
 
 }  // namespace ZvFramework

@@ -34,11 +34,17 @@ class LOG {
     if (!condition) Emit(engine::LogType::Error, str);
   }
   template <class... A>
-  static void Log(const std::string& str, const A&... objs) { EmitFormatted(engine::LogType::Log, str, objs...); }
+  static void Log(const std::string& str, const A&... objs) {
+    EmitFormatted(engine::LogType::Log, str, objs...);
+  }
   template <class... A>
-  static void Warn(const std::string& str, const A&... objs) { EmitFormatted(engine::LogType::Warning, str, objs...); }
+  static void Warn(const std::string& str, const A&... objs) {
+    EmitFormatted(engine::LogType::Warning, str, objs...);
+  }
   template <class... A>
-  static void Error(const std::string& str, const A&... objs) { EmitFormatted(engine::LogType::Error, str, objs...); }
+  static void Error(const std::string& str, const A&... objs) {
+    EmitFormatted(engine::LogType::Error, str, objs...);
+  }
   template <class... A>
   static void Assert(bool condition, const std::string& str, const A&... objs) {
     if (!condition) EmitFormatted(engine::LogType::Error, str, objs...);
@@ -46,7 +52,8 @@ class LOG {
 
   // The handlers themselves; public so that their routing can be checked directly.
   static void LogHandlerCallback(const std::string& message, const std::string& stackTrace, engine::LogType type);
-  static void LogHandlerCallbackThreaded(const std::string& message, const std::string& stackTrace, engine::LogType type);
+  static void LogHandlerCallbackThreaded(const std::string& message, const std::string& stackTrace,
+                                         engine::LogType type);
 
   // Where error-class lines are reported while "showAssertDialog" is on (telemetry, installed at
   // start-up by the layer that owns it); null reports nothing. Called from any thread.

@@ -92,7 +92,8 @@ std::optional<std::vector<uint8_t>> LogToFile::ReadAllLog() {
   if (reader == nullptr) return std::nullopt;
   std::vector<uint8_t> bytes;
   uint8_t buffer[64 * 1024];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, reader)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, reader)) > 0;)
+    bytes.insert(bytes.end(), buffer, buffer + n);
   std::fclose(reader);
   return bytes;
 }

@@ -1,7 +1,7 @@
 #include "diag/zv_editor_logger.h"
 
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "engine/text/composite_format.h"

@@ -82,8 +82,8 @@ void Abonormal::ForgetPanel() {
   panel.Reset();
   for (auto* button : {&confirm, &confirm2, &cancel, &btn_ok, &btn_cancel, &btn_copylink, &uploadLogBtnInAbnormalPanel})
     button->Reset();
-  for (auto* label : {&confirmLable, &confirm2Lable, &cancelLable, &lable_ok, &lable_cancel, &lable_copylink, &content,
-                      &titleLable})
+  for (auto* label :
+       {&confirmLable, &confirm2Lable, &cancelLable, &lable_ok, &lable_cancel, &lable_copylink, &content, &titleLable})
     label->Reset();
 }
 
@@ -132,12 +132,18 @@ void Abonormal::ShowOnPanel() {
   for (const auto& shown : s_state.buttons) {
     const engine::Ref<engine::Button>* button = nullptr;
     const engine::Ref<engine::Text>* label = nullptr;
-    if (shown.name == "confirm") button = &confirm, label = &confirmLable;
-    else if (shown.name == "confirm2") button = &confirm2, label = &confirm2Lable;
-    else if (shown.name == "cancel") button = &cancel, label = &cancelLable;
-    else if (shown.name == "btn_ok") button = &btn_ok, label = &lable_ok;
-    else if (shown.name == "btn_cancel") button = &btn_cancel, label = &lable_cancel;
-    else if (shown.name == "btn_copylink") button = &btn_copylink, label = &lable_copylink;
+    if (shown.name == "confirm")
+      button = &confirm, label = &confirmLable;
+    else if (shown.name == "confirm2")
+      button = &confirm2, label = &confirm2Lable;
+    else if (shown.name == "cancel")
+      button = &cancel, label = &cancelLable;
+    else if (shown.name == "btn_ok")
+      button = &btn_ok, label = &lable_ok;
+    else if (shown.name == "btn_cancel")
+      button = &btn_cancel, label = &lable_cancel;
+    else if (shown.name == "btn_copylink")
+      button = &btn_copylink, label = &lable_copylink;
     if (button == nullptr || !*button) {
       engine::Log::Warning("Abonormal: the dialog panel has no button \"" + shown.name + "\"");
       continue;

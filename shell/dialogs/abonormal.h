@@ -18,9 +18,15 @@
 namespace ZvFramework {
 
 enum class TextAnchor : int {
-  UpperLeft = 0, UpperCenter = 1, UpperRight = 2,
-  MiddleLeft = 3, MiddleCenter = 4, MiddleRight = 5,
-  LowerLeft = 6, LowerCenter = 7, LowerRight = 8,
+  UpperLeft = 0,
+  UpperCenter = 1,
+  UpperRight = 2,
+  MiddleLeft = 3,
+  MiddleCenter = 4,
+  MiddleRight = 5,
+  LowerLeft = 6,
+  LowerCenter = 7,
+  LowerRight = 8,
 };
 
 using Action = std::function<void()>;
@@ -28,7 +34,7 @@ using Action = std::function<void()>;
 class SecondTipView;
 
 struct DialogButton {
-  std::string name;     // child name of the button in the panel ("confirm2", "confirm", ...)
+  std::string name;  // child name of the button in the panel ("confirm2", "confirm", ...)
   std::string caption;
   bool closes = true;
   Action callback;
@@ -86,7 +92,8 @@ class Abonormal {
   static inline engine::Ref<engine::SceneObject> panel;
   static inline engine::Ref<engine::Button> confirm, confirm2, cancel, btn_ok, btn_cancel, btn_copylink;
   static inline engine::Ref<engine::Button> uploadLogBtnInAbnormalPanel;
-  static inline engine::Ref<engine::Text> confirmLable, confirm2Lable, cancelLable, lable_ok, lable_cancel, lable_copylink;
+  static inline engine::Ref<engine::Text> confirmLable, confirm2Lable, cancelLable, lable_ok, lable_cancel,
+      lable_copylink;
   static inline engine::Ref<engine::Text> content, titleLable;
 
   static constexpr const char* NoticeLayerPath = "AppMain/UIRoot/Canvas/FX_NOTICE";

@@ -22,26 +22,41 @@ Action DialogAction(const lua::Function& f) {
 
 void BindDialogClasses(lua::Vm& vm) {
   lua::Class<Abonormal>(vm, "ZvFramework.Abonormal", "Abonormal")
-      .StaticMethod("Show", [](const string& text, lua::Function confirm) {
-        Abonormal::Show(text, [confirm] { if (confirm) confirm.Call(); });
-      })
-      .StaticMethod("Show", [](const string& text, lua::Function confirm, lua::Function cancel, bool stay) {
-        Abonormal::Show(
-            text, [confirm] { if (confirm) confirm.Call(); },
-            cancel ? Action([cancel] { cancel.Call(); }) : Action(), stay);
-      })
-      .StaticMethod("Show", [](const string& text, lua::Function confirm, lua::Function cancel) {
-        Abonormal::Show(text, [confirm] { if (confirm) confirm.Call(); }, DialogAction(cancel));
-      })
-      .StaticMethod("ShowWithClose", [](const string& text, lua::Function confirm, bool confirmClose,
-                                        lua::Function cancel, bool cancelClose) {
-        Abonormal::ShowWithClose(text, DialogAction(confirm), confirmClose, DialogAction(cancel), cancelClose);
-      })
-      .StaticMethod("ShowAddCopyLink", [](const string& text, lua::Function confirm, bool confirmClose,
-                                          lua::Function cancel, bool cancelClose, lua::Function copy, bool copyClose) {
-        Abonormal::ShowAddCopyLink(text, DialogAction(confirm), confirmClose, DialogAction(cancel), cancelClose,
-                                   DialogAction(copy), copyClose);
-      })
+      .StaticMethod("Show",
+                    [](const string& text, lua::Function confirm) {
+                      Abonormal::Show(text, [confirm] {
+                        if (confirm) confirm.Call();
+                      });
+                    })
+      .StaticMethod("Show",
+                    [](const string& text, lua::Function confirm, lua::Function cancel, bool stay) {
+                      Abonormal::Show(
+                          text,
+                          [confirm] {
+                            if (confirm) confirm.Call();
+                          },
+                          cancel ? Action([cancel] { cancel.Call(); }) : Action(), stay);
+                    })
+      .StaticMethod("Show",
+                    [](const string& text, lua::Function confirm, lua::Function cancel) {
+                      Abonormal::Show(
+                          text,
+                          [confirm] {
+                            if (confirm) confirm.Call();
+                          },
+                          DialogAction(cancel));
+                    })
+      .StaticMethod(
+          "ShowWithClose",
+          [](const string& text, lua::Function confirm, bool confirmClose, lua::Function cancel, bool cancelClose) {
+            Abonormal::ShowWithClose(text, DialogAction(confirm), confirmClose, DialogAction(cancel), cancelClose);
+          })
+      .StaticMethod("ShowAddCopyLink",
+                    [](const string& text, lua::Function confirm, bool confirmClose, lua::Function cancel,
+                       bool cancelClose, lua::Function copy, bool copyClose) {
+                      Abonormal::ShowAddCopyLink(text, DialogAction(confirm), confirmClose, DialogAction(cancel),
+                                                 cancelClose, DialogAction(copy), copyClose);
+                    })
       .StaticMethod("SetTitle", &Abonormal::SetTitle)
       .StaticMethod("SetButtonName", &Abonormal::SetButtonName)
       .StaticMethod("SetTextAnchor", [](int anchor) { Abonormal::SetTextAnchor(static_cast<TextAnchor>(anchor)); })
@@ -61,20 +76,24 @@ void BindDialogClasses(lua::Vm& vm) {
       .Property("confirm2Label", [](SecondTipView& v) { return v.confirm2Label.Get(); })
       .Property("contentLabel", [](SecondTipView& v) { return v.contentLabel.Get(); })
       .Property("titleLabel", [](SecondTipView& v) { return v.titleLabel.Get(); })
-      .Property("anchor", [](SecondTipView& v) { return static_cast<int>(v.anchor); },
-                [](SecondTipView& v, int a) { v.anchor = static_cast<TextAnchor>(a); })
+      .Property(
+          "anchor", [](SecondTipView& v) { return static_cast<int>(v.anchor); },
+          [](SecondTipView& v, int a) { v.anchor = static_cast<TextAnchor>(a); })
       .Field("titleStr", &SecondTipView::titleStr)
       .Field("cancelStr", &SecondTipView::cancelStr)
       .Field("confirmStr", &SecondTipView::confirmStr)
       .Field("IsClose", &SecondTipView::IsClose)
-      .Property("showType", [](SecondTipView& v) { return static_cast<int>(v.showType); },
-                [](SecondTipView& v, int t) { v.showType = static_cast<SecondTipView::ShowType>(t); })
-      .Method("Show", [](SecondTipView& v, int type, const string& content, lua::Function callback) {
-        std::function<void(bool)> onAnswer;
-        if (callback) onAnswer = [callback](bool isConfirm) { callback.Call(isConfirm); };
-        v.Show(static_cast<SecondTipView::ShowType>(type), content, std::move(onAnswer));
-      })
-      .Method("UpdateBtns", [](SecondTipView& v, int type) { v.UpdateBtns(static_cast<SecondTipView::ShowType>(type)); })
+      .Property(
+          "showType", [](SecondTipView& v) { return static_cast<int>(v.showType); },
+          [](SecondTipView& v, int t) { v.showType = static_cast<SecondTipView::ShowType>(t); })
+      .Method("Show",
+              [](SecondTipView& v, int type, const string& content, lua::Function callback) {
+                std::function<void(bool)> onAnswer;
+                if (callback) onAnswer = [callback](bool isConfirm) { callback.Call(isConfirm); };
+                v.Show(static_cast<SecondTipView::ShowType>(type), content, std::move(onAnswer));
+              })
+      .Method("UpdateBtns",
+              [](SecondTipView& v, int type) { v.UpdateBtns(static_cast<SecondTipView::ShowType>(type)); })
       .Method("OnClickCallback", &SecondTipView::OnClickCallback)
       .Method("Close", &SecondTipView::Close);
 }

@@ -28,7 +28,8 @@ Request::Ptr DownloadData::CreateRequest(const std::string& host, const std::str
   }
   std::shared_ptr<DownloadData> self = weak_from_this().lock();
   if (!self) {
-    ZvFramework::LOG::Error("DownloadData::CreateRequest: the unit is not shared-owned; create it with std::make_shared");
+    ZvFramework::LOG::Error(
+        "DownloadData::CreateRequest: the unit is not shared-owned; create it with std::make_shared");
     return nullptr;
   }
   DownloadSize = 0;

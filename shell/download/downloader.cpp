@@ -47,9 +47,9 @@ void Downloader::Init() {
   const auto& names = m_config->FileNames;
   const auto& md5s = m_config->Md5s();
   if (md5s) {
-    ZvFramework::LOG::Assert(md5s->size() == names.size(), "文件个数与md5个数不一致. file count: " +
-                                                               std::to_string(names.size()) +
-                                                               " md5 count: " + std::to_string(md5s->size()));
+    ZvFramework::LOG::Assert(md5s->size() == names.size(),
+                             "文件个数与md5个数不一致. file count: " + std::to_string(names.size()) +
+                                 " md5 count: " + std::to_string(md5s->size()));
   }
   const bool withPositions = m_config->startPositions && m_config->endPositions;
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -172,9 +172,10 @@ void Downloader::StartNextRequest() {
     request->OnReceiveData.Add([life](const Request::Ptr&, const std::string&, std::int64_t size, const std::any&) {
       if (auto self = life.lock()) (*self)->OnReceiveData(size);
     });
-    request->OnSuccess.Add([life](const Request::Ptr& r, const std::string&, const Download::ByteArray&, const std::any&) {
-      if (auto self = life.lock()) (*self)->OnSuccess(r);
-    });
+    request->OnSuccess.Add(
+        [life](const Request::Ptr& r, const std::string&, const Download::ByteArray&, const std::any&) {
+          if (auto self = life.lock()) (*self)->OnSuccess(r);
+        });
     request->OnFailed.Add([life](const Request::Ptr& r, const std::string&, const std::string&, const std::any&) {
       if (auto self = life.lock()) (*self)->OnFailed(r);
     });

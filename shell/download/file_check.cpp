@@ -1,18 +1,19 @@
 #include "download/file_check.h"
 
-#include "crypto/crypto_error.h"
-#include "crypto/digest.h"
-
 #include <algorithm>
 #include <cctype>
+
+#include "crypto/crypto_error.h"
+#include "crypto/digest.h"
 
 namespace VuRaRu {
 
 namespace {
 
 bool InRange(const std::vector<std::uint8_t>& buffer, std::int64_t offset, std::int64_t count) {
-  return offset >= 0 && count >= 0 && static_cast<std::uint64_t>(offset) + static_cast<std::uint64_t>(count) <=
-                                          static_cast<std::uint64_t>(buffer.size());
+  return offset >= 0 && count >= 0 &&
+         static_cast<std::uint64_t>(offset) + static_cast<std::uint64_t>(count) <=
+             static_cast<std::uint64_t>(buffer.size());
 }
 
 bool EqualsIgnoreCase(const std::string& a, const std::string& b) {

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "formats/file_entity.h"
 #include "download/i_download_progress_sink.h"
 #include "engine/core/ref.h"
+#include "formats/file_entity.h"
 
 namespace Download {
 

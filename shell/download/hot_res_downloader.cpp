@@ -98,12 +98,15 @@ void HotResDownloader::InitDownload() {
   config->SetMD5(std::move(md5s));
   config->startPositions = std::move(starts);
   config->endPositions = std::move(ends);
-  config->OnFileComplete.Add([this](const std::string& fileName, const ByteArray& buff,
-                                    const std::shared_ptr<DownloadData>& data) { OnFileCompleteFun(fileName, buff, data); });
+  config->OnFileComplete.Add(
+      [this](const std::string& fileName, const ByteArray& buff, const std::shared_ptr<DownloadData>& data) {
+        OnFileCompleteFun(fileName, buff, data);
+      });
   config->OnComplete.Add([this](bool isSucces) { OnCompleteFun(isSucces); });
   config->OnProgress.Add([this](std::int64_t size) { OnProgressFun(size); });
-  config->OnFileError.Add([this](const std::string& url, const std::string& fileName, const std::string& reason,
-                                 const std::shared_ptr<DownloadData>& data) { OnFileErrorFun(url, fileName, reason, data); });
+  config->OnFileError.Add(
+      [this](const std::string& url, const std::string& fileName, const std::string& reason,
+             const std::shared_ptr<DownloadData>& data) { OnFileErrorFun(url, fileName, reason, data); });
   config->isMergeFile = ZvFramework::AppConst::downloadMergeFile == 1;
 
   if (m_progressSink) m_progressSink->OnDownloadBegin(m_allSize, archives);
@@ -128,8 +131,7 @@ void HotResDownloader::OnFileCompleteFun(const std::string&, const ByteArray& bu
   }
   std::int64_t offset = 0;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    const std::int64_t length =
-        static_cast<std::int64_t>((*ends)[i]) - static_cast<std::int64_t>((*starts)[i]) + 1;
+    const std::int64_t length = static_cast<std::int64_t>((*ends)[i]) - static_cast<std::int64_t>((*starts)[i]) + 1;
     if (length < 0 || offset + length > static_cast<std::int64_t>(buff->size())) {
       ZvFramework::LOG::Error("OnFileCompleteFun 写入失败: {0}", "the body ends before archive " + names[i]);
       return;
@@ -143,7 +145,7 @@ bool HotResDownloader::SaveToFile(const std::string& saveFileName, const std::ve
                                   std::int64_t startPos, std::int64_t count) {
   if (!ZvFramework::FileEntity::IsSafeFileName(saveFileName)) {
     ZvFramework::LOG::Error("写入失败: {0}", "refused the archive name \"" + saveFileName +
-                                                  "\": a name must be a relative path inside the zip directory");
+                                                 "\": a name must be a relative path inside the zip directory");
     return false;
   }
   if (startPos < 0 || count < 0 || startPos + count > static_cast<std::int64_t>(buff.size())) {
@@ -162,8 +164,8 @@ bool HotResDownloader::SaveToFile(const std::string& saveFileName, const std::ve
     ZvFramework::LOG::Error("写入失败: {0}", std::string(e.what()));
     return false;
   }
-  bool written = std::fwrite(buff.data() + startPos, 1, static_cast<std::size_t>(count), file) ==
-                 static_cast<std::size_t>(count);
+  bool written =
+      std::fwrite(buff.data() + startPos, 1, static_cast<std::size_t>(count), file) == static_cast<std::size_t>(count);
   int error = written ? 0 : errno;
   if (written && std::fflush(file) != 0) {
     written = false;
@@ -200,7 +202,8 @@ void HotResDownloader::UpdateProcess(std::int64_t size) {
   m_currentSize = size;
   float percent = m_allSize > 0 ? static_cast<float>(size) / static_cast<float>(m_allSize) : 1.0f;
   percent = std::clamp(percent, 0.0f, 1.0f);
-  const std::string description = engine::Format("{0}M/{1}M", ZvFramework::Util::ToByteUnitFormat(size / 10), m_allSizeStr);
+  const std::string description =
+      engine::Format("{0}M/{1}M", ZvFramework::Util::ToByteUnitFormat(size / 10), m_allSizeStr);
   if (m_progressSink) m_progressSink->OnDownloadProgress(percent, description);
 }
 

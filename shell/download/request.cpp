@@ -47,6 +47,8 @@ void Request::OnFailedProc(const std::string& reason) {
   }
 }
 
-void Request::OnReceiveDataProc(std::int64_t size) { OnReceiveData.Invoke(weak_from_this().lock(), m_filePath, size, m_userData); }
+void Request::OnReceiveDataProc(std::int64_t size) {
+  OnReceiveData.Invoke(weak_from_this().lock(), m_filePath, size, m_userData);
+}
 
 }  // namespace VuRaRu::Download

@@ -16,11 +16,11 @@ class FileEntity {
   std::string fileUrl;   // hot-update base URL + "/" + fileName
   std::string error;
   int64_t size = 0;
-  std::string md5;       // 32 lower-case hexadecimal digits
-  int32_t module = 0;    // module bits; 0 = base resources
-  std::string check;     // change marker: equal markers, equal content
-  uint32_t startPos = 0; // first byte in the concatenated data file
-  uint32_t endPos = 0;   // last byte (inclusive)
+  std::string md5;        // 32 lower-case hexadecimal digits
+  int32_t module = 0;     // module bits; 0 = base resources
+  std::string check;      // change marker: equal markers, equal content
+  uint32_t startPos = 0;  // first byte in the concatenated data file
+  uint32_t endPos = 0;    // last byte (inclusive)
 
   // Whether a manifest name stays inside the folder it is joined to: not empty, not absolute
   // (no leading slash or backslash, no drive letter) and without a ".." part. The names come

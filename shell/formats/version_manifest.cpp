@@ -95,7 +95,8 @@ std::vector<uint8_t> VersionManifest::Write(const std::vector<ManifestEntry>& en
 }
 
 ManifestEntry VersionManifest::EntryOf(const FileEntity& entity) {
-  return ManifestEntry{entity.fileName, entity.md5, entity.size, entity.check, entity.module, entity.startPos, entity.endPos};
+  return ManifestEntry{entity.fileName, entity.md5,      entity.size,  entity.check,
+                       entity.module,   entity.startPos, entity.endPos};
 }
 
 void VersionManifest::WriteFile(const std::string& path, const std::vector<ManifestEntry>& entries) {

@@ -18,7 +18,8 @@ void BindLocalizationClasses(lua::Vm& vm) {
       .Method("UpdateLanguageConfig", &LocalizationManager::UpdateLanguageConfig)
       .Method("GetRealCode", &LocalizationManager::GetRealCode)
       .Method("GetString", [](LocalizationManager& m, const string& key) { return m.GetString(key); })
-      .Method("GetString", [](LocalizationManager& m, const string& key, const string& arg) { return m.GetString(key, arg); });
+      .Method("GetString",
+              [](LocalizationManager& m, const string& key, const string& arg) { return m.GetString(key, arg); });
 }
 
 }  // namespace ZvFramework

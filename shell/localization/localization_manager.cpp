@@ -115,7 +115,8 @@ void LocalizationManager::UpdateLanguageConfig(const std::string& defaultCode_) 
 std::string LocalizationManager::GetRealCode() const {
   if (validCode.count(langCode)) return langCode;
   const auto dash = langCode.find('-');
-  if (dash != std::string::npos && dash > 0 && validCode.count(langCode.substr(0, dash))) return langCode.substr(0, dash);
+  if (dash != std::string::npos && dash > 0 && validCode.count(langCode.substr(0, dash)))
+    return langCode.substr(0, dash);
   return defaultCode;
 }
 

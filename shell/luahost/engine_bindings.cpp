@@ -1,7 +1,5 @@
 // The engine classes as the scripts see them.
 
-#include "luahost/luahost_bindings.h"
-
 #include "engine/assets/asset.h"
 #include "engine/assets/asset_bundle.h"
 #include "engine/scene/scene_object.h"
@@ -14,6 +12,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/toggle.h"
 #include "lua/class_builder.h"
+#include "luahost/luahost_bindings.h"
 
 namespace ZvFramework {
 
@@ -50,27 +49,32 @@ void BindSceneTypes(lua::Vm& vm) {
       // calls itself: go.transform:Find("a/b") and go:Find("a/b") are the same.
       .Property("transform", [](SceneObject& o) { return &o; })
       .Property("sceneObject", [](SceneObject& o) { return &o; })
-      .Property("parent", [](SceneObject& o) -> SceneObject* {
-        Transform* parent = o.transform().parent();
-        return parent != nullptr ? parent->sceneObject() : nullptr;
-      })
+      .Property("parent",
+                [](SceneObject& o) -> SceneObject* {
+                  Transform* parent = o.transform().parent();
+                  return parent != nullptr ? parent->sceneObject() : nullptr;
+                })
       .Property("childCount", [](SceneObject& o) { return o.transform().childCount(); })
-      .Method("GetChild", [](SceneObject& o, int i) -> SceneObject* {
-        Transform* child = o.transform().GetChild(i);
-        return child != nullptr ? child->sceneObject() : nullptr;
-      })
-      .Method("Find", [](SceneObject& o, const string& path) -> SceneObject* {
-        Transform* found = o.transform().Find(path);
-        return found != nullptr ? found->sceneObject() : nullptr;
-      })
+      .Method("GetChild",
+              [](SceneObject& o, int i) -> SceneObject* {
+                Transform* child = o.transform().GetChild(i);
+                return child != nullptr ? child->sceneObject() : nullptr;
+              })
+      .Method("Find",
+              [](SceneObject& o, const string& path) -> SceneObject* {
+                Transform* found = o.transform().Find(path);
+                return found != nullptr ? found->sceneObject() : nullptr;
+              })
       .Method("AddComponent", [](SceneObject& o, const string& type) { return o.AddComponent(type); })
       .Method("GetComponent", [](SceneObject& o, const string& type) { return ComponentNamed(o, type); })
-      .Method("SetParent", [](SceneObject& o, SceneObject* parent) {
-        o.transform().SetParent(parent != nullptr ? &parent->transform() : nullptr);
-      })
-      .Method("SetParent", [](SceneObject& o, SceneObject* parent, bool worldStays) {
-        o.transform().SetParent(parent != nullptr ? &parent->transform() : nullptr, worldStays);
-      })
+      .Method("SetParent",
+              [](SceneObject& o, SceneObject* parent) {
+                o.transform().SetParent(parent != nullptr ? &parent->transform() : nullptr);
+              })
+      .Method("SetParent",
+              [](SceneObject& o, SceneObject* parent, bool worldStays) {
+                o.transform().SetParent(parent != nullptr ? &parent->transform() : nullptr, worldStays);
+              })
       .Method("GetSiblingIndex", [](SceneObject& o) { return o.transform().GetSiblingIndex(); })
       .Method("SetSiblingIndex", [](SceneObject& o, int i) { o.transform().SetSiblingIndex(i); })
       .Method("SetAsLastSibling", [](SceneObject& o) { o.transform().SetAsLastSibling(); })
@@ -81,11 +85,10 @@ void BindSceneTypes(lua::Vm& vm) {
       .Property("enabled", &Component::enabled, [](Component& c, bool on) { c.SetEnabled(on); });
   lua::Class<Text>(vm, "Engine.UI.Text", "Text")
       .Base<Component>()
-      .Property("text", [](Text& t) { return t.text(); }, [](Text& t, const string& v) { t.SetText(v); });
+      .Property(
+          "text", [](Text& t) { return t.text(); }, [](Text& t, const string& v) { t.SetText(v); });
   lua::Class<Asset>(vm, "Engine.Asset", "Asset").Base<Object>().Property("bytes", &Asset::bytes);
-  lua::Class<TextAsset>(vm, "Engine.TextAsset", "TextAsset")
-      .Base<Asset>()
-      .Property("text", &TextAsset::text);
+  lua::Class<TextAsset>(vm, "Engine.TextAsset", "TextAsset").Base<Asset>().Property("text", &TextAsset::text);
   lua::Class<TemplateAsset>(vm, "Engine.TemplateAsset", "TemplateAsset")
       .Base<Asset>()
       .Method("Instantiate", [](TemplateAsset& t) { return t.Instantiate(); })
@@ -127,7 +130,8 @@ void BindUiTypes(lua::Vm& vm) {
       .Property("maxValue", &Slider::maxValue, &Slider::SetMaxValue);
   lua::Class<InputField>(vm, "Engine.UI.InputField", "InputField")
       .Base<Component>()
-      .Property("text", [](InputField& f) { return f.text(); }, [](InputField& f, const string& t) { f.SetText(t); });
+      .Property(
+          "text", [](InputField& f) { return f.text(); }, [](InputField& f, const string& t) { f.SetText(t); });
   lua::Class<ScrollRect>(vm, "Engine.UI.ScrollRect", "ScrollRect")
       .Base<Component>()
       .Property("normalizedPosition", &ScrollRect::normalizedPosition, &ScrollRect::SetNormalizedPosition);

@@ -32,7 +32,8 @@ T* GetOrAdd(engine::SceneObject* go) {
 }  // namespace
 
 void LuaBehaviour::ApplyFields(const nlohmann::json& fields) {
-  if (auto it = fields.find("luaScriptName"); it != fields.end() && it->is_string()) luaScriptName = it->get<std::string>();
+  if (auto it = fields.find("luaScriptName"); it != fields.end() && it->is_string())
+    luaScriptName = it->get<std::string>();
   if (auto it = fields.find("data"); it != fields.end() && it->is_string()) data = it->get<std::string>();
 }
 
@@ -178,7 +179,8 @@ void LuaBehaviour::AddBeginDrag(engine::SceneObject* go, const lua::Function& lu
   drag->SetBeginDrag(luafunc);
 }
 
-void LuaBehaviour::AddBeginDrag(engine::SceneObject* go, const lua::Function& luafunc, bool, engine::ScrollRect* scroll) {
+void LuaBehaviour::AddBeginDrag(engine::SceneObject* go, const lua::Function& luafunc, bool,
+                                engine::ScrollRect* scroll) {
   if (go == nullptr) return;
   AddBeginDrag(go, luafunc);
   go->GetComponent<DragBehaviour>()->SetMask(true, scroll);
@@ -344,7 +346,8 @@ void MyDrag::OnDrag(engine::PointerEventData& eventData) {
   fingerCurrentY = eventData.position.y;
   fingerSegmentX = fingerCurrentX - fingerBeginX;
   fingerSegmentY = fingerCurrentY - fingerBeginY;
-  if (fingerSegmentX * fingerSegmentX + fingerSegmentY * fingerSegmentY > fingerActionSensitivity * fingerActionSensitivity) {
+  if (fingerSegmentX * fingerSegmentX + fingerSegmentY * fingerSegmentY >
+      fingerActionSensitivity * fingerActionSensitivity) {
     fingerTouchState = state_add;
     if (func) func.Call(fingerSegmentX > 0);
   }

@@ -7,13 +7,13 @@
 #include <fstream>
 
 #include "core/app_const.h"
-#include "luahost/bundle_decoder.h"
 #include "crypto/cipher_keys.h"
 #include "crypto/crypto_util.h"
 #include "diag/zv_debug.h"
 #include "engine/core/log.h"
 #include "engine/runtime/application.h"
 #include "engine/text/composite_format.h"
+#include "luahost/bundle_decoder.h"
 #include "luahost/util.h"
 
 namespace ZvFramework {
@@ -105,7 +105,8 @@ std::optional<std::vector<uint8_t>> LuaFileUtils::ReadFile(const std::string& fi
 LuaLoader::LuaLoader() { beZip = AppConst::ZvLoadingTest ? false : AppConst::LuaBundleMode; }
 
 std::optional<std::vector<uint8_t>> LuaLoader::ReadFile(const std::string& fileName) {
-  const std::string lastComponent = fileName.substr(fileName.rfind('/') == std::string::npos ? 0 : fileName.rfind('/') + 1);
+  const std::string lastComponent =
+      fileName.substr(fileName.rfind('/') == std::string::npos ? 0 : fileName.rfind('/') + 1);
   return DecryptLuaBytes(LuaFileUtils::ReadFile(fileName), lastComponent);
 }
 

@@ -4,10 +4,10 @@
 #include <filesystem>
 
 #include "core/app_const.h"
-#include "diag/zv_startup.h"
 #include "diag/log.h"
 #include "diag/text_lines.h"
 #include "diag/zv_debug.h"
+#include "diag/zv_startup.h"
 #include "engine/core/log.h"
 #include "engine/core/main_thread_dispatcher.h"
 #include "engine/runtime/application.h"
@@ -211,7 +211,9 @@ lua::Function LuaManager::GetLuaFunction(const std::string& funcName, bool beLog
 
 bool LuaManager::DoFile(const std::string& filename) { return lua && lua->DoFile(filename); }
 
-bool LuaManager::IsLuaBundle(const std::string& bundleName) const { return loader && loader->ContainsBundle(bundleName); }
+bool LuaManager::IsLuaBundle(const std::string& bundleName) const {
+  return loader && loader->ContainsBundle(bundleName);
+}
 
 void LuaManager::LuaGC() {
   if (lua) lua->Collect();

@@ -22,8 +22,8 @@ using std::string;
 namespace {
 
 void BindBehaviours(lua::Vm& vm) {
-  using engine::SceneObject;
   using engine::Component;
+  using engine::SceneObject;
   using engine::ScrollRect;
   lua::Class<LuaBehaviour>(vm, "ZvFramework.LuaBehaviour", "LuaBehaviour")
       .Base<View>()
@@ -40,13 +40,15 @@ void BindBehaviours(lua::Vm& vm) {
       .Method("AddSliderChange", &LuaBehaviour::AddSliderChange)
       .Method("AddValueChange", &LuaBehaviour::AddValueChange)
       .Method("ClearValueChange", &LuaBehaviour::ClearValueChange)
-      .Method("AddDrag", static_cast<void (LuaBehaviour::*)(SceneObject*, const lua::Function&)>(&LuaBehaviour::AddDrag))
+      .Method("AddDrag",
+              static_cast<void (LuaBehaviour::*)(SceneObject*, const lua::Function&)>(&LuaBehaviour::AddDrag))
       .Method("AddDrag", static_cast<void (LuaBehaviour::*)(SceneObject*, const lua::Function&, const string&)>(
                              &LuaBehaviour::AddDrag))
       .Method("AddBeginDrag",
               static_cast<void (LuaBehaviour::*)(SceneObject*, const lua::Function&)>(&LuaBehaviour::AddBeginDrag))
-      .Method("AddBeginDrag", static_cast<void (LuaBehaviour::*)(SceneObject*, const lua::Function&, bool, ScrollRect*)>(
-                                  &LuaBehaviour::AddBeginDrag))
+      .Method("AddBeginDrag",
+              static_cast<void (LuaBehaviour::*)(SceneObject*, const lua::Function&, bool, ScrollRect*)>(
+                  &LuaBehaviour::AddBeginDrag))
       .Method("AddEndDrag", &LuaBehaviour::AddEndDrag)
       .Method("AddDrop", &LuaBehaviour::AddDrop)
       .StaticMethod("Get", &LuaBehaviour::Get);
@@ -76,7 +78,8 @@ void BindManagers(lua::Vm& vm) {
       .Base<Manager>()
       .Method("LoadAsset", [](ResourceManager& r, const string& p, const string& a) { return r.LoadAsset(p, a); })
       .Method("LoadPrefab", &ResourceManager::LoadPrefab)
-      .Method("LoadPrefab", [](ResourceManager& r, const string& p, const string& a) { return r.LoadPrefab(p, a, false); })
+      .Method("LoadPrefab",
+              [](ResourceManager& r, const string& p, const string& a) { return r.LoadPrefab(p, a, false); })
       .Method("LoadTexture", &ResourceManager::LoadTexture)
       .Method("LoadText", &ResourceManager::LoadText)
       .Method("LoadAudioClip", &ResourceManager::LoadAudioClip)
@@ -106,7 +109,8 @@ void BindManagers(lua::Vm& vm) {
   lua::Class<ObjectPoolManager>(vm, "ZvFramework.ObjectPoolManager", "ObjectPoolManager")
       .Base<Manager>()
       .Method("CreatePool",
-              [](ObjectPoolManager& m, const string& name, int32_t initSize, int32_t maxSize, engine::TemplateAsset* templ) {
+              [](ObjectPoolManager& m, const string& name, int32_t initSize, int32_t maxSize,
+                 engine::TemplateAsset* templ) {
                 return templ != nullptr ? m.CreatePool(name, initSize, maxSize, templ->templateObject()) : nullptr;
               })
       .Method("GetPool", &ObjectPoolManager::GetPool)
@@ -174,12 +178,10 @@ void BindUtil(lua::Vm& vm) {
       .StaticMethod("ClearMemory", &Util::ClearMemory)
       .StaticMethod("UnloadUnusedAssets", &Util::UnloadUnusedAssets)
       // Component classes by name: Util.Get(go, "a/b", "Button"), Util.Add(go, "Button").
-      .StaticMethod("Get", [](engine::SceneObject* go, const string& subnode, const string& type) {
-        return Util::Get(go, subnode, type);
-      })
-      .StaticMethod("Get", [](engine::Component* go, const string& subnode, const string& type) {
-        return Util::Get(go, subnode, type);
-      })
+      .StaticMethod("Get", [](engine::SceneObject* go, const string& subnode,
+                              const string& type) { return Util::Get(go, subnode, type); })
+      .StaticMethod("Get", [](engine::Component* go, const string& subnode,
+                              const string& type) { return Util::Get(go, subnode, type); })
       .StaticMethod("Add", [](engine::SceneObject* go, const string& type) { return Util::Add(go, type); })
       .StaticMethod("SetLayer", &Util::SetLayer)
       .StaticMethod("GetLayer", &Util::GetLayer)
@@ -188,9 +190,8 @@ void BindUtil(lua::Vm& vm) {
       .StaticMethod("SetGuideUI", &Util::SetGuideUI)
       .StaticMethod("SetSquareGuideUI", &Util::SetSquareGuideUI)
       .StaticMethod("AddFinshShade", &Util::AddFinshShade)
-      .StaticMethod("LoadAsset", [](engine::AssetBundle* bundle, const string& name) {
-        return Util::LoadAsset<engine::Asset>(bundle, name);
-      })
+      .StaticMethod("LoadAsset", [](engine::AssetBundle* bundle,
+                                    const string& name) { return Util::LoadAsset<engine::Asset>(bundle, name); })
       .StaticMethod("LoadPrefabAsset", &Util::LoadPrefabAsset)
       .StaticMethod("LoadTextureAsset", &Util::LoadTextureAsset)
       .StaticMethod("LoadAudioClipAsset", &Util::LoadAudioClipAsset)

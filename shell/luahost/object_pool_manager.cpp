@@ -6,8 +6,11 @@ namespace ZvFramework {
 
 SceneObjectPool::SceneObjectPool(std::string name, const engine::TemplateObject& templ, int32_t initSize,
                                  int32_t maximum, engine::Transform* root)
-    : poolName(std::move(name)), poolObjectTemplate(templ),
-      poolRoot(root != nullptr ? root->sceneObject() : nullptr), poolSize(initSize), maxSize(maximum) {
+    : poolName(std::move(name)),
+      poolObjectTemplate(templ),
+      poolRoot(root != nullptr ? root->sceneObject() : nullptr),
+      poolSize(initSize),
+      maxSize(maximum) {
   for (int32_t i = 0; i < poolSize; ++i) AddObjectToPool(NewObjectInstance());
 }
 
@@ -58,9 +61,11 @@ engine::Transform* ObjectPoolManager::PoolRoot() {
 }
 
 std::shared_ptr<SceneObjectPool> ObjectPoolManager::CreatePool(const std::string& poolName, int32_t initSize,
-                                                               int32_t maxSize, const engine::TemplateObject& poolTemplate) {
+                                                               int32_t maxSize,
+                                                               const engine::TemplateObject& poolTemplate) {
   auto pool = std::make_shared<SceneObjectPool>(poolName, poolTemplate, initSize, maxSize, PoolRoot());
-  if (auto it = m_SceneObjectPools.find(poolName); it != m_SceneObjectPools.end()) m_replaced.push_back(std::move(it->second));
+  if (auto it = m_SceneObjectPools.find(poolName); it != m_SceneObjectPools.end())
+    m_replaced.push_back(std::move(it->second));
   m_SceneObjectPools[poolName] = pool;
   return pool;
 }
@@ -77,7 +82,8 @@ engine::SceneObject* ObjectPoolManager::Get(const std::string& poolName) {
     return nullptr;
   }
   engine::SceneObject* go = pool->NextAvailableObject();
-  if (go == nullptr) engine::Log::Warning("No object available in pool. Consider setting fixedSize to false.: " + poolName);
+  if (go == nullptr)
+    engine::Log::Warning("No object available in pool. Consider setting fixedSize to false.: " + poolName);
   return go;
 }
 

@@ -5,11 +5,11 @@
 #include <filesystem>
 
 #include "core/app_const.h"
-#include "luahost/bundle_decoder.h"
 #include "diag/zv_debug.h"
 #include "engine/core/log.h"
 #include "engine/runtime/application.h"
 #include "engine/text/composite_format.h"
+#include "luahost/bundle_decoder.h"
 #include "luahost/util.h"
 
 namespace ZvFramework {
@@ -45,7 +45,8 @@ void ResourceManager::OpenManifest(const std::string& path) {
   for (const auto& asset : manifestBundle->GetAllAssetNames()) {
     if (manifestBundle->GetAssetType(asset) != engine::AssetType::Manifest) continue;
     std::string error;
-    manifest = engine::Ref<engine::AssetBundleManifest>(manifestBundle->LoadAsset<engine::AssetBundleManifest>(asset, &error));
+    manifest =
+        engine::Ref<engine::AssetBundleManifest>(manifestBundle->LoadAsset<engine::AssetBundleManifest>(asset, &error));
     if (!manifest) engine::Log::Error("UpdateMainifest e = " + error);
     return;
   }

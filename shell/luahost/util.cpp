@@ -352,8 +352,8 @@ void Util::OpenUrl(const std::string& strUrl) {
 
 bool Util::JumpMarketShop(const std::string& appPackage, const std::string& marketPackage) {
   if (engine::Application::isEditor()) return true;
-  engine::Log::Error("JumpMarketShop: no market application '" + marketPackage + "' on this player to open market://details?id=" +
-                     appPackage);
+  engine::Log::Error("JumpMarketShop: no market application '" + marketPackage +
+                     "' on this player to open market://details?id=" + appPackage);
   return false;
 }
 

@@ -255,7 +255,8 @@ class Util {
   static void SetSquareGuideUI(engine::SceneObject* go, engine::SceneObject* target, engine::SceneObject* canvas);
   // The shadow object "shade" under `parent` when it has one. Making a new shadow needs the fish
   // shade component, which this player does not have yet: that case logs so and returns null.
-  static engine::SceneObject* AddFinshShade(engine::Image* fish, engine::SceneObject* parent, float offset, float alpha);
+  static engine::SceneObject* AddFinshShade(engine::Image* fish, engine::SceneObject* parent, float offset,
+                                            float alpha);
 
   // Assets. LoadAsset logs "not find asset " + name and returns null when the bundle (null
   // counts as missing) has no asset of that name and type.
@@ -378,4 +379,3 @@ R Util::CallMethodRet(const std::string& module, const std::string& func, const 
 }
 
 }  // namespace ZvFramework
-

@@ -1,11 +1,11 @@
 // Util's assets, textures, QR codes, PNG files, video entry points and memory release.
 
-#include <stb/stb_image_write.h>
-
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <stdexcept>
+
+#include <stb/stb_image_write.h>
 
 #include "engine/assets/asset_bundle.h"
 #include "engine/assets/sprite.h"
@@ -52,7 +52,8 @@ void AppendBytes(void* context, void* data, int size) {
 std::vector<uint8_t> EncodePng(const engine::Texture2D& tex) {
   std::vector<uint8_t> png;
   if (tex.width() <= 0 || tex.height() <= 0) return png;
-  if (stbi_write_png_to_func(&AppendBytes, &png, tex.width(), tex.height(), 4, tex.pixels().data(), tex.width() * 4) == 0)
+  if (stbi_write_png_to_func(&AppendBytes, &png, tex.width(), tex.height(), 4, tex.pixels().data(), tex.width() * 4) ==
+      0)
     png.clear();
   return png;
 }
@@ -93,8 +94,7 @@ engine::Texture2D* Util::Url2QRCode(const std::string& url, int width, int heigh
   std::string error;
   auto texture = engine::QrCode::Encode(url, width, height, &error);
   if (!texture) {
-    engine::Log::Error("Url2QRCode: no " + std::to_string(width) + "x" + std::to_string(height) +
-                       " QR code: " + error);
+    engine::Log::Error("Url2QRCode: no " + std::to_string(width) + "x" + std::to_string(height) + " QR code: " + error);
     return nullptr;
   }
   return Keep(std::move(texture));
@@ -112,7 +112,8 @@ engine::Texture2D* Util::RotateTexture(engine::Texture2D* tex) {
     for (int x = 0; x < w; ++x) {
       const std::size_t from = (static_cast<std::size_t>(h - 1 - y) * w + x) * 4;
       const std::size_t to = (static_cast<std::size_t>(x) * h + y) * 4;
-      std::copy_n(source.begin() + static_cast<std::ptrdiff_t>(from), 4, target.begin() + static_cast<std::ptrdiff_t>(to));
+      std::copy_n(source.begin() + static_cast<std::ptrdiff_t>(from), 4,
+                  target.begin() + static_cast<std::ptrdiff_t>(to));
     }
   }
   return Keep(std::make_unique<engine::Texture2D>(tex->GetName(), std::vector<uint8_t>{}, h, w, std::move(target)));
@@ -209,8 +210,8 @@ void Util::VedioStop(engine::SceneObject* transform) {
 
 void Util::VideoLoopPointReached(engine::Component* player, const lua::Function& callback) {
   if (player == nullptr) return;
-  engine::Log::Warning("VideoLoopPointReached: this player has no video player; the callback of '" +
-                       player->GetName() + "' is never called");
+  engine::Log::Warning("VideoLoopPointReached: this player has no video player; the callback of '" + player->GetName() +
+                       "' is never called");
 }
 
 void Util::UnloadUnusedAssets() {

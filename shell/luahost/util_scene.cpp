@@ -162,8 +162,9 @@ engine::SceneObject* Util::AddFinshShade(engine::Image* fish, engine::SceneObjec
     if (child->GetName() == "shade") return child;
   }
   if (fish == nullptr) return nullptr;
-  engine::Log::Error("Util.AddFinshShade: the fish shade component does not exist in this player yet; no shadow is made for '" +
-                     fish->GetName() + "'");
+  engine::Log::Error(
+      "Util.AddFinshShade: the fish shade component does not exist in this player yet; no shadow is made for '" +
+      fish->GetName() + "'");
   return nullptr;
 }
 

@@ -69,9 +69,9 @@ class ByteBuffer {
   uint64_t TakeBigEndian(size_t count);
   void RequireMode(Mode mode, const char* operation) const;
 
-  std::vector<uint8_t> m_data;             // written bytes, or bytes given to read
+  std::vector<uint8_t> m_data;                          // written bytes, or bytes given to read
   std::shared_ptr<const std::vector<uint8_t>> m_block;  // a shared block being read
-  std::span<const uint8_t> m_read;         // read mode: the bytes being read
+  std::span<const uint8_t> m_read;                      // read mode: the bytes being read
   size_t m_position = 0;
   Mode m_mode = Mode::Write;
 };

@@ -1,12 +1,12 @@
 #include "net/framed_socket_client.h"
 
-#include <asio/completion_condition.hpp>
-#include <asio/write.hpp>
-
 #include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <span>
+
+#include <asio/completion_condition.hpp>
+#include <asio/write.hpp>
 
 #include "diag/zv_debug.h"
 #include "net/socket_support.h"
@@ -73,11 +73,11 @@ void FramedSocketClient::EndAttempt(std::function<void()> closeNow, bool wait) {
     return;
   }
   if (!RunAndWait(
-           [closeNow = std::move(closeNow)] {
-             closeNow();
-             return true;
-           },
-           CLOSE_WAIT))
+          [closeNow = std::move(closeNow)] {
+            closeNow();
+            return true;
+          },
+          CLOSE_WAIT))
     engine::Log::Warning("NetSocket.close: the socket thread did not close the socket within 1 s; it closes it later");
 }
 
@@ -111,9 +111,10 @@ void FramedSocketClient::BeginRead(const std::shared_ptr<Socket>& socket) {
   // A new read size takes effect here, between receives, never under a running one.
   const auto size = static_cast<size_t>(m_maxRead.load());
   if (byteBuffer.size() != size) byteBuffer.assign(size, 0);
-  socket->async_read_some(asio::buffer(byteBuffer), [self = shared_from_this(), socket](const std::error_code& error, size_t count) {
-    self->OnRead(socket, error, count);
-  });
+  socket->async_read_some(asio::buffer(byteBuffer),
+                          [self = shared_from_this(), socket](const std::error_code& error, size_t count) {
+                            self->OnRead(socket, error, count);
+                          });
 }
 
 void FramedSocketClient::OnRead(const std::shared_ptr<Socket>& socket, const std::error_code& error, size_t count) {
@@ -153,7 +154,8 @@ void FramedSocketClient::OnReceive(const uint8_t* bytes, size_t length) {
       }
       const std::span<const uint8_t> contents = memStream.Contents();
       if (!block) block = std::make_shared<std::vector<uint8_t>>(contents.begin(), contents.end());
-      messages.push_back(SocketEvent::Message(block, static_cast<size_t>(payload.data() - contents.data()), payload.size()));
+      messages.push_back(
+          SocketEvent::Message(block, static_cast<size_t>(payload.data() - contents.data()), payload.size()));
     });
   } catch (...) {
     m_sink->AddEvents(messages);
@@ -198,7 +200,9 @@ void FramedSocketClient::StartWrite(const std::shared_ptr<Socket>& socket) {
         if (m_waitingSends > 0) NoteProgress();
         return asio::transfer_all()(error, transferred);
       },
-      [self = shared_from_this(), socket, frame](const std::error_code& error, size_t) { self->OnWritten(socket, error); });
+      [self = shared_from_this(), socket, frame](const std::error_code& error, size_t) {
+        self->OnWritten(socket, error);
+      });
 }
 
 void FramedSocketClient::OnWritten(const std::shared_ptr<Socket>& socket, const std::error_code& error) {

@@ -7,10 +7,6 @@
 // socket thread without holding anything the socket thread needs. Each client keeps its own
 // connect and send paths and names the socket of its current connection.
 
-#include <asio/ip/tcp.hpp>
-#include <asio/post.hpp>
-#include <asio/strand.hpp>
-
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -23,6 +19,10 @@
 #include <system_error>
 #include <type_traits>
 #include <vector>
+
+#include <asio/ip/tcp.hpp>
+#include <asio/post.hpp>
+#include <asio/strand.hpp>
 
 #include "engine/core/log.h"
 #include "net/connection_phase.h"

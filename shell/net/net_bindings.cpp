@@ -26,7 +26,9 @@ void BindNetClasses(lua::Vm& vm) {
       .Method("SendBufferMessageSync", &NetworkManager::SendBufferMessageSync)
       .Method("IsConnected", &NetworkManager::IsConnected)
       .Method("Unload", &NetworkManager::Unload)
-      .StaticMethod("AddEvent", [](int32_t code, std::shared_ptr<ByteBuffer> data) { NetworkManager::AddEvent(code, std::move(data)); });
+      .StaticMethod("AddEvent", [](int32_t code, std::shared_ptr<ByteBuffer> data) {
+        NetworkManager::AddEvent(code, std::move(data));
+      });
 
   lua::Class<Protocal>(vm, "ZvFramework.Protocal", "Protocal")
       .Constant("Connect", Protocal::Connect)

@@ -1,10 +1,10 @@
 #include "net/network_client.h"
 
-#include <asio/connect.hpp>
-
 #include <chrono>
 #include <condition_variable>
 #include <exception>
+
+#include <asio/connect.hpp>
 
 #include "core/app_const.h"
 #include "diag/zv_debug.h"
@@ -83,7 +83,8 @@ void NetworkClient::ConnectServer(const std::string& host, int port) {
     const uint64_t attempt = m_phase.Begin(ConnectionPhase::Connecting);
     auto wait = std::make_shared<ConnectWait>();
     m_thread.Start();
-    Post([self = SharedAs<NetworkClient>(), attempt, endpoints, wait] { self->BeginConnect(attempt, endpoints, wait); });
+    Post(
+        [self = SharedAs<NetworkClient>(), attempt, endpoints, wait] { self->BeginConnect(attempt, endpoints, wait); });
 
     bool reported = false;
     {
@@ -103,7 +104,8 @@ void NetworkClient::ConnectServer(const std::string& host, int port) {
   }
 }
 
-void NetworkClient::BeginConnect(uint64_t attempt, const Endpoints& endpoints, const std::shared_ptr<ConnectWait>& wait) {
+void NetworkClient::BeginConnect(uint64_t attempt, const Endpoints& endpoints,
+                                 const std::shared_ptr<ConnectWait>& wait) {
   m_attempt = attempt;
   try {
     auto socket = std::make_shared<Socket>(m_thread.context());
@@ -125,8 +127,8 @@ void NetworkClient::BeginConnect(uint64_t attempt, const Endpoints& endpoints, c
   }
 }
 
-void NetworkClient::OnSocketConnect(const std::shared_ptr<Socket>& socket, uint64_t attempt, const std::error_code& error,
-                                    const std::shared_ptr<ConnectWait>& wait) {
+void NetworkClient::OnSocketConnect(const std::shared_ptr<Socket>& socket, uint64_t attempt,
+                                    const std::error_code& error, const std::shared_ptr<ConnectWait>& wait) {
   std::string failure;
   try {
     // The main thread may have ended the attempt already; its close follows.
@@ -171,7 +173,9 @@ void NetworkClient::SendMessageSync(const std::vector<uint8_t>& bytes) {
     engine::Log::Error("WriteMessage data is null or len <= 0");
     return;
   }
-  Post([self = SharedAs<NetworkClient>(), frame = std::move(frame)]() mutable { self->WriteMessage2(std::move(frame)); });
+  Post([self = SharedAs<NetworkClient>(), frame = std::move(frame)]() mutable {
+    self->WriteMessage2(std::move(frame));
+  });
 }
 
 void NetworkClient::WriteMessage2(std::vector<uint8_t> frame) {
@@ -230,8 +234,7 @@ void NetworkClient::CloseNow() {
     std::error_code closeError;
     m_socket->close(closeError);
     if (!error) error = closeError;
-    if (error && error != asio::error::not_connected)
-      engine::Log::Warning("NetSocket.close, exp: " + error.message());
+    if (error && error != asio::error::not_connected) engine::Log::Warning("NetSocket.close, exp: " + error.message());
   }
   m_socket.reset();
   m_connected = false;

@@ -118,7 +118,8 @@ bool NetworkManager::CallLuaFunc(SocketEvent pair) {
   // The handle goes inert when the Lua machine is rebuilt; it is then looked up again.
   if (!onSocketFun.IsValid()) onSocketFun = Util::GetFunction("Network.OnSocket", false);
   if (!onSocketFun.IsValid()) return true;
-  if (!pair.data && pair.block) pair.data = std::make_shared<ByteBuffer>(std::move(pair.block), pair.offset, pair.length);
+  if (!pair.data && pair.block)
+    pair.data = std::make_shared<ByteBuffer>(std::move(pair.block), pair.offset, pair.length);
   return onSocketFun.Call(pair.code, pair.data);
 }
 
@@ -130,7 +131,8 @@ void NetworkManager::OnFrame() {
     if (!m_events->TakeAll(mMainThreadEvents)) return;
   } else {
     // Held back by a handler error: those go first, then what arrived since.
-    mMainThreadEvents.erase(mMainThreadEvents.begin(), mMainThreadEvents.begin() + static_cast<std::ptrdiff_t>(mMainThreadNext));
+    mMainThreadEvents.erase(mMainThreadEvents.begin(),
+                            mMainThreadEvents.begin() + static_cast<std::ptrdiff_t>(mMainThreadNext));
     mMainThreadNext = 0;
     m_events->TakeAll(mMainThreadEvents);
   }

@@ -1,9 +1,9 @@
 #include "net/socket_client.h"
 
-#include <asio/connect.hpp>
-
 #include <chrono>
 #include <exception>
+
+#include <asio/connect.hpp>
 
 #include "core/app_const.h"
 #include "engine/core/log.h"
@@ -92,11 +92,10 @@ void SocketClient::BeginConnect(uint64_t attempt, const Endpoints& endpoints) {
     socket->set_option(asio::ip::tcp::no_delay(true));
     client = socket;
     m_connected = false;
-    asio::async_connect(*socket, SocketSupport::SameFamilyAsFirst(endpoints),
-                        [self = SharedAs<SocketClient>(), socket, attempt](const std::error_code& error,
-                                                                           const asio::ip::tcp::endpoint&) {
-                          self->OnConnect(socket, attempt, error);
-                        });
+    asio::async_connect(
+        *socket, SocketSupport::SameFamilyAsFirst(endpoints),
+        [self = SharedAs<SocketClient>(), socket, attempt](
+            const std::error_code& error, const asio::ip::tcp::endpoint&) { self->OnConnect(socket, attempt, error); });
   } catch (const std::exception& error) {
     CloseNow();
     engine::Log::Error(std::string("ConnectServer") + error.what());
@@ -174,7 +173,8 @@ bool SocketClient::IsConnected() {
   if (m_phase.Current() != ConnectionPhase::Connected) return false;
   const std::optional<bool> writable = RunAndWait(
       [self = SharedAs<SocketClient>()] {
-        return self->client && self->m_connected && SocketSupport::PollWritable(*self->client, std::chrono::milliseconds(1));
+        return self->client && self->m_connected &&
+               SocketSupport::PollWritable(*self->client, std::chrono::milliseconds(1));
       },
       SOCKET_TIMEOUT);
   return writable.value_or(false);

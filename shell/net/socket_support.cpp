@@ -1,12 +1,12 @@
 #include "net/socket_support.h"
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-
 #include <cerrno>
 #include <ctime>
 #include <stdexcept>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 
 namespace ZvFramework::SocketSupport {
 

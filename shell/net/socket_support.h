@@ -2,14 +2,14 @@
 // Small pieces both game-server clients use: name resolution, socket options that Asio does not
 // wrap, a blocking send with a time-out, and the time stamp of the disconnect warning.
 
-#include <asio/io_context.hpp>
-#include <asio/ip/tcp.hpp>
-
 #include <chrono>
 #include <span>
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
 
 namespace ZvFramework::SocketSupport {
 

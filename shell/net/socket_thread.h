@@ -4,11 +4,11 @@
 // sockets. It starts with the first connect and is joined by Stop (the network manager stops
 // it when it is destroyed, so no thread outlives the shell).
 
-#include <asio/executor_work_guard.hpp>
-#include <asio/io_context.hpp>
-
 #include <optional>
 #include <thread>
+
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
 
 namespace ZvFramework {
 

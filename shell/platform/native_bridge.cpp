@@ -1,16 +1,16 @@
 #include "platform/native_bridge.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <stdexcept>
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "core/app_const.h"
 #include "diag/zv_debug.h"
@@ -106,7 +106,8 @@ void NativeBridge::ApplySettings() {
   const std::string qq = m_sdk.Setting("QQApiHost", "https://graph.qq.com");
   UrlWechatGetToken = wechat + "/sns/oauth2/access_token?appid={0}&secret={1}&code={2}&grant_type=authorization_code";
   UrlWechatGetInfo = wechat + "/sns/userinfo?access_token={0}&openid={1}";
-  UrlQQGetToken = qq + "/oauth2.0/token?grant_type=authorization_code&client_id={0}&client_secret={1}&code={2}&redirect_uri={3}";
+  UrlQQGetToken =
+      qq + "/oauth2.0/token?grant_type=authorization_code&client_id={0}&client_secret={1}&code={2}&redirect_uri={3}";
   UrlQQGetUnionId = qq + "/oauth2.0/me?access_token={0}&unionid=1";
   UrlQQRedirect = m_sdk.Setting("QQRedirectHost") + "/thirdparty/qq/callback.do";
 }
@@ -318,7 +319,8 @@ engine::Routine NativeBridge::IEGetToken(std::string url) {
     const nlohmann::json token = nlohmann::json::parse(answer, nullptr, false);
     if (!token.is_object() || !token.contains("access_token") || !token["access_token"].is_string()) co_return;
     const std::string accessToken = token["access_token"].get<std::string>();
-    const std::string openid = token.contains("openid") && token["openid"].is_string() ? token["openid"].get<std::string>() : "";
+    const std::string openid =
+        token.contains("openid") && token["openid"].is_string() ? token["openid"].get<std::string>() : "";
     loginJson["access_token"] = accessToken;
     loginJson["platform"] = "weixin";
     next = engine::Format(UrlWechatGetInfo, Escape(accessToken), Escape(openid));
@@ -358,7 +360,9 @@ engine::Routine NativeBridge::IEGetUnionId(std::string url) {
 
 // Messages of the SDK.
 
-void NativeBridge::OnLoginCallback(const std::string& result) { Util::CallMethod("BridgeSDK", "LoginCallback", result); }
+void NativeBridge::OnLoginCallback(const std::string& result) {
+  Util::CallMethod("BridgeSDK", "LoginCallback", result);
+}
 
 void NativeBridge::OnPayCallBack(const std::string& result) {
   ZvGame::ZvDebug::Log(kNative, "OnPayCallBack,result=" + result);
@@ -377,12 +381,18 @@ void NativeBridge::OnShareCallBack(const std::string& result) {
   Util::CallMethod("BridgeSDK", "ShareCallback", share.dump());
 }
 
-void NativeBridge::OnCommonCallback(const std::string& result) { Util::CallMethod("BridgeSDK", "CommonCallback", result); }
+void NativeBridge::OnCommonCallback(const std::string& result) {
+  Util::CallMethod("BridgeSDK", "CommonCallback", result);
+}
 void NativeBridge::OnSelectImageCallBack(const std::string& result) {
   Util::CallMethod("BridgeSDK", "SelectImageCallBack", result);
 }
-void NativeBridge::OnGetIDFACallback(const std::string& result) { Util::CallMethod("BridgeSDK", "IDFACallback", result); }
-void NativeBridge::GAME_MIIT_CALL_BACK(const std::string& _result) { Util::CallMethod("BridgeSDK", "MIIT_Callback", _result); }
+void NativeBridge::OnGetIDFACallback(const std::string& result) {
+  Util::CallMethod("BridgeSDK", "IDFACallback", result);
+}
+void NativeBridge::GAME_MIIT_CALL_BACK(const std::string& _result) {
+  Util::CallMethod("BridgeSDK", "MIIT_Callback", _result);
+}
 void NativeBridge::OnExitCallBack(const std::string&) { engine::Application::Quit(); }
 
 bool NativeBridge::ReceiveMessage(const std::string& method, const std::string& text) {

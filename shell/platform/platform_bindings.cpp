@@ -25,8 +25,9 @@ void BindPlatformClasses(lua::Vm& vm) {
       .StaticProperty("TYPE_HOT_UPDATE_SUCCESS", &WebPost::TYPE_HOT_UPDATE_SUCCESS)
       .StaticProperty("TYPE_HOT_UPDATE_FAILED", &WebPost::TYPE_HOT_UPDATE_FAILED)
       .StaticMethod("PostDot", [](const string& msg) { WebPost::Instance().PostDot(msg); })
-      .StaticProperty("AccountId", [] { return WebPost::Instance().AccountId; },
-                      [](const string& id) { WebPost::Instance().AccountId = id; })
+      .StaticProperty(
+          "AccountId", [] { return WebPost::Instance().AccountId; },
+          [](const string& id) { WebPost::Instance().AccountId = id; })
       .StaticProperty("TYPE_LOADING_COMMON_DOT", &WebPost::TYPE_LOADING_COMMON_DOT)
       .StaticProperty("TYPE_LOADING_CASH_DOT", &WebPost::TYPE_LOADING_CASH_DOT)
       .Field("AccountId", &WebPost::AccountId)
@@ -34,9 +35,10 @@ void BindPlatformClasses(lua::Vm& vm) {
       .Field("customDeviceId", &WebPost::customDeviceId)
       .Field("GAID", &WebPost::GAID)
       // The scripts only read the main thread's id: a number derived from the native id.
-      .Property("MainThreadId", [](const WebPost& w) {
-        return static_cast<int32_t>(std::hash<std::thread::id>{}(w.MainThreadId) & 0x7FFFFFFF);
-      })
+      .Property("MainThreadId",
+                [](const WebPost& w) {
+                  return static_cast<int32_t>(std::hash<std::thread::id>{}(w.MainThreadId) & 0x7FFFFFFF);
+                })
       .Method("Init", &WebPost::Init)
       .Method("PostDot", &WebPost::PostDot)
       .Method("GameDotLoading", &WebPost::GameDotLoading)
@@ -47,12 +49,14 @@ void BindPlatformClasses(lua::Vm& vm) {
       .Method("CommonPost", &WebPost::CommonPost)
       .Method("SendServerEvent", &WebPost::SendServerEvent)
       // The blocks reach the scripts as JSON text.
-      .Method("GetCommonParams", [](WebPost& w) {
-        return w.GetCommonParams().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-      })
-      .Method("GetUploadFileParams", [](WebPost& w) {
-        return w.GetUploadFileParams().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-      })
+      .Method("GetCommonParams",
+              [](WebPost& w) {
+                return w.GetCommonParams().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+              })
+      .Method("GetUploadFileParams",
+              [](WebPost& w) {
+                return w.GetUploadFileParams().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+              })
       .Method("GetCustomDeviceId", &WebPost::GetCustomDeviceId)
       .Method("getSubChannel", &WebPost::getSubChannel)
       .Method("GetOrGenGAID_CS", &WebPost::GetOrGenGAID_CS)
@@ -68,10 +72,12 @@ void BindPlatformClasses(lua::Vm& vm) {
       .StaticProperty("IsAnalyticsOK", [] { return NativeBridge::IsAnalyticsOK(); })
       .StaticMethod("VersionString2Int", &NativeBridge::VersionString2Int)
       .StaticMethod("GetIpList", &NativeBridge::GetIpList)
-      .Property("currType", [](NativeBridge& b) { return static_cast<int>(b.currType); },
-                [](NativeBridge& b, int t) { b.currType = static_cast<WebLoginType>(t); })
-      .Property("Browserobj", [](NativeBridge& b) { return b.Browserobj.Get(); },
-                [](NativeBridge& b, engine::SceneObject* go) { b.Browserobj = engine::Ref<engine::SceneObject>(go); })
+      .Property(
+          "currType", [](NativeBridge& b) { return static_cast<int>(b.currType); },
+          [](NativeBridge& b, int t) { b.currType = static_cast<WebLoginType>(t); })
+      .Property(
+          "Browserobj", [](NativeBridge& b) { return b.Browserobj.Get(); },
+          [](NativeBridge& b, engine::SceneObject* go) { b.Browserobj = engine::Ref<engine::SceneObject>(go); })
       .Method("NativeCall", &NativeBridge::NativeCall)
       .Method("NativeCallNoArgs", &NativeBridge::NativeCallNoArgs)
       .Method("NativeCall_Int_Method", &NativeBridge::NativeCall_Int_Method)

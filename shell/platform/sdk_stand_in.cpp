@@ -64,7 +64,8 @@ std::string SdkStandIn::Call(const std::string& method, const std::vector<std::s
   }
   const nlohmann::json& entry = m_table[method];
   if (!entry.is_object()) return AsText(entry);
-  if (auto it = entry.find("error"); it != entry.end()) throw std::runtime_error("platform SDK " + method + ": " + AsText(*it));
+  if (auto it = entry.find("error"); it != entry.end())
+    throw std::runtime_error("platform SDK " + method + ": " + AsText(*it));
   Queue(entry, frame);
   if (auto it = entry.find("callbacks"); it != entry.end() && it->is_array())
     for (const auto& message : *it) Queue(message, frame);

@@ -278,8 +278,8 @@ void WebPost::CommonPost(const std::string& url, const std::string& cmd, const s
       url, engine::HTTPMethods::Post,
       [url, cmd, onComplete](engine::HttpRequest& done, engine::HttpResponse* response) {
         const Verdict verdict = Judge(url, done, response);
-        const bool success =
-            verdict.answered && AcceptsReply(verdict.body, "parse json error" + cmd, "打点失败: code = {0}; cmd = {1};", cmd);
+        const bool success = verdict.answered && AcceptsReply(verdict.body, "parse json error" + cmd,
+                                                              "打点失败: code = {0}; cmd = {1};", cmd);
         if (onComplete) onComplete(success);
       });
   request->AddField("cmd", cmd);
@@ -295,7 +295,8 @@ void WebPost::UploadFile(const std::string& url, const std::string& cmd, const s
       [url, cmd, onComplete](engine::HttpRequest& done, engine::HttpResponse* response) {
         const Verdict verdict = Judge(url, done, response);
         if (verdict.answered) LOG::Log("WebPost result " + verdict.body);
-        const bool success = verdict.answered && AcceptsReply(verdict.body, "解析失败", "打点失败: code = {0}; cmd = {1}", cmd);
+        const bool success =
+            verdict.answered && AcceptsReply(verdict.body, "解析失败", "打点失败: code = {0}; cmd = {1}", cmd);
         if (onComplete) onComplete(success);
       });
   request->AddField("cmd", cmd);

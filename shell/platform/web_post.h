@@ -58,8 +58,8 @@ class WebPost {
   void GameDotLoading(int32_t step, const std::string& msg, Callback onComplete);
   void GameDotCashLog(const std::string& log, Callback onComplete);
   void GameDotUploadLogFile(Callback onComplete);
-  void UploadFile(const std::string& url, const std::string& cmd, const std::string& param,
-                  std::vector<uint8_t> bytes, Callback onComplete);
+  void UploadFile(const std::string& url, const std::string& cmd, const std::string& param, std::vector<uint8_t> bytes,
+                  Callback onComplete);
   void CommonPost(const std::string& url, const std::string& cmd, const std::string& param, Callback onComplete);
   void SendServerEvent(const std::string& eventType);
 

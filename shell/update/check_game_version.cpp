@@ -5,17 +5,17 @@
 
 #include "core/app_const.h"
 #include "core/facade.h"
-#include "localization/localization_manager.h"
 #include "core/manager_name.h"
 #include "crypto/des_encrypt.h"
-#include "dialogs/abonormal.h"
 #include "diag/log.h"
 #include "diag/zv_debug.h"
+#include "dialogs/abonormal.h"
 #include "engine/core/log.h"
 #include "engine/runtime/application.h"
 #include "engine/storage/stored_settings.h"
 #include "engine/text/composite_format.h"
 #include "engine/web/http_client.h"
+#include "localization/localization_manager.h"
 #include "luahost/util.h"
 #include "platform/web_post.h"
 #include "update/loading_stage.h"
@@ -94,13 +94,17 @@ std::string LanguageCode() {
 
 std::string CheckGameVersion::PlatformDirectory() {
   switch (engine::Application::platform()) {
-    case engine::RuntimePlatform::Android: return "Android";
+    case engine::RuntimePlatform::Android:
+      return "Android";
     case engine::RuntimePlatform::IPhonePlayer:
     case engine::RuntimePlatform::OSXPlayer:
-    case engine::RuntimePlatform::OSXEditor: return "iOS";
+    case engine::RuntimePlatform::OSXEditor:
+      return "iOS";
     case engine::RuntimePlatform::WindowsPlayer:
-    case engine::RuntimePlatform::WindowsEditor: return "Windows";
-    case engine::RuntimePlatform::LinuxPlayer: return "Linux";
+    case engine::RuntimePlatform::WindowsEditor:
+      return "Windows";
+    case engine::RuntimePlatform::LinuxPlayer:
+      return "Linux";
   }
   return "Linux";
 }
@@ -112,8 +116,9 @@ int CheckGameVersion::GetResponseCode(const engine::HttpResponse* response) {
 void CheckGameVersion::RequestUpdateUrl() {
   std::shared_ptr<CheckGameVersion> self = weak_from_this().lock();
   if (!self) {
-    engine::Log::Error("CheckGameVersion.RequestUpdateUrl: create the check with CheckGameVersion::Create(); "
-                       "its request and dialogs keep it alive through a shared_ptr");
+    engine::Log::Error(
+        "CheckGameVersion.RequestUpdateUrl: create the check with CheckGameVersion::Create(); "
+        "its request and dialogs keep it alive through a shared_ptr");
     return;
   }
   LogAndDot("访问UpdateUrl = " + AppConst::UpdateUrl);
@@ -138,8 +143,9 @@ void CheckGameVersion::HandleReply(engine::HttpRequest& request, engine::HttpRes
   auto self = shared_from_this();
   const int status = GetResponseCode(response);
   if (request.state() != engine::HTTPRequestStates::Finished || (status != 200 && status != 304)) {
-    Abonormal::Show(engine::Format("Error({0}): Network connection failed", ERROR_NETWORK),
-                    [self] { self->RequestUpdateUrl(); }, Quit);
+    Abonormal::Show(
+        engine::Format("Error({0}): Network connection failed", ERROR_NETWORK), [self] { self->RequestUpdateUrl(); },
+        Quit);
     // The retry goes to the next endpoint, whatever the player answers.
     const std::string failedUrl = AppConst::UpdateUrl;
     AppConst::NextUpdateUrl();
@@ -166,8 +172,9 @@ void CheckGameVersion::HandleReply(engine::HttpRequest& request, engine::HttpRes
       ZvFramework::LOG::Error(engine::Format("json parse error {0}", std::string(e.what())));
       ZvDebug::Log("AppConst.UpdateUrl==" + AppConst::UpdateUrl);
       WebPost::Instance().PostDot("Error(1001) 更新检查失败，重试");
-      Abonormal::Show(engine::Format("Error({0}): Data format invalid", ERROR_DATA_INVALID),
-                      [self] { self->RequestUpdateUrl(); }, Quit);
+      Abonormal::Show(
+          engine::Format("Error({0}): Data format invalid", ERROR_DATA_INVALID), [self] { self->RequestUpdateUrl(); },
+          Quit);
     }
   }
   request.Abort();  // no effect once finished; the client drops the request after this call
@@ -195,7 +202,8 @@ void CheckGameVersion::CheckUpdate(const json& data) {
   if (data.contains("clientIp")) AppConst::clientIp = Optional(data, "clientIp");
   if (const auto v = Optional(data, "down_type"); !v.empty())
     AppConst::UseDownloadType = static_cast<ZvFramework::DownloadType>(Parse<int32_t>(v, "down_type"));
-  if (const auto v = Optional(data, "down_merge"); !v.empty()) AppConst::downloadMergeFile = Parse<int32_t>(v, "down_merge");
+  if (const auto v = Optional(data, "down_merge"); !v.empty())
+    AppConst::downloadMergeFile = Parse<int32_t>(v, "down_merge");
   if (const auto v = Optional(data, "store_type"); !v.empty()) AppConst::ZvStoreType = Parse<int32_t>(v, "store_type");
   if (const auto v = Optional(data, "enable_install_apk"); !v.empty())
     AppConst::EnableInstallApk = Parse<int32_t>(v, "enable_install_apk") == 1;
@@ -231,7 +239,8 @@ void CheckGameVersion::OfferPackageUpdate(const json& data, const std::string& u
     text += "\n\n<size=30>Bạn đang sử dụng giao thông di động</size>";
   Abonormal::SetTitle("Cập nhật phiên bản");
   Abonormal::SetButtonName(forceUpdate ? "hủy" : "bỏ qua", "cập nhật");
-  const bool install = engine::Application::platform() == engine::RuntimePlatform::Android && AppConst::EnableInstallApk;
+  const bool install =
+      engine::Application::platform() == engine::RuntimePlatform::Android && AppConst::EnableInstallApk;
 
   auto self = shared_from_this();
   if (AppConst::ZvSubChannel == "web" || AppConst::ZvSubChannel == "web-agent") {
@@ -281,8 +290,10 @@ void CheckGameVersion::OfferPackageUpdate(const json& data, const std::string& u
 }
 
 void CheckGameVersion::DownloadApk(const std::string& url) {
-  engine::Log::Error("CheckGameVersion.DownloadApk: the in-app package download is not built in this player; "
-                     "install the new package from " + url + " by hand");
+  engine::Log::Error(
+      "CheckGameVersion.DownloadApk: the in-app package download is not built in this player; "
+      "install the new package from " +
+      url + " by hand");
 }
 
 void CheckGameVersion::OnTaskCompelete(bool isHotres, bool isSucces) {

@@ -2,32 +2,31 @@
 // extraction, and the new local manifest. Runs after the version check chose a base address,
 // as one frame routine on AppMain; a failed step offers to check again from the version number.
 
-#include "update/check_game_version.h"
-
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "core/app_const.h"
 #include "core/facade.h"
-#include "localization/localization_manager.h"
 #include "core/manager_name.h"
-#include "diag/zv_startup.h"
-#include "dialogs/abonormal.h"
 #include "diag/log.h"
 #include "diag/zv_debug.h"
 #include "diag/zv_io.h"
+#include "diag/zv_startup.h"
+#include "dialogs/abonormal.h"
+#include "dialogs/dialog_answer.h"
 #include "download/downloader.h"
 #include "download/hot_res_download_attempt.h"
 #include "engine/core/log.h"
 #include "engine/runtime/application.h"
 #include "engine/text/composite_format.h"
 #include "engine/web/http_client.h"
+#include "localization/localization_manager.h"
 #include "luahost/resource_manager.h"
 #include "luahost/util.h"
 #include "platform/web_post.h"
+#include "update/check_game_version.h"
 #include "update/decompress_task.h"
-#include "dialogs/dialog_answer.h"
 #include "update/get_update_files_task.h"
 #include "update/loading_progress_sink.h"
 #include "update/loading_stage.h"
@@ -127,7 +126,8 @@ engine::Routine DownloadVerifyExtract(std::shared_ptr<GetUpdateFilesTask> filesT
     auto verify = std::make_shared<ZvFramework::VerifyCompressFilesTask>(filesTask->updateFiles);
     co_await verify->Run();
     if (!verify->verify) {
-      failure = RetryOffer{"Lỗi kiểm tra dữ liệu, xin tải lại lần nữa", "verify fail, retry", "验证zip的md5失败,用户选择退出"};
+      failure = RetryOffer{"Lỗi kiểm tra dữ liệu, xin tải lại lần nữa", "verify fail, retry",
+                           "验证zip的md5失败,用户选择退出"};
       co_return;
     }
   } else {
@@ -157,8 +157,9 @@ void CheckGameVersion::StartHotRes(const std::string& url) {
 void CheckGameVersion::CheckHotRes() {
   engine::Component* root = Root();
   if (root == nullptr) {
-    engine::Log::Error("CheckGameVersion.CheckHotRes: the resource update runs as a frame routine on AppMain; "
-                       "start it once AppMain exists");
+    engine::Log::Error(
+        "CheckGameVersion.CheckHotRes: the resource update runs as a frame routine on AppMain; "
+        "start it once AppMain exists");
     return;
   }
   root->StartRoutine(HotResUpdate());

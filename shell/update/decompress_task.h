@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "update/base_enumerator.h"
 #include "formats/file_entity.h"
+#include "update/base_enumerator.h"
 
 namespace ZvFramework {
 

@@ -36,8 +36,8 @@ bool IsFile(const std::string& path) {
 
 Gen3DownloadListTask::Gen3DownloadListTask(std::vector<uint8_t> version, std::string url, std::string dataZipPath,
                                            std::string dataABPath, std::vector<FileEntityPtr> listUpdateFiles,
-                                           std::vector<FileEntityPtr> listUncompressFiles,
-                                           FileEntityMap localEntityDic, FileEntityMap remoteEntityDic)
+                                           std::vector<FileEntityPtr> listUncompressFiles, FileEntityMap localEntityDic,
+                                           FileEntityMap remoteEntityDic)
     : _version(std::move(version)),
       _url(std::move(url)),
       _dataZipPath(std::move(dataZipPath)),

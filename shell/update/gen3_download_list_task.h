@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "update/base_enumerator.h"
 #include "formats/file_entity.h"
 #include "formats/file_entity_map.h"
+#include "update/base_enumerator.h"
 
 namespace ZvFramework {
 

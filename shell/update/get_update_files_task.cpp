@@ -6,20 +6,20 @@
 #include <string_view>
 
 #include "core/app_const.h"
-#include "diag/zv_startup.h"
-#include "dialogs/abonormal.h"
 #include "diag/log.h"
 #include "diag/zv_debug.h"
 #include "diag/zv_io.h"
+#include "diag/zv_startup.h"
+#include "dialogs/abonormal.h"
 #include "engine/runtime/application.h"
 #include "engine/storage/atomic_file.h"
 #include "engine/storage/secure_store.h"
 #include "engine/text/composite_format.h"
 #include "engine/web/web_request.h"
+#include "formats/version_manifest.h"
 #include "luahost/util.h"
 #include "update/gen3_download_list_task.h"
 #include "update/update_manager.h"
-#include "formats/version_manifest.h"
 
 namespace ZvFramework {
 
@@ -145,9 +145,8 @@ engine::Routine GetUpdateFilesTask::DoTask() {
     UpdateManager::Instance().SetLocalVersion(local);
 
     ZvStartup::Inst().Stage("生成3列表开始。必须要下，非必须下载，解压。", true);
-    lists = std::make_shared<Gen3DownloadListTask>(version, url, dataZipPath, dataPath.string(),
-                                                   std::move(updateFiles), std::move(needUncompressFiles),
-                                                   std::move(local), std::move(remote));
+    lists = std::make_shared<Gen3DownloadListTask>(version, url, dataZipPath, dataPath.string(), std::move(updateFiles),
+                                                   std::move(needUncompressFiles), std::move(local), std::move(remote));
     updateFiles.clear();
     needUncompressFiles.clear();
   } catch (const std::exception& e) {

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "engine/core/event.h"
-#include "update/base_enumerator.h"
 #include "formats/file_entity.h"
+#include "update/base_enumerator.h"
 
 namespace ZvFramework {
 
@@ -31,8 +31,8 @@ class GetUpdateFilesTask : public BaseEnumerator {
 
   bool hasUpdate() const { return !needUncompressFiles.empty(); }
 
-  std::string url;                 // hot-update base address
-  std::vector<uint8_t> version;    // the remote manifest's bytes
+  std::string url;               // hot-update base address
+  std::vector<uint8_t> version;  // the remote manifest's bytes
   std::string dataZipPath;
   std::optional<std::string> error;
   std::vector<FileEntityPtr> updateFiles;          // base archives to download

@@ -118,8 +118,8 @@ bool LoadingStage::CreatePanel() {
   }
   engine::TemplateAsset* prefab = resources->LoadPrefab(PanelBundlePath, PanelTemplateName, false);
   if (prefab == nullptr) {
-    engine::Log::Warning(std::string("LoadingStage: the template \"") + PanelTemplateName + "\" is not in the bundle \"" +
-                         PanelBundlePath + "\"; the loading panel is not shown");
+    engine::Log::Warning(std::string("LoadingStage: the template \"") + PanelTemplateName +
+                         "\" is not in the bundle \"" + PanelBundlePath + "\"; the loading panel is not shown");
     return false;
   }
   engine::SceneObject* made = nullptr;

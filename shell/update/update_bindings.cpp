@@ -13,24 +13,27 @@ void BindUpdateClasses(lua::Vm& vm) {
   // Singletons cross as shared pointers that own nothing: the scripts call their members on
   // Class.Instance like on any other object.
   lua::Class<UpdateManager>(vm, "ZvFramework.UpdateManager", "UpdateManager")
-      .StaticProperty("Instance", [] { return std::shared_ptr<UpdateManager>(&UpdateManager::Instance(), [](UpdateManager*) {}); })
+      .StaticProperty("Instance",
+                      [] { return std::shared_ptr<UpdateManager>(&UpdateManager::Instance(), [](UpdateManager*) {}); })
       .Constant("allAssetsModule", UpdateManager::allAssetsModule)
       .Constant("FlushSize", UpdateManager::FlushSize)
       .Field("hotresUpdateUrl", &UpdateManager::hotresUpdateUrl)
       .Field("percent", &UpdateManager::percent)
       .Field("description", &UpdateManager::description)
       .Field("updateSize", &UpdateManager::updateSize)
-      .Property("decompressPercent", [](UpdateManager& m) { return m.decompressPercent.load(); },
-                [](UpdateManager& m, float value) { m.decompressPercent = value; })
+      .Property(
+          "decompressPercent", [](UpdateManager& m) { return m.decompressPercent.load(); },
+          [](UpdateManager& m, float value) { m.decompressPercent = value; })
       .Method("Start", &UpdateManager::Start)
       .Method("ClearUpdateFiles", &UpdateManager::ClearUpdateFiles)
       .Method("GetTotalHotresSize", &UpdateManager::GetTotalHotresSize)
       .Method("NeedUpdate", &UpdateManager::NeedUpdate)
-      .Method("GetModuleFileEntity", [](UpdateManager& m, int32_t code) {
-        std::vector<FileEntity> list;
-        for (const auto& entity : m.GetModuleFileEntity(code)) list.push_back(*entity);
-        return list;
-      })
+      .Method("GetModuleFileEntity",
+              [](UpdateManager& m, int32_t code) {
+                std::vector<FileEntity> list;
+                for (const auto& entity : m.GetModuleFileEntity(code)) list.push_back(*entity);
+                return list;
+              })
       .Method("GetUpdateModuleAssetsSize", &UpdateManager::GetUpdateModuleAssetsSize)
       .Method("GetRealUpdateModuleSize", &UpdateManager::GetRealUpdateModuleSize)
       .Method("Complete", &UpdateManager::Complete);

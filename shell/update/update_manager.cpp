@@ -7,8 +7,8 @@
 #include "diag/zv_debug.h"
 #include "engine/core/log.h"
 #include "engine/text/composite_format.h"
-#include "luahost/util.h"
 #include "formats/version_manifest.h"
+#include "luahost/util.h"
 
 namespace ZvFramework {
 

@@ -196,7 +196,8 @@ engine::Routine VerifyCompressFilesTask::DoTask() {
     std::lock_guard lock(m_lock);
     ZvDebug::Log(engine::Format("verify failed subTasks.Count = {0}, finish = {1}",
                                 static_cast<int64_t>(subTasks.size()), finish.load()));
-    for (const auto& file : updateFiles) ZvDebug::Log(engine::Format("verify failed updateFiles = {0}", file->filePath));
+    for (const auto& file : updateFiles)
+      ZvDebug::Log(engine::Format("verify failed updateFiles = {0}", file->filePath));
   }
   LOG::Log("校验压缩包结束");
 }

@@ -15,8 +15,8 @@
 #include <mutex>
 #include <vector>
 
-#include "update/base_enumerator.h"
 #include "formats/file_entity.h"
+#include "update/base_enumerator.h"
 
 namespace ZvFramework {
 

@@ -1,10 +1,5 @@
 #include "update/zip_extractor.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <zip.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -13,6 +8,11 @@
 #include <mutex>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
 
 namespace ZvFramework {
 
@@ -157,8 +157,7 @@ std::vector<Planned> Plan(zip_t* archive, const std::string& zipFile, int output
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat_index(archive, i, 0, &stat) != 0)
-      throw ZipExtractError("cannot read entry " + std::to_string(i) + " of " + zipFile + ": " +
-                            zip_strerror(archive));
+      throw ZipExtractError("cannot read entry " + std::to_string(i) + " of " + zipFile + ": " + zip_strerror(archive));
     Planned entry;
     entry.index = i;
     entry.name = (stat.valid & ZIP_STAT_NAME) && stat.name != nullptr ? stat.name : "";

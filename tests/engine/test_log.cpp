@@ -126,7 +126,8 @@ TEST_F(LogTest, ConcurrentWritersAndHandlerChanges) {
     });
   }
   // Meanwhile the main thread adds and removes handlers of its own.
-  for (int i = 0; i < 200; ++i) Log::RemoveHandler(Log::AddThreadedHandler([](const std::string&, const std::string&, LogType) {}));
+  for (int i = 0; i < 200; ++i)
+    Log::RemoveHandler(Log::AddThreadedHandler([](const std::string&, const std::string&, LogType) {}));
   for (auto& w : writers) w.join();
   EXPECT_EQ(received.load(), kThreads * kMessages);
 }

@@ -1,8 +1,8 @@
 // Vectors and quaternions against values worked out by hand.
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+
+#include <gtest/gtest.h>
 
 #include "engine/scene/math.h"
 
@@ -122,8 +122,9 @@ TEST(QuaternionMath, SlerpTakesTheShortWayAndClamps) {
   ExpectSameRotation(Quaternion::Slerp(Quaternion::identity, target, 2.0f), target);
   ExpectSameRotation(Quaternion::Slerp(Quaternion::identity, target, -1.0f), Quaternion::identity);
   // 170 and -170 are 20 degrees apart through 180, not 340 through 0.
-  ExpectSameRotation(Quaternion::Slerp(Quaternion::AngleAxis(170, Vector3::up), Quaternion::AngleAxis(-170, Vector3::up), 0.5f),
-                     Quaternion::AngleAxis(180, Vector3::up));
+  ExpectSameRotation(
+      Quaternion::Slerp(Quaternion::AngleAxis(170, Vector3::up), Quaternion::AngleAxis(-170, Vector3::up), 0.5f),
+      Quaternion::AngleAxis(180, Vector3::up));
 }
 
 TEST(QuaternionMath, LookRotation) {

@@ -121,7 +121,7 @@ TEST_F(PlayerTest, RunStopsAtItsFrameLimit) {
   EXPECT_EQ(player.Run(5), 0);
   EXPECT_EQ(Time::frameCount(), 5);
   EXPECT_EQ(CountOf("r:frame"), 5);
-  EXPECT_EQ(CountOf("r:quit"), 1);  // the end of Run is the end of the application
+  EXPECT_EQ(CountOf("r:quit"), 1);              // the end of Run is the end of the application
   EXPECT_EQ(player.Run(std::nullopt, 0.0), 0);  // a time limit already reached: no frame
   EXPECT_EQ(Time::frameCount(), 5);
 }
@@ -199,9 +199,12 @@ TEST_F(PlayerTest, ResetForTestsRestoresDefaults) {
 
 TEST_F(PlayerTest, ApplicationFacts) {
   const std::pair<RuntimePlatform, const char*> names[] = {
-      {RuntimePlatform::Android, "Android"},         {RuntimePlatform::IPhonePlayer, "IPhonePlayer"},
-      {RuntimePlatform::WindowsPlayer, "WindowsPlayer"}, {RuntimePlatform::LinuxPlayer, "LinuxPlayer"},
-      {RuntimePlatform::OSXPlayer, "OSXPlayer"},     {RuntimePlatform::WindowsEditor, "WindowsEditor"},
+      {RuntimePlatform::Android, "Android"},
+      {RuntimePlatform::IPhonePlayer, "IPhonePlayer"},
+      {RuntimePlatform::WindowsPlayer, "WindowsPlayer"},
+      {RuntimePlatform::LinuxPlayer, "LinuxPlayer"},
+      {RuntimePlatform::OSXPlayer, "OSXPlayer"},
+      {RuntimePlatform::WindowsEditor, "WindowsEditor"},
       {RuntimePlatform::OSXEditor, "OSXEditor"},
   };
   for (const auto& [platform, name] : names) EXPECT_STREQ(Application::PlatformName(platform), name);

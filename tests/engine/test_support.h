@@ -2,8 +2,6 @@
 // Shared fixture of the engine tests: a clean engine and a temporary directory per test, and a
 // recorder of engine log lines.
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -11,8 +9,10 @@
 #include <mutex>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "engine/core/log.h"
 #include "engine/runtime/application.h"

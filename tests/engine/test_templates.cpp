@@ -1,7 +1,8 @@
 // Template objects, the component registry and scene loading.
 
-#include <nlohmann/json.hpp>
 #include <stdexcept>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/core/ref.h"
 #include "engine/scene/component_registry.h"
@@ -23,7 +24,9 @@ class Probe : public Component {
     speed = fields.value("speed", 0.0f);
     label = fields.value("label", std::string());
   }
-  void OnCreate() override { g_journal.push_back(GetName() + ":create speed=" + std::to_string(static_cast<int>(speed)) + " label=" + label); }
+  void OnCreate() override {
+    g_journal.push_back(GetName() + ":create speed=" + std::to_string(static_cast<int>(speed)) + " label=" + label);
+  }
   void OnEnable() override { g_journal.push_back(GetName() + ":enable"); }
   float speed = 0.0f;
   std::string label;
@@ -83,7 +86,7 @@ TEST_F(Templates_, InstantiationBuildsTheTreeWithFieldsInPlaceBeforeCreation) {
 
   // Every OnCreate saw its fields; the inactive child's component is not created yet.
   EXPECT_EQ(g_journal, (std::vector<std::string>{"GameManager:create speed=7 label=main", "GameManager:enable",
-                                                  "Hud:create speed=0 label=hud", "Hud:enable"}));
+                                                 "Hud:create speed=0 label=hud", "Hud:enable"}));
   SceneObject* reporter = root->transform().Find("Reporter")->sceneObject();
   EXPECT_FALSE(reporter->activeSelf());
   reporter->SetActive(true);

@@ -108,7 +108,8 @@ TEST_F(Transforms, SiblingOrder) {
   SceneObject* c = SceneObject::Create("c", holder);
   auto names = [&] {
     std::string s;
-    for (int i = 0; i < holder->transform().childCount(); ++i) s += holder->transform().GetChild(i)->sceneObject()->GetName();
+    for (int i = 0; i < holder->transform().childCount(); ++i)
+      s += holder->transform().GetChild(i)->sceneObject()->GetName();
     return s;
   };
   EXPECT_EQ(names(), "abc");

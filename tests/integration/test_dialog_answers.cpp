@@ -2,14 +2,13 @@
 // order the dialogs open; without an answer (and without a terminal) the dialog stays open and
 // the run goes on.
 
-#include <gtest/gtest.h>
-
-#include <sys/wait.h>
-
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include "support/player_run.h"
 #include "support/temp_dir.h"
@@ -40,8 +39,9 @@ TEST_F(DialogAnswersTest, ConfirmPressesTheConfigDialogsButtonWhichQuitsTheRun) 
   // Far more frames than the start-up needs: only the dialog's quit button ends the run early.
   const PlayerRun run = Run("--answer confirm --frames 300");
   EXPECT_NE(run.output.find("| Error(1): Load Config Fail!"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("zvshell: answering the dialog \"Error(1): Load Config Fail!\" with confirm (button confirm2)"),
-            std::string::npos)
+  EXPECT_NE(
+      run.output.find("zvshell: answering the dialog \"Error(1): Load Config Fail!\" with confirm (button confirm2)"),
+      std::string::npos)
       << run.output;
   // The quit came on the frame after the dialog: the start-up never got to its update check.
   EXPECT_EQ(run.output.find("进入更新 InitUpdate()"), std::string::npos) << run.output;
@@ -56,8 +56,8 @@ TEST_F(DialogAnswersTest, WithoutAFittingAnswerTheDialogStaysOpenAndTheRunGoesOn
     const char* arguments;
     const char* note;
   };
-  for (const Case& c : {Case{"", nullptr},
-                        Case{"--answer cancel", "zvshell: --answer cancel fits no button of the dialog"}}) {
+  for (const Case& c :
+       {Case{"", nullptr}, Case{"--answer cancel", "zvshell: --answer cancel fits no button of the dialog"}}) {
     SCOPED_TRACE(c.arguments);
     const PlayerRun run = Run(std::string(c.arguments) + " --frames 90");
     EXPECT_NE(run.output.find("| Error(1): Load Config Fail!"), std::string::npos) << run.output;

@@ -2,8 +2,6 @@
 // and version 2 (the CDN tree) of the demo, zvserve serves the checks and the CDN (or nginx
 // serves the CDN), and zvshell boots version 1, updates, and runs version 2's scripts.
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "support/demo_update.h"
@@ -71,8 +70,8 @@ class HotUpdateTest : public ::testing::Test {
   zvtest::PlayerRun Play(const std::string& options, const std::string& wrapper = {}) {
     const std::string player = wrapper.empty() ? std::string(ZVSHELL_PATH) : wrapper + " " + ZVSHELL_PATH;
     // As the phone build: the first start copies the package's bundles out into the data directory.
-    return zvtest::RunPlayer(player, "--platform android --package " + package().string() + " --data " +
-                                         data().string() + " " + options);
+    return zvtest::RunPlayer(
+        player, "--platform android --package " + package().string() + " --data " + data().string() + " " + options);
   }
 
   fs::path package() const { return m_dir / "package"; }
@@ -93,7 +92,9 @@ class HotUpdateTest : public ::testing::Test {
   std::set<std::string> ValidArchives() const {
     const std::string listing = (m_dir / "manifest.tsv").string();
     const std::string sums = (m_dir / "sums.txt").string();
-    if (std::system((std::string(ZVPACK_PATH) + " list " + (m_dir / "cdn/version.txt").string() + " > " + listing).c_str()) != 0)
+    if (std::system(
+            (std::string(ZVPACK_PATH) + " list " + (m_dir / "cdn/version.txt").string() + " > " + listing).c_str()) !=
+        0)
       return {};
     std::system(("cd " + zips().string() + " && md5sum * > " + sums + " 2>/dev/null").c_str());
     const std::string published = zvtest::ReadFile(listing);
@@ -128,8 +129,8 @@ class HotUpdateTest : public ::testing::Test {
 // "fish_paths.zip" is left for an in-game download.
 const std::set<std::string> kChangedArchives = {"StreamingAssets.zip", "demo_news.zip", "demo_texts.zip", "lua.zip"};
 // On the first start after installing a package every base archive is fetched.
-const std::set<std::string> kBaseArchives = {"StreamingAssets.zip", "arts_language.zip", "demo_news.zip",
-                                             "demo_prefabs.zip",    "demo_texts.zip",    "lua.zip",
+const std::set<std::string> kBaseArchives = {"StreamingAssets.zip", "arts_language.zip",   "demo_news.zip",
+                                             "demo_prefabs.zip",    "demo_texts.zip",      "lua.zip",
                                              "lua_game.zip",        "prefabs_loading.zip", "prefabs_update.zip"};
 
 TEST_F(HotUpdateTest, BootsVersionOneUpdatesAndRunsVersionTwoThenASecondStartFetchesNothing) {
@@ -173,8 +174,9 @@ TEST_F(HotUpdateTest, BootsVersionOneUpdatesAndRunsVersionTwoThenASecondStartFet
 TEST_F(HotUpdateTest, AnInterruptedRunKeepsTheOldManifestAndTheNextStartFetchesOnlyWhatIsMissing) {
   PlayVersionOne();
   // One of the four ranged requests stalls; the player is killed while it waits.
-  StartServer({{"cdn", {{"faults", {{{"path", "res_bundle_data.dat"}, {"mode", "stall"}, {"stall_ms", 60000},
-                                      {"times", 1}}}}}}});
+  StartServer(
+      {{"cdn",
+        {{"faults", {{{"path", "res_bundle_data.dat"}, {"mode", "stall"}, {"stall_ms", 60000}, {"times", 1}}}}}}});
   const std::string seed = zvtest::ReadFile(resources() / "version.txt");
   Play("--seconds 30", "timeout -s KILL 8");
   EXPECT_EQ(zvtest::ReadFile(resources() / "version.txt"), seed) << "the manifest changed before extraction";
@@ -215,7 +217,9 @@ TEST_F(HotUpdateTest, ServerFaultsEndInTheRetryDialogOrAreRetriedAway) {
   };
   const std::vector<Case> cases = {
       {"missing data file", {{{"path", "res_bundle_data.dat"}, {"mode", "status"}, {"status", 404}}}, false},
-      {"server error once", {{{"path", "res_bundle_data.dat"}, {"mode", "status"}, {"status", 500}, {"times", 1}}}, true},
+      {"server error once",
+       {{{"path", "res_bundle_data.dat"}, {"mode", "status"}, {"status", 500}, {"times", 1}}},
+       true},
       {"range ignored", {{{"path", "res_bundle_data.dat"}, {"mode", "ignore-range"}}}, false},
       {"wrong body twice", {{{"path", "res_bundle_data.dat"}, {"mode", "corrupt"}, {"times", 2}}}, true},
       {"short body once", {{{"path", "res_bundle_data.dat"}, {"mode", "truncate"}, {"times", 1}}}, true},
@@ -245,8 +249,8 @@ TEST_F(HotUpdateTest, RetryingFromTheDownloadDialogChecksAgainAndSucceeds) {
   PlayVersionOne();
   // Enough failures for every attempt of the four units of the first round (nine each), none
   // left for the second.
-  StartServer({{"cdn", {{"faults", {{{"path", "res_bundle_data.dat"}, {"mode", "status"}, {"status", 404},
-                                      {"times", 36}}}}}}});
+  StartServer(
+      {{"cdn", {{"faults", {{{"path", "res_bundle_data.dat"}, {"mode", "status"}, {"status", 404}, {"times", 36}}}}}}});
   const auto run = Play("--answer confirm --seconds 10");
   EXPECT_NE(run.output.find("Mạng không ổn định. Lỗi tải tập tin này. Xin hãy thử lại?"), std::string::npos)
       << run.output;
@@ -282,24 +286,43 @@ TEST_F(HotUpdateTest, AnyStaticServerWithRangesServesTheCdnTree) {
   fs::create_directories(prefix / "logs");
   zvtest::WriteFile(prefix / "nginx.conf",
                     "worker_processes 1;\n"
-                    "error_log " + (prefix / "logs/error.log").string() + ";\n"
-                    "pid " + (prefix / "nginx.pid").string() + ";\n"
-                    "events { worker_connections 64; }\n"
-                    "http {\n"
-                    "  access_log " + (prefix / "logs/access.log").string() + ";\n"
-                    "  client_body_temp_path " + (prefix / "body").string() + ";\n"
-                    "  proxy_temp_path " + (prefix / "proxy").string() + ";\n"
-                    "  fastcgi_temp_path " + (prefix / "fastcgi").string() + ";\n"
-                    "  uwsgi_temp_path " + (prefix / "uwsgi").string() + ";\n"
-                    "  scgi_temp_path " + (prefix / "scgi").string() + ";\n"
-                    "  server {\n"
-                    "    listen 127.0.0.1:" + std::to_string(port) + ";\n"
-                    "    location /cdn/ { alias " + (m_dir / "cdn").string() + "/; }\n"
-                    "  }\n"
-                    "}\n");
-  zvtest::ServerProcess server(nginx.string(),
-                               {"-p", prefix.string(), "-c", (prefix / "nginx.conf").string(), "-g", "daemon off;"},
-                               "");
+                    "error_log " +
+                        (prefix / "logs/error.log").string() +
+                        ";\n"
+                        "pid " +
+                        (prefix / "nginx.pid").string() +
+                        ";\n"
+                        "events { worker_connections 64; }\n"
+                        "http {\n"
+                        "  access_log " +
+                        (prefix / "logs/access.log").string() +
+                        ";\n"
+                        "  client_body_temp_path " +
+                        (prefix / "body").string() +
+                        ";\n"
+                        "  proxy_temp_path " +
+                        (prefix / "proxy").string() +
+                        ";\n"
+                        "  fastcgi_temp_path " +
+                        (prefix / "fastcgi").string() +
+                        ";\n"
+                        "  uwsgi_temp_path " +
+                        (prefix / "uwsgi").string() +
+                        ";\n"
+                        "  scgi_temp_path " +
+                        (prefix / "scgi").string() +
+                        ";\n"
+                        "  server {\n"
+                        "    listen 127.0.0.1:" +
+                        std::to_string(port) +
+                        ";\n"
+                        "    location /cdn/ { alias " +
+                        (m_dir / "cdn").string() +
+                        "/; }\n"
+                        "  }\n"
+                        "}\n");
+  zvtest::ServerProcess server(
+      nginx.string(), {"-p", prefix.string(), "-c", (prefix / "nginx.conf").string(), "-g", "daemon off;"}, "");
   ASSERT_TRUE(zvtest::WaitForPort(port)) << zvtest::ReadFile(prefix / "logs/error.log");
 
   StartServer(nlohmann::json::object(), "http://127.0.0.1:" + std::to_string(port) + "/cdn");

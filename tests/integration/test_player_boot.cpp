@@ -1,15 +1,14 @@
 // The player as a person runs it: zvshell on the sample package, read back through its console
 // output, its exit code and its log file.
 
-#include <gtest/gtest.h>
-
-#include <sys/wait.h>
-
 #include <array>
 #include <cstdio>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <string>
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include "support/player_run.h"
 #include "support/temp_dir.h"
@@ -28,17 +27,23 @@ TEST(PlayerBootTest, SamplePackageBootsToTheGameStartAndLogsEveryStageOnce) {
   const fs::path data = dir / "data";
   zvtest::WriteFile(data / "Log/output_log.txt", "stale line from an earlier run\n");
 
-  const PlayerRun run = Player("--package " + std::string(EXAMPLE_PACKAGE) + " --data " + data.string() + " --frames 15");
+  const PlayerRun run =
+      Player("--package " + std::string(EXAMPLE_PACKAGE) + " --data " + data.string() + " --frames 15");
   ASSERT_EQ(run.exitCode, 0) << run.output;
 
   const std::string log = zvtest::ReadFile(data / "Log/output_log.txt");
   const auto lines = zvtest::Lines(log);
   EXPECT_EQ(LineOf(lines, "stale line"), -1) << "the log file is emptied at every start";
-  const std::vector<std::string> stages = {"##MainInit 2",          "AppMain LoadConfig CheckInit...",
-                                           "AppFacade.Instance.StartUp()", "线程:MaxWorkerThreads=",
-                                           "进入更新 InitUpdate()",     "StartGame() 开始",
-                                           "InitLuaBundle 结束",        "Main.lua 结束",
-                                           "main.Call 结束",            "StartGame() 结束"};
+  const std::vector<std::string> stages = {"##MainInit 2",
+                                           "AppMain LoadConfig CheckInit...",
+                                           "AppFacade.Instance.StartUp()",
+                                           "线程:MaxWorkerThreads=",
+                                           "进入更新 InitUpdate()",
+                                           "StartGame() 开始",
+                                           "InitLuaBundle 结束",
+                                           "Main.lua 结束",
+                                           "main.Call 结束",
+                                           "StartGame() 结束"};
   int previous = -1;
   for (const auto& stage : stages) {
     const int at = LineOf(lines, stage);
@@ -56,8 +61,8 @@ TEST(PlayerBootTest, SamplePackageBootsToTheGameStartAndLogsEveryStageOnce) {
   // event system.
   EXPECT_NE(run.output.find("StartGame() 结束"), std::string::npos);
   for (const char* line : {"demo: Main() runs", "demo: text asset greeting.txt says: Hello",
-                           "demo: template Lobby instantiated under Canvas", "demo: LobbyPanel.Start wired the play button",
-                           "demo: PlayButton clicked"}) {
+                           "demo: template Lobby instantiated under Canvas",
+                           "demo: LobbyPanel.Start wired the play button", "demo: PlayButton clicked"}) {
     EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
   }
   // No secret of the keys file reaches the log.
@@ -65,7 +70,8 @@ TEST(PlayerBootTest, SamplePackageBootsToTheGameStartAndLogsEveryStageOnce) {
   for (const char* field : {"\"ResSecretKey\": \"", "\"DesKey\": \"", "\"SecureStoreKey\": \""}) {
     const auto at = keys.find(field);
     ASSERT_NE(at, std::string::npos);
-    const std::string value = keys.substr(at + std::strlen(field), keys.find('"', at + std::strlen(field)) - at - std::strlen(field));
+    const std::string value =
+        keys.substr(at + std::strlen(field), keys.find('"', at + std::strlen(field)) - at - std::strlen(field));
     EXPECT_EQ(log.find(value), std::string::npos) << field;
     EXPECT_EQ(run.output.find(value), std::string::npos) << field;
   }
@@ -74,12 +80,14 @@ TEST(PlayerBootTest, SamplePackageBootsToTheGameStartAndLogsEveryStageOnce) {
 
 TEST(PlayerBootTest, UnusablePackagesAreRefusedWithOneLine) {
   zvtest::TempDir dir;
-  const PlayerRun missing = Player("--package " + (dir / "nowhere").string() + " --data " + (dir / "data").string() + " --frames 1");
+  const PlayerRun missing =
+      Player("--package " + (dir / "nowhere").string() + " --data " + (dir / "data").string() + " --frames 1");
   EXPECT_EQ(missing.exitCode, 2);
   EXPECT_EQ(missing.output, "zvshell: package directory " + (dir / "nowhere").string() + " does not exist\n");
 
   fs::create_directories(dir / "bare");
-  const PlayerRun noKeys = Player("--package " + (dir / "bare").string() + " --data " + (dir / "data").string() + " --frames 1");
+  const PlayerRun noKeys =
+      Player("--package " + (dir / "bare").string() + " --data " + (dir / "data").string() + " --frames 1");
   EXPECT_EQ(noKeys.exitCode, 2);
   EXPECT_NE(noKeys.output.find("keys.json"), std::string::npos);
 }

@@ -1,11 +1,10 @@
 // The remote start-up checks as a person runs them: the real zvserve process on a free port,
 // zvshell on a copy of the demo package whose config turns the checks on, the log file read back.
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <string>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "support/player_run.h"
@@ -33,8 +32,9 @@ TEST(StartupChecksTest, NoticeThenVersionCheckThenTheResourceUpdateInOrder) {
       {"maintenance", {{"error_code", 0}, {"title", "Bảo trì"}, {"content", "Máy chủ bảo trì lúc 02:00"}}},
       {"update", {{"version", version}}}};
   zvtest::WriteFile(dir / "serve.json", serve.dump());
-  zvtest::ServerProcess server(ZVSERVE_PATH, {"--port", "0", "--keys", (package / "keys.json").string(), "--config",
-                        (dir / "serve.json").string(), "--state-dir", (dir / "state").string()},
+  zvtest::ServerProcess server(ZVSERVE_PATH,
+                               {"--port", "0", "--keys", (package / "keys.json").string(), "--config",
+                                (dir / "serve.json").string(), "--state-dir", (dir / "state").string()},
                                "zvserve: listening on ");
   ASSERT_EQ(server.baseUrl.rfind("http://127.0.0.1:", 0), 0u) << server.baseUrl;
 
@@ -47,20 +47,21 @@ TEST(StartupChecksTest, NoticeThenVersionCheckThenTheResourceUpdateInOrder) {
   zvtest::WriteFile(package / "config.txt", config.dump());
 
   const fs::path data = dir / "data";
-  const PlayerRun run = Player("--package " + package.string() + " --data " + data.string() +
-                               " --answer confirm --seconds 4");
+  const PlayerRun run =
+      Player("--package " + package.string() + " --data " + data.string() + " --answer confirm --seconds 4");
   const std::string log = zvtest::ReadFile(data / "Log/output_log.txt");
   const auto lines = zvtest::Lines(log);
-  const std::vector<std::string> stages = {"进入更新 InitUpdate()",
-                                           "访问CheckStopServerUrl = " + server.baseUrl + "/CheckStopServerUrl",
-                                           "CheckStopServerUrl error_code 0",
-                                           "===> 提示玩家更新",
-                                           "访问CheckStopServerUrl结束",
-                                           "访问UpdateUrl = " + server.baseUrl + "/UpdateUrl",
-                                           "RequestUpdateUrl code 0",
-                                           "CheckUpdate() 分析访问UpdateUrl返回的JSON数据",
-                                           "StartHotRes " + server.baseUrl + "/cdn",
-                                           "下载cdn的res版本号(version_num.txt)： " + server.baseUrl + "/cdn/version_num.txt?t="};
+  const std::vector<std::string> stages = {
+      "进入更新 InitUpdate()",
+      "访问CheckStopServerUrl = " + server.baseUrl + "/CheckStopServerUrl",
+      "CheckStopServerUrl error_code 0",
+      "===> 提示玩家更新",
+      "访问CheckStopServerUrl结束",
+      "访问UpdateUrl = " + server.baseUrl + "/UpdateUrl",
+      "RequestUpdateUrl code 0",
+      "CheckUpdate() 分析访问UpdateUrl返回的JSON数据",
+      "StartHotRes " + server.baseUrl + "/cdn",
+      "下载cdn的res版本号(version_num.txt)： " + server.baseUrl + "/cdn/version_num.txt?t="};
   int previous = -1;
   for (const auto& stage : stages) {
     const int at = LineOf(lines, stage);

@@ -3,11 +3,11 @@
 // run Lua code: Run must succeed (a failure shows the logged Lua error), ErrorOf returns the
 // message a chunk raises (caught in Lua, so nothing is logged).
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "engine/core/log.h"
 #include "engine/runtime/player.h"
@@ -24,9 +24,10 @@ struct LogEntry {
 class LogCapture {
  public:
   LogCapture() {
-    m_id = engine::Log::AddMainThreadHandler([this](const std::string& message, const std::string& stackTrace, engine::LogType type) {
-      entries.push_back({type, message, stackTrace});
-    });
+    m_id = engine::Log::AddMainThreadHandler(
+        [this](const std::string& message, const std::string& stackTrace, engine::LogType type) {
+          entries.push_back({type, message, stackTrace});
+        });
   }
   ~LogCapture() { engine::Log::RemoveHandler(m_id); }
   LogCapture(const LogCapture&) = delete;
@@ -46,7 +47,8 @@ class LogCapture {
   }
   std::string Joined() const {
     std::string text;
-    for (const auto& entry : entries) text += std::string(engine::Log::TypeName(entry.type)) + ": " + entry.message + "\n";
+    for (const auto& entry : entries)
+      text += std::string(engine::Log::TypeName(entry.type)) + ": " + entry.message + "\n";
     return text;
   }
 
@@ -96,8 +98,8 @@ class VmTest : public ::testing::Test {
 
   // The error message `code` raises, or "" when it runs through.
   std::string ErrorOf(const std::string& code) {
-    const std::string wrapped = "__error = nil\nlocal ok, e = pcall(function()\n" + code +
-                                "\nend)\nif not ok then __error = tostring(e) end";
+    const std::string wrapped =
+        "__error = nil\nlocal ok, e = pcall(function()\n" + code + "\nend)\nif not ok then __error = tostring(e) end";
     if (!vm.DoString(wrapped, "=test")) return "(the chunk did not compile)";
     return vm.GetGlobal<std::string>("__error").value_or("");
   }

@@ -17,12 +17,16 @@ class BytesTest : public luatest::VmTest {
   void SetUp() override {
     VmTest::SetUp();
     lua::Class<Codec>(vm, "ZvTest.Codec", "Codec")
-        .StaticMethod("Make", [] { return std::vector<std::uint8_t>{1, 2, 255}; })
-        .StaticMethod("Sum", [](const std::vector<std::uint8_t>& bytes) {
-          int sum = 0;
-          for (std::uint8_t b : bytes) sum += b;
-          return sum;
-        })
+        .StaticMethod("Make",
+                      [] {
+                        return std::vector<std::uint8_t>{1, 2, 255};
+                      })
+        .StaticMethod("Sum",
+                      [](const std::vector<std::uint8_t>& bytes) {
+                        int sum = 0;
+                        for (std::uint8_t b : bytes) sum += b;
+                        return sum;
+                      })
         .StaticMethod("Text", [](const std::vector<std::uint8_t>& bytes) { return lua::ByteString(bytes); })
         .StaticMethod("Shared", [this] { return shared; });
   }

@@ -89,13 +89,23 @@ class ClassGlueTest : public luatest::VmTest {
         .Field("label", &Counter::label)
         .Field("id", &Counter::id)
         .StaticProperty("Flag", &Counter::s_flag)
-        .StaticProperty("Limit", [] { return Counter::s_limit; }, [](int limit) { Counter::s_limit = limit; })
+        .StaticProperty(
+            "Limit", [] { return Counter::s_limit; }, [](int limit) { Counter::s_limit = limit; })
         .StaticProperty("Fixed", &Counter::s_fixed)
         .Constant("Name", std::string("counter"))
         .Enum("Mode", {{"Off", 0}, {"On", 1}});
-    lua::Class<Shape>(vm, "ZvTest.Shape", "Shape").Constructor<>().Method("Who", &Shape::Who).Method("ShapeOnly", &Shape::ShapeOnly).Field("sides", &Shape::sides);
-    lua::Class<Square>(vm, "ZvTest.Square", "Square").Base<Shape>().Constructor<>().Method("SquareOnly", &Square::SquareOnly);
-    lua::Class<Vec2>(vm, "ZvTest.Vec2", "Vec2").StaticMethod("Describe", &Describe).StaticMethod("KindValue", &KindValue);
+    lua::Class<Shape>(vm, "ZvTest.Shape", "Shape")
+        .Constructor<>()
+        .Method("Who", &Shape::Who)
+        .Method("ShapeOnly", &Shape::ShapeOnly)
+        .Field("sides", &Shape::sides);
+    lua::Class<Square>(vm, "ZvTest.Square", "Square")
+        .Base<Shape>()
+        .Constructor<>()
+        .Method("SquareOnly", &Square::SquareOnly);
+    lua::Class<Vec2>(vm, "ZvTest.Vec2", "Vec2")
+        .StaticMethod("Describe", &Describe)
+        .StaticMethod("KindValue", &KindValue);
     lua::Enum<Kind>(vm, "ZvTest.Kind", "Kind").Value("Small", Kind::Small).Value("Large", Kind::Large);
   }
 };
@@ -160,7 +170,8 @@ TEST_F(ClassGlueTest, SingleOverloadReportsTheBadArgumentInLuasWording) {
       {"Counter.Twice('x')", "bad argument #1 to 'Twice' (number expected, got string)"},
       {"Counter.Twice()", "bad argument #1 to 'Twice' (number expected, got no value)"},
       {"Counter(1):SetLabel(true)", "bad argument #1 to 'SetLabel' (string expected, got boolean)"},
-      {"Counter.SetLabel(Vec2(), 'x')", "bad argument #1 to 'SetLabel' (ZvTest.Util.Counter expected, got ZvTest.Vec2)"},
+      {"Counter.SetLabel(Vec2(), 'x')",
+       "bad argument #1 to 'SetLabel' (ZvTest.Util.Counter expected, got ZvTest.Vec2)"},
       {"local v = Vec2() v.x = 'far'", "bad value for property 'ZvTest.Vec2.x' (number expected, got string)"},
   };
   for (const Case& c : cases) {

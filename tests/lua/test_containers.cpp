@@ -24,17 +24,30 @@ class ContainerTest : public luatest::VmTest {
     VmTest::SetUp();
     lua::Class<Point>(vm, "ZvTest.Point", "Point").Constructor<>().Field("x", &Point::x);
     lua::Class<Store>(vm, "ZvTest.Store", "Store")
-        .StaticMethod("Names", [] { return std::vector<std::string>{"a", "b", "c"}; })
-        .StaticMethod("Points", [] { return std::vector<Point>{Point{1}, Point{2}}; })
-        .StaticMethod("Scores", [] { return std::map<std::string, int>{{"bob", 2}, {"amy", 1}, {"cid", 3}}; })
-        .StaticMethod("Ints", [] { return std::vector<int>{1, 2}; })
+        .StaticMethod("Names",
+                      [] {
+                        return std::vector<std::string>{"a", "b", "c"};
+                      })
+        .StaticMethod("Points",
+                      [] {
+                        return std::vector<Point>{Point{1}, Point{2}};
+                      })
+        .StaticMethod("Scores",
+                      [] {
+                        return std::map<std::string, int>{{"bob", 2}, {"amy", 1}, {"cid", 3}};
+                      })
+        .StaticMethod("Ints",
+                      [] {
+                        return std::vector<int>{1, 2};
+                      })
         .StaticMethod("Size", [](const std::vector<std::uint8_t>& bytes) { return static_cast<int>(bytes.size()); })
         .StaticMethod("X", [](const Point& point) { return point.x; })
-        .StaticMethod("Total", [](const std::vector<int>& values) {
-          int total = 0;
-          for (int v : values) total += v;
-          return total;
-        })
+        .StaticMethod("Total",
+                      [](const std::vector<int>& values) {
+                        int total = 0;
+                        for (int v : values) total += v;
+                        return total;
+                      })
         .StaticMethod("Keys", [](const std::map<std::string, int>& map) {
           std::string keys;
           for (const auto& [key, value] : map) keys += key + "=" + std::to_string(value) + ";";

@@ -16,10 +16,11 @@ class ErrorTest : public luatest::VmTest {
   void SetUp() override {
     VmTest::SetUp();
     lua::Class<Thrower>(vm, "ZvTest.Thrower", "Thrower")
-        .StaticMethod("Fail", [](int n) -> int {
-          if (n > 0) throw std::runtime_error("no more room");
-          return n;
-        })
+        .StaticMethod("Fail",
+                      [](int n) -> int {
+                        if (n > 0) throw std::runtime_error("no more room");
+                        return n;
+                      })
         .StaticMethod("CallBack", [](lua::Function f) { return f.Call(); })
         .StaticMethod("Close", [this] { vm.Close(); });
   }

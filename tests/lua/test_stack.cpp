@@ -102,7 +102,8 @@ struct Probe {};
 TEST_F(StackTest, BoundFunctionsReportConversionErrorsInLuasWording) {
   lua::Class<Probe>(vm, "ZvTest.Probe", "Probe")
       .StaticMethod("Join", [](const std::string& a, const std::string& b) { return a + b; })
-      .StaticMethod("Pick", [](int n, std::optional<std::string> label) { return label.value_or("none") + std::to_string(n); })
+      .StaticMethod("Pick",
+                    [](int n, std::optional<std::string> label) { return label.value_or("none") + std::to_string(n); })
       .StaticMethod("Toggle", [](bool on) { return !on; });
   Run(R"lua(
     expect_eq(Probe.Join("a", 1), "a1", "a number passes as a string")
@@ -140,7 +141,9 @@ TEST_F(StackTest, ARequiredParameterLeftOutIsABadArgumentAndAnExplicitNilIsNot) 
       .StaticMethod("Join", [](const std::string& a, const std::string& b) { return a + "|" + b; })
       .StaticMethod("Toggle", [](bool on) { return !on; })
       .StaticMethod("Chars", [](const char* text) { return std::string(text != nullptr ? text : "(null)"); })
-      .StaticMethod("Label", [](int n, std::optional<bool> loud) { return std::to_string(n) + (loud.value_or(false) ? "!" : ""); })
+      .StaticMethod(
+          "Label",
+          [](int n, std::optional<bool> loud) { return std::to_string(n) + (loud.value_or(false) ? "!" : ""); })
       .StaticMethod("Say", [](const std::string& text) { return text; })
       .StaticMethod("Say", [](const std::string& text, bool loud) { return loud ? text + "!" : text; });
   lua::Class<Named>(vm, "ZvTest.Named", "Named")

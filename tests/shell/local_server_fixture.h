@@ -2,13 +2,12 @@
 // A shell per test (ShellTest) with the local maintenance and update services running in-process
 // on a free loopback port, and a frame pump bounded by a wall-clock cap.
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "core/app_const.h"

@@ -1,12 +1,12 @@
 #pragma once
 // A clean engine and shell per test, with its own package and data directories.
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "app/app_components.h"
 #include "engine/core/log.h"
@@ -21,10 +21,11 @@ namespace zvtest {
 class LogCapture {
  public:
   LogCapture() {
-    m_id = engine::Log::AddThreadedHandler([this](const std::string& message, const std::string&, engine::LogType type) {
-      std::lock_guard<std::mutex> guard(m_lock);
-      m_messages.push_back({message, type});
-    });
+    m_id =
+        engine::Log::AddThreadedHandler([this](const std::string& message, const std::string&, engine::LogType type) {
+          std::lock_guard<std::mutex> guard(m_lock);
+          m_messages.push_back({message, type});
+        });
   }
   ~LogCapture() { engine::Log::RemoveHandler(m_id); }
 

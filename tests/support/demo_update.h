@@ -14,8 +14,8 @@
 namespace zvtest {
 
 inline bool MakeDemoUpdate(const std::filesystem::path& out, const std::string& zvpack) {
-  const std::string command = std::string("bash ") + ZV_SOURCE_DIR + "/scripts/make_update.sh " + out.string() +
-                              " " + zvpack + " > " + (out / "make_update.log").string() + " 2>&1";
+  const std::string command = std::string("bash ") + ZV_SOURCE_DIR + "/scripts/make_update.sh " + out.string() + " " +
+                              zvpack + " > " + (out / "make_update.log").string() + " 2>&1";
   std::filesystem::create_directories(out);
   return std::system(command.c_str()) == 0;
 }

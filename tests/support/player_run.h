@@ -2,12 +2,12 @@
 // Runs the player as a person does, from a shell: its console output (both streams) and its
 // exit code. Standard input is not a terminal, so the player never waits for a key.
 
-#include <sys/wait.h>
-
 #include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
 
 namespace zvtest {
 

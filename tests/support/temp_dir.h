@@ -15,8 +15,8 @@ class TempDir {
   TempDir() {
     static std::atomic<int> counter{0};
     std::random_device rd;
-    m_path = std::filesystem::temp_directory_path() /
-             ("zvtest-" + std::to_string(rd()) + "-" + std::to_string(counter++));
+    m_path =
+        std::filesystem::temp_directory_path() / ("zvtest-" + std::to_string(rd()) + "-" + std::to_string(counter++));
     std::filesystem::create_directories(m_path);
   }
   ~TempDir() {

@@ -2,17 +2,16 @@
 // byte ranges, the version number and the package's seed copies.
 
 #include <gtest/gtest.h>
-
 #include <zip.h>
 
 #include "app/game_manager.h"
 #include "cdn_publisher.h"
 #include "crypto/cipher_keys.h"
 #include "crypto/zv_util.h"
+#include "formats/version_manifest.h"
 #include "pack_error.h"
 #include "package_writer.h"
 #include "shell/shell_fixture.h"
-#include "formats/version_manifest.h"
 
 namespace fs = std::filesystem;
 using namespace zvpack;

@@ -1,10 +1,10 @@
 // The player's progress line: its texts, its speed reading and when it prints, on a terminal and
 // into a log file. Time is passed in, so nothing here waits.
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "progress_line.h"
 
@@ -49,7 +49,8 @@ TEST(ProgressFormat, LinesOfEachPhase) {
       {"no live line when done", FormatLiveLine(Sample(UpdatePhase::Done, 5, 5, 1, 1), 0), ""},
       {"lists done", FormatPhaseDone(Sample(UpdatePhase::Lists, 0, 0, 299, 300), 1.24),
        "update: building file lists done  300  1.2 s"},
-      {"download done with its average", FormatPhaseDone(Sample(UpdatePhase::Download, 140 * MB, 150 * MB, 290, 300), 20),
+      {"download done with its average",
+       FormatPhaseDone(Sample(UpdatePhase::Download, 140 * MB, 150 * MB, 290, 300), 20),
        "update: download done  150.0 MB  300 archives  20.0 s  7.5 MB/s average"},
       {"download done at once", FormatPhaseDone(Sample(UpdatePhase::Download, 0, 0, 0, 0), 0),
        "update: download done  0.0 kB  0 archives  0.0 s"},
@@ -60,7 +61,8 @@ TEST(ProgressFormat, LinesOfEachPhase) {
       {"outcome done", FormatOutcome(true, Sample(UpdatePhase::Done, 0, 0, 0, 0), 22.44), "update: done  22.4 s"},
       {"failed in the download", FormatOutcome(false, Sample(UpdatePhase::Download, 12897485, 150 * MB, 37, 300), 5.2),
        "update: failed during download  12.3 MB / 150.0 MB  37/300 archives  5.2 s"},
-      {"failed before any phase", FormatOutcome(false, Sample(UpdatePhase::Idle, 0, 0, 0, 0), 0), "update: failed  0.0 s"},
+      {"failed before any phase", FormatOutcome(false, Sample(UpdatePhase::Idle, 0, 0, 0, 0), 0),
+       "update: failed  0.0 s"},
       {"megabytes round to one decimal", FormatMegabytes(MB * 3 / 2 + MB / 16), "1.6 MB"},
       {"negative counters read as zero", FormatMegabytes(-5), "0.0 kB"},
       {"below a megabyte in kilobytes", FormatMegabytes(3584), "3.5 kB"},
@@ -107,17 +109,13 @@ TEST(ProgressThrottle, LogFilePrintsEveryTenPercentOrFiveSeconds) {
     bool due;
   };
   const std::vector<Step> steps = {
-      {0.0, 0.00, true},   // the phase starts
-      {0.5, 0.05, false},
-      {1.0, 0.09, false},
-      {1.1, 0.10, true},   // 10 % on
-      {1.2, 0.15, false},
-      {1.3, 0.30, true},   // a jump prints once, not once per step passed
-      {1.4, 0.35, false},
-      {6.2, 0.36, false},
-      {6.3, 0.37, true},   // five seconds since the last line, even with little progress
-      {6.4, 1.00, true},
-      {6.5, 1.00, false},
+      {0.0, 0.00, true},  // the phase starts
+      {0.5, 0.05, false}, {1.0, 0.09, false},
+      {1.1, 0.10, true},                      // 10 % on
+      {1.2, 0.15, false}, {1.3, 0.30, true},  // a jump prints once, not once per step passed
+      {1.4, 0.35, false}, {6.2, 0.36, false},
+      {6.3, 0.37, true},  // five seconds since the last line, even with little progress
+      {6.4, 1.00, true},  {6.5, 1.00, false},
   };
   ProgressThrottle throttle(false);
   throttle.StartPhase();

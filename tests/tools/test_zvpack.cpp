@@ -2,11 +2,6 @@
 // loaders, the three bundle encodings decoded by the shell, script encryption, and bad input
 // that must leave no package behind.
 
-#include <gtest/gtest.h>
-
-#include <stb/stb_image_write.h>
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -15,9 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "core/app_const.h"
+#include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
+#include <sys/wait.h>
+
 #include "app/game_manager.h"
 #include "bundle_encoding.h"
+#include "core/app_const.h"
 #include "crypto/bundle_scramble.h"
 #include "crypto/cipher_keys.h"
 #include "engine/assets/asset.h"
@@ -58,8 +57,8 @@ std::string Text(const std::optional<std::vector<uint8_t>>& bytes) {
 
 // A 3x2 RGBA picture, encoded as PNG.
 std::vector<uint8_t> SmallPng() {
-  const uint8_t pixels[3 * 2 * 4] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255,
-                                     10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
+  const uint8_t pixels[3 * 2 * 4] = {255, 0,  0,  255, 0,  255, 0,  255, 0,  0,   255, 255,
+                                     10,  20, 30, 40,  50, 60,  70, 80,  90, 100, 110, 120};
   std::vector<uint8_t> png;
   stbi_write_png_to_func(
       [](void* context, void* data, int size) {
@@ -73,7 +72,8 @@ std::vector<uint8_t> SmallPng() {
 std::vector<std::string> LeftoversOf(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder))
-    if (entry.path().filename().string().find(".zvpack-") != std::string::npos) names.push_back(entry.path().filename().string());
+    if (entry.path().filename().string().find(".zvpack-") != std::string::npos)
+      names.push_back(entry.path().filename().string());
   return names;
 }
 
@@ -108,13 +108,15 @@ class ZvpackTest : public zvtest::ShellTest {
     using engine::AssetType;
     zvtest::WriteFile(tree() / "package" / "keys.json", zvtest::ReadFile(keysFile));
     for (const char* file : {"config.txt", "templates/AppMain.json", "templates/GameManager.json"})
-      zvtest::WriteFile(tree() / "package" / file, zvtest::ReadFile(fs::path(ZV_SOURCE_DIR) / "examples" / "game" / "package" / file));
+      zvtest::WriteFile(tree() / "package" / file,
+                        zvtest::ReadFile(fs::path(ZV_SOURCE_DIR) / "examples" / "game" / "package" / file));
     zvtest::WriteFile(tree() / "package" / "platform_sdk.json", "{\"channel\": \"test\"}");
 
     Put("lua/Main.lua", Bytes("require 'Game/View/Login'\nprint('main')\n"), "lua", "Main.lua", AssetType::Text);
     Put("lua/Util.lua", Bytes("return {}\n"), "lua", "Util.lua", AssetType::Text);
     Put("lua/Game/Model.lua", Bytes("return { score = 0 }\n"), "lua_game", "Model.lua", AssetType::Text);
-    Put("lua/Game/View/Login.lua", Bytes("local Login = {}\nreturn Login\n"), "lua_game_view", "Login.lua", AssetType::Text);
+    Put("lua/Game/View/Login.lua", Bytes("local Login = {}\nreturn Login\n"), "lua_game_view", "Login.lua",
+        AssetType::Text);
     Put("lua/Game/View/Empty.lua", {}, "lua_game_view", "Empty.lua", AssetType::Text);
     zvtest::WriteFile(tree() / "lua" / "README.md", "not a script");
     zvtest::WriteFile(tree() / "lua" / ".hidden" / "Secret.lua", "left out");
@@ -124,15 +126,20 @@ class ZvpackTest : public zvtest::ShellTest {
     Put("assets/Arts/Common/readme.txt", Bytes("common things"), "arts_common", "readme.txt", AssetType::Text);
     Put("assets/Arts/Common/table.bytes", everyByte, "arts_common", "table.bytes", AssetType::Text);
     Put("assets/Arts/Common/atlas.png", SmallPng(), "arts_common", "atlas.png", AssetType::Texture);
-    Put("assets/Arts/Common/glow.mat.json", Bytes("{\"shader\": \"UI/Glow\", \"properties\": {\"color\": \"#ffcc00\"}}"),
-        "arts_common", "glow.mat.json", AssetType::Material);
+    Put("assets/Arts/Common/glow.mat.json",
+        Bytes("{\"shader\": \"UI/Glow\", \"properties\": {\"color\": \"#ffcc00\"}}"), "arts_common", "glow.mat.json",
+        AssetType::Material);
     zvtest::WriteFile(tree() / "assets" / "Arts" / "Common" / ".DS_Store", "left out");
     Put("assets/Arts/UI/Login.prefab.json", Bytes("{\"name\": \"Login\", \"children\": [{\"name\": \"Button\"}]}"),
         "arts_ui", "Login", AssetType::Template);
-    zvtest::WriteFile(tree() / "assets" / "Arts" / "UI" / "bundle.json", R"({"dependencies": ["arts_common", "arts_sound"]})");
+    zvtest::WriteFile(tree() / "assets" / "Arts" / "UI" / "bundle.json",
+                      R"({"dependencies": ["arts_common", "arts_sound"]})");
     Put("assets/Arts/Sound/click.wav", Raw("RIFF\x24\0\0\0WAVEfmt "), "arts_sound", "click.wav", AssetType::AudioClip);
     Put("assets/Arts/Sound/theme.OGG", Raw("OggS\0\x02"), "arts_sound", "theme.OGG", AssetType::AudioClip);
-    Put("assets/Arts/Video/intro.mp4", Raw("\0\0\0\x18" "ftypmp42"), "arts_video", "intro.mp4", AssetType::VideoClip);
+    Put("assets/Arts/Video/intro.mp4",
+        Raw("\0\0\0\x18"
+            "ftypmp42"),
+        "arts_video", "intro.mp4", AssetType::VideoClip);
     zvtest::WriteFile(tree() / "assets" / "Arts" / "Video" / "bundle.json", R"({"dependencies": ["arts_sound"]})");
     Put("assets/Arts/Language/main_word_list.json", Bytes("[\"en\", \"zh\"]"), "arts_language", "main_word_list.json",
         AssetType::Text);
@@ -229,7 +236,8 @@ TEST_P(ZvpackRoundTrip, EveryAssetReadsBackThroughTheShellsLoaders) {
   EXPECT_EQ(zvtest::ReadFile(out() / "init.txt").back(), '\n');
   for (const auto& line : initList) EXPECT_TRUE(fs::is_regular_file(out() / (line + ".assetbundle"))) << line;
 
-  for (const char* file : {"keys.json", "config.txt", "templates/AppMain.json", "templates/GameManager.json", "platform_sdk.json"})
+  for (const char* file :
+       {"keys.json", "config.txt", "templates/AppMain.json", "templates/GameManager.json", "platform_sdk.json"})
     EXPECT_EQ(zvtest::ReadFile(out() / file), zvtest::ReadFile(tree() / "package" / file)) << file;
   EXPECT_EQ(zvtest::ReadFile(out() / "version.txt"), std::string(4, '\0'));
   EXPECT_EQ(zvtest::ReadFile(out() / "version_num.txt"), "1\n");
@@ -254,7 +262,8 @@ TEST_P(ZvpackRoundTrip, EveryAssetReadsBackThroughTheShellsLoaders) {
   auto* prefab = resources->LoadPrefab("Arts/UI", "Login", false);
   ASSERT_NE(prefab, nullptr);
   EXPECT_EQ(prefab->templateObject().name(), "Login");
-  for (const char* loaded : {"arts_ui", "arts_common", "arts_sound"}) EXPECT_EQ(resources->Bundles().count(loaded), 1u) << loaded;
+  for (const char* loaded : {"arts_ui", "arts_common", "arts_sound"})
+    EXPECT_EQ(resources->Bundles().count(loaded), 1u) << loaded;
   EXPECT_EQ(resources->Bundles().count("arts_video"), 0u);
   auto* words = resources->LoadText("arts/language", "main_word_list.json");
   ASSERT_NE(words, nullptr);
@@ -358,10 +367,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ZvpackBadInput,
     ::testing::Values(
         BadTree{"MissingTree", [](ZvpackTest& test, auto& o) { o.tree = test.tree() / "absent"; }, "does not exist"},
-        BadTree{"NoKeys", [](ZvpackTest& test, auto&) { fs::remove(test.tree() / "package" / "keys.json"); }, "no keys"},
+        BadTree{"NoKeys", [](ZvpackTest& test, auto&) { fs::remove(test.tree() / "package" / "keys.json"); },
+                "no keys"},
         BadTree{"KeysFileGivenButMissing", [](ZvpackTest& test, auto& o) { o.keys = test.tree() / "elsewhere.json"; },
                 "elsewhere.json does not exist"},
-        BadTree{"UnusableKeys", [](ZvpackTest& test, auto&) { Write(test, "package/keys.json", R"({"ResSecretKey": "x"})"); },
+        BadTree{"UnusableKeys",
+                [](ZvpackTest& test, auto&) { Write(test, "package/keys.json", R"({"ResSecretKey": "x"})"); },
                 "cannot use the keys"},
         BadTree{"TwoFilesMakeOneAsset",
                 [](ZvpackTest& test, auto&) {
@@ -377,26 +388,37 @@ INSTANTIATE_TEST_SUITE_P(
                   Write(test, "assets/Lua/Game/x.txt", "x");
                 },
                 "both make the bundle \"lua_game\""},
-        BadTree{"AssetFolderTakesTheManifestName", [](ZvpackTest& test, auto&) { Write(test, "assets/StreamingAssets/x.txt", "x"); },
+        BadTree{"AssetFolderTakesTheManifestName",
+                [](ZvpackTest& test, auto&) { Write(test, "assets/StreamingAssets/x.txt", "x"); },
                 "clashes with the manifest bundle"},
-        BadTree{"PackageFileTakesABundleName", [](ZvpackTest& test, auto&) { Write(test, "package/arts_a.assetbundle", "x"); },
+        BadTree{"PackageFileTakesABundleName",
+                [](ZvpackTest& test, auto&) { Write(test, "package/arts_a.assetbundle", "x"); },
                 "package/arts_a.assetbundle and the bundle"},
         BadTree{"UnknownDependency",
-                [](ZvpackTest& test, auto&) { Write(test, "assets/Arts/A/bundle.json", R"({"dependencies": ["arts_b"]})"); },
+                [](ZvpackTest& test, auto&) {
+                  Write(test, "assets/Arts/A/bundle.json", R"({"dependencies": ["arts_b"]})");
+                },
                 "the dependency \"arts_b\" is no bundle of this tree"},
         BadTree{"DependencyOnItself",
-                [](ZvpackTest& test, auto&) { Write(test, "assets/Arts/A/bundle.json", R"({"dependencies": ["arts_a"]})"); },
+                [](ZvpackTest& test, auto&) {
+                  Write(test, "assets/Arts/A/bundle.json", R"({"dependencies": ["arts_a"]})");
+                },
                 "cannot depend on itself"},
-        BadTree{"BundleSettingsNotAnObject", [](ZvpackTest& test, auto&) { Write(test, "assets/Arts/A/bundle.json", "[\"arts_a\"]"); },
+        BadTree{"BundleSettingsNotAnObject",
+                [](ZvpackTest& test, auto&) { Write(test, "assets/Arts/A/bundle.json", "[\"arts_a\"]"); },
                 "assets/Arts/A/bundle.json is not a JSON object"},
         BadTree{"FileDirectlyInAssets", [](ZvpackTest& test, auto&) { Write(test, "assets/loose.txt", "x"); },
                 "assets/loose.txt lies directly in assets/"},
         BadTree{"UnreadableFile",
-                [](ZvpackTest& test, auto&) { fs::create_symlink(test.tree() / "gone.png", test.tree() / "assets/Arts/A/pic.png"); },
+                [](ZvpackTest& test, auto&) {
+                  fs::create_symlink(test.tree() / "gone.png", test.tree() / "assets/Arts/A/pic.png");
+                },
                 "assets/Arts/A/pic.png is not a readable regular file"},
-        BadTree{"TextureThatDoesNotDecode", [](ZvpackTest& test, auto&) { Write(test, "assets/Arts/A/pic.png", "not a picture"); },
+        BadTree{"TextureThatDoesNotDecode",
+                [](ZvpackTest& test, auto&) { Write(test, "assets/Arts/A/pic.png", "not a picture"); },
                 "assets/Arts/A/pic.png: texture \"pic.png\" is not a PNG or JPEG"},
-        BadTree{"MaterialThatDoesNotDecode", [](ZvpackTest& test, auto&) { Write(test, "assets/Arts/A/m.mat.json", "[]"); },
+        BadTree{"MaterialThatDoesNotDecode",
+                [](ZvpackTest& test, auto&) { Write(test, "assets/Arts/A/m.mat.json", "[]"); },
                 "material \"m.mat.json\" is not a JSON object"},
         BadTree{"OutputInsideTheTree", [](ZvpackTest& test, auto& o) { o.out = test.tree() / "assets" / "out"; },
                 "lies inside the tree's assets/"}),
@@ -418,9 +440,10 @@ TEST_F(ZvpackTest, EveryEncodingDecodesThroughTheShell) {
     const char* header;
     std::size_t encryptedHead;  // the length byte of Head
   };
-  for (const Case& c : {Case{BundleEncoding::Plain, 64, "JpAcyz87", 0}, Case{BundleEncoding::Full, 64, "QlPusv20", 0},
-                        Case{BundleEncoding::Head, 64, "TmQzxq75", 80}, Case{BundleEncoding::Head, 0, "TmQzxq75", 0},
-                        Case{BundleEncoding::Head, 15, "TmQzxq75", 16}, Case{BundleEncoding::Head, 239, "TmQzxq75", 240}}) {
+  for (const Case& c :
+       {Case{BundleEncoding::Plain, 64, "JpAcyz87", 0}, Case{BundleEncoding::Full, 64, "QlPusv20", 0},
+        Case{BundleEncoding::Head, 64, "TmQzxq75", 80}, Case{BundleEncoding::Head, 0, "TmQzxq75", 0},
+        Case{BundleEncoding::Head, 15, "TmQzxq75", 16}, Case{BundleEncoding::Head, 239, "TmQzxq75", 240}}) {
     SCOPED_TRACE(std::string(c.header) + " head " + std::to_string(c.headLength));
     const auto file = zvpack::EncodeBundleFile(container, c.encoding, keys, c.headLength);
     EXPECT_EQ(Text(std::vector<uint8_t>(file.begin(), file.begin() + 8)), c.header);
@@ -484,7 +507,8 @@ TEST_F(ZvpackTest, TheKeysOfTheCallAreTheOnesUsed) {
   const auto file = zvpack::EncodeBundleFile(writer.Write(), zvpack::BundleEncoding::Full, keys);
   CipherKeys::Apply(keys);
   EXPECT_EQ(LuaLoader::DecryptLuaBytes(script, "A.lua"), Bytes("return 1"));
-  EXPECT_EQ(GameManager::Decrypt(std::vector<uint8_t>(file.begin() + 8, file.end()), GameManager::buffKey1), writer.Write());
+  EXPECT_EQ(GameManager::Decrypt(std::vector<uint8_t>(file.begin() + 8, file.end()), GameManager::buffKey1),
+            writer.Write());
 }
 
 TEST(ZvpackNames, FoldersAndFileEndingsNameBundlesAndAssets) {
@@ -497,13 +521,15 @@ TEST(ZvpackNames, FoldersAndFileEndingsNameBundlesAndAssets) {
     const char* asset;
     AssetType type;
   };
-  for (const Case& c : {Case{"Login.prefab.json", "Login", AssetType::Template}, Case{"Glow.mat.json", "Glow.mat.json", AssetType::Material},
-                        Case{"a.png", "a.png", AssetType::Texture}, Case{"b.JPG", "b.JPG", AssetType::Texture},
-                        Case{"c.jpeg", "c.jpeg", AssetType::Texture}, Case{"d.wav", "d.wav", AssetType::AudioClip},
-                        Case{"e.ogg", "e.ogg", AssetType::AudioClip}, Case{"f.Mp3", "f.Mp3", AssetType::AudioClip},
-                        Case{"g.mp4", "g.mp4", AssetType::VideoClip}, Case{"h.webm", "h.webm", AssetType::VideoClip},
-                        Case{"words.json", "words.json", AssetType::Text}, Case{"paths.bytes", "paths.bytes", AssetType::Text},
-                        Case{"prefab.json", "prefab.json", AssetType::Text}, Case{"png", "png", AssetType::Text}}) {
+  for (const Case& c :
+       {Case{"Login.prefab.json", "Login", AssetType::Template},
+        Case{"Glow.mat.json", "Glow.mat.json", AssetType::Material}, Case{"a.png", "a.png", AssetType::Texture},
+        Case{"b.JPG", "b.JPG", AssetType::Texture}, Case{"c.jpeg", "c.jpeg", AssetType::Texture},
+        Case{"d.wav", "d.wav", AssetType::AudioClip}, Case{"e.ogg", "e.ogg", AssetType::AudioClip},
+        Case{"f.Mp3", "f.Mp3", AssetType::AudioClip}, Case{"g.mp4", "g.mp4", AssetType::VideoClip},
+        Case{"h.webm", "h.webm", AssetType::VideoClip}, Case{"words.json", "words.json", AssetType::Text},
+        Case{"paths.bytes", "paths.bytes", AssetType::Text}, Case{"prefab.json", "prefab.json", AssetType::Text},
+        Case{"png", "png", AssetType::Text}}) {
     const auto naming = zvpack::NameAsset(c.file);
     EXPECT_EQ(naming.name, c.asset) << c.file;
     EXPECT_EQ(naming.type, c.type) << c.file;
@@ -513,8 +539,8 @@ TEST(ZvpackNames, FoldersAndFileEndingsNameBundlesAndAssets) {
 // ---- the command line -------------------------------------------------------------------------
 
 int RunZvpack(const std::string& arguments, const fs::path& folder, std::string* out, std::string* err) {
-  const std::string command = std::string("\"") + ZVPACK_EXE + "\" " + arguments + " >\"" + (folder / "stdout").string() +
-                              "\" 2>\"" + (folder / "stderr").string() + "\"";
+  const std::string command = std::string("\"") + ZVPACK_EXE + "\" " + arguments + " >\"" +
+                              (folder / "stdout").string() + "\" 2>\"" + (folder / "stderr").string() + "\"";
   const int status = std::system(command.c_str());
   *out = zvtest::ReadFile(folder / "stdout");
   *err = zvtest::ReadFile(folder / "stderr");
@@ -527,7 +553,9 @@ TEST_F(ZvpackTest, TheCommandPrintsASummaryOrOneLineAndExitCode2) {
   const std::string outArgument = " --out \"" + out().string() + "\"";
   std::string stdoutText, stderrText;
 
-  EXPECT_EQ(RunZvpack("package " + tree + outArgument + " --encrypt-scripts", m_root.path(), &stdoutText, &stderrText), 0) << stderrText;
+  EXPECT_EQ(RunZvpack("package " + tree + outArgument + " --encrypt-scripts", m_root.path(), &stdoutText, &stderrText),
+            0)
+      << stderrText;
   EXPECT_NE(stdoutText.find("3 bundles written"), std::string::npos) << stdoutText;
   EXPECT_NE(stdoutText.find("2 assets"), std::string::npos) << stdoutText;
   auto lua = GameManager::LoadFromFile((out() / "lua.assetbundle").string());
@@ -536,13 +564,14 @@ TEST_F(ZvpackTest, TheCommandPrintsASummaryOrOneLineAndExitCode2) {
 
   fs::remove(this->tree() / "package" / "keys.json");
   const fs::path other = m_root / "other";
-  EXPECT_EQ(RunZvpack("package " + tree + " --out \"" + other.string() + "\"", m_root.path(), &stdoutText, &stderrText), 2);
+  EXPECT_EQ(RunZvpack("package " + tree + " --out \"" + other.string() + "\"", m_root.path(), &stdoutText, &stderrText),
+            2);
   EXPECT_EQ(zvtest::Lines(stderrText).size(), 1u) << stderrText;
   EXPECT_EQ(stderrText.rfind("zvpack: no keys", 0), 0u) << stderrText;
   EXPECT_FALSE(fs::exists(other));
 
-  EXPECT_EQ(RunZvpack("package --keys \"" + keysFile.string() + "\" " + tree + " --out \"" + other.string() + "\"", m_root.path(),
-                &stdoutText, &stderrText),
+  EXPECT_EQ(RunZvpack("package --keys \"" + keysFile.string() + "\" " + tree + " --out \"" + other.string() + "\"",
+                      m_root.path(), &stdoutText, &stderrText),
             0)
       << stderrText;
   EXPECT_NE(stderrText.find("warning: the package gets no keys.json"), std::string::npos) << stderrText;

@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <string>
 
-#include "formats/bundle_format.h"
 #include "crypto/bundle_scramble.h"
 #include "crypto/crypto_error.h"
 #include "crypto/crypto_util.h"
 #include "crypto/zv_util.h"
+#include "formats/bundle_format.h"
 #include "pack_error.h"
 
 namespace zvpack {
 
+using ZvFramework::BundleFormat;
 using ZvFramework::CipherKeys;
 using ZvFramework::CryptoUtil;
-using ZvFramework::BundleFormat;
 
 namespace {
 
@@ -62,7 +62,8 @@ std::vector<uint8_t> EncodeBundleFile(const std::vector<uint8_t>& container, Bun
   const std::vector<uint8_t> head = CryptoUtil::AESEncrypt(std::vector<uint8_t>(container.begin(), split), resourceKey);
   if (head.size() > 255) {
     throw PackError("an encrypted head of " + std::to_string(headLength) + " bytes takes " +
-                    std::to_string(head.size()) + " bytes, more than its length byte holds; use a head of at most 239 bytes");
+                    std::to_string(head.size()) +
+                    " bytes, more than its length byte holds; use a head of at most 239 bytes");
   }
   std::vector<uint8_t> body;
   body.reserve(1 + head.size() + static_cast<std::size_t>(container.end() - split));

@@ -6,10 +6,10 @@
 
 #include "crypto/digest.h"
 #include "engine/assets/asset.h"
+#include "formats/version_manifest.h"
 #include "output_folder.h"
 #include "pack_error.h"
 #include "package_writer.h"
-#include "formats/version_manifest.h"
 #include "zip_writer.h"
 
 namespace zvpack {
@@ -31,7 +31,8 @@ int32_t ModuleOf(const ResourceTree& tree, const BundleSource& bundle) {
   const auto bytes = ReadBytes(settings, bundle.folder + "/" + kBundleSettings);
   const auto doc = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
   if (!doc.is_object() || !doc.contains("module")) return 0;
-  if (!doc["module"].is_number_integer()) throw PackError(bundle.folder + "/" + kBundleSettings + ": \"module\" must be a whole number of module bits");
+  if (!doc["module"].is_number_integer())
+    throw PackError(bundle.folder + "/" + kBundleSettings + ": \"module\" must be a whole number of module bits");
   return doc["module"].get<int32_t>();
 }
 
@@ -64,8 +65,8 @@ PublishSummary PublishCdn(const PublishOptions& options) {
   engine::AssetBundleWriter manifest;
   manifest.Add(kManifestAsset, engine::AssetType::Manifest, engine::AssetBundleManifest::Serialize(dependencies));
   const auto manifestFile = EncodeBundleFile(manifest.Write(), BundleEncoding::Plain, keys);
-  archives.push_back({std::string(kManifestBundle) + ".zip", WriteZip({{kManifestBundle, manifestFile}}),
-                      Md5Hex(manifestFile), 0});
+  archives.push_back(
+      {std::string(kManifestBundle) + ".zip", WriteZip({{kManifestBundle, manifestFile}}), Md5Hex(manifestFile), 0});
 
   TemporaryFolder temp(out);
   std::vector<uint8_t> data;

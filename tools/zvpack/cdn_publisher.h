@@ -20,12 +20,12 @@ namespace zvpack {
 
 struct PublishOptions {
   std::filesystem::path tree;
-  std::filesystem::path out;                      // the CDN folder (replaced whole)
-  std::string version;                            // the version number text
+  std::filesystem::path out;  // the CDN folder (replaced whole)
+  std::string version;        // the version number text
   BundleEncoding encoding = BundleEncoding::Plain;
   bool encryptScripts = false;
-  std::optional<std::filesystem::path> keys;      // default: <tree>/package/keys.json
-  std::optional<std::filesystem::path> package;   // write the seed copies into this package
+  std::optional<std::filesystem::path> keys;     // default: <tree>/package/keys.json
+  std::optional<std::filesystem::path> package;  // write the seed copies into this package
 };
 
 struct PublishSummary {

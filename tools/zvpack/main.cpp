@@ -2,8 +2,6 @@
 // the app (bundles, manifest, init.txt, the package files); `zvpack publish` writes a CDN tree;
 // `zvpack list` prints a version manifest.
 
-#include <CLI/CLI.hpp>
-
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -11,9 +9,11 @@
 #include <optional>
 #include <string>
 
+#include <CLI/CLI.hpp>
+
 #include "cdn_publisher.h"
-#include "package_writer.h"
 #include "formats/version_manifest.h"
+#include "package_writer.h"
 
 namespace {
 
@@ -48,7 +48,8 @@ int main(int argc, char** argv) {
   std::string out;
   bool encryptScripts = false;
   std::optional<std::string> keys;
-  auto* package = cli.add_subcommand("package", "write the package: bundles, manifest, init.txt and the package/ files");
+  auto* package =
+      cli.add_subcommand("package", "write the package: bundles, manifest, init.txt and the package/ files");
   package->add_option("--tree", tree, "resource tree: package/, lua/, assets/")->required();
   package->add_option("--out", out, "package folder to write (replaces an earlier package there)")->required();
   package->add_flag("--encrypt-scripts", encryptScripts, "encrypt every script with its own key");
@@ -61,17 +62,21 @@ int main(int argc, char** argv) {
   std::optional<std::string> publishKeys;
   std::string cdnOut;
   std::string publishTree;
-  auto* publish = cli.add_subcommand("publish", "write the CDN tree of one resource version: archives, data file, manifest");
+  auto* publish =
+      cli.add_subcommand("publish", "write the CDN tree of one resource version: archives, data file, manifest");
   publish->add_option("--tree", publishTree, "resource tree: package/, lua/, assets/")->required();
   publish->add_option("--out", cdnOut, "CDN folder to write (replaces an earlier CDN tree there)")->required();
   publish->add_option("--version", version, "the resource version number")->required();
-  publish->add_option("--encoding", encoding, "encoding of asset bundles")->check(CLI::IsMember({"plain", "full", "head"}));
-  publish->add_option("--package", seedPackage, "also write this version's version.txt and version_num.txt into this package");
+  publish->add_option("--encoding", encoding, "encoding of asset bundles")
+      ->check(CLI::IsMember({"plain", "full", "head"}));
+  publish->add_option("--package", seedPackage,
+                      "also write this version's version.txt and version_num.txt into this package");
   publish->add_flag("--encrypt-scripts", publishEncrypt, "encrypt every script with its own key");
   publish->add_option("--keys", publishKeys, "keys file (default: <tree>/package/keys.json)");
 
   std::string manifest;
-  auto* list = cli.add_subcommand("list", "print a version manifest: name, md5, size, check, module, first and last byte");
+  auto* list =
+      cli.add_subcommand("list", "print a version manifest: name, md5, size, check, module, first and last byte");
   list->add_option("manifest", manifest, "a version.txt")->required();
 
   try {
@@ -113,11 +118,12 @@ int main(int argc, char** argv) {
     if (keys) options.keys = *keys;
     const zvpack::PackageSummary summary = zvpack::WritePackage(options);
     for (const auto& warning : summary.warnings) std::fprintf(stderr, "zvpack: warning: %s\n", warning.c_str());
-    std::printf("zvpack: %zu bundles written (the manifest and %zu script bundle%s among them), %zu assets%s, "
-                "%zu package files copied, %llu bytes, in %s\n",
-                summary.bundles, summary.scriptBundles, summary.scriptBundles == 1 ? "" : "s", summary.assets,
-                encryptScripts ? " (scripts encrypted)" : "", summary.packageFiles,
-                static_cast<unsigned long long>(summary.bytes), out.c_str());
+    std::printf(
+        "zvpack: %zu bundles written (the manifest and %zu script bundle%s among them), %zu assets%s, "
+        "%zu package files copied, %llu bytes, in %s\n",
+        summary.bundles, summary.scriptBundles, summary.scriptBundles == 1 ? "" : "s", summary.assets,
+        encryptScripts ? " (scripts encrypted)" : "", summary.packageFiles,
+        static_cast<unsigned long long>(summary.bytes), out.c_str());
     return 0;
   } catch (const std::exception& error) {
     return Refuse(error.what());

@@ -54,7 +54,8 @@ fs::path Normalised(const fs::path& path) {
   std::error_code ec;
   fs::path result = fs::weakly_canonical(fs::absolute(path), ec);
   if (ec) result = fs::absolute(path).lexically_normal();
-  if (result.filename().empty() && result.has_parent_path() && result != result.root_path()) result = result.parent_path();
+  if (result.filename().empty() && result.has_parent_path() && result != result.root_path())
+    result = result.parent_path();
   return result;
 }
 
@@ -67,15 +68,17 @@ void CheckOutputFolder(const fs::path& out, const fs::path& tree, const std::vec
                       "/ and would be packed next time; choose a folder outside it");
     }
   }
-  if (IsInside(tree, out)) throw PackError("the output folder " + out.string() + " holds the tree itself; choose another folder");
+  if (IsInside(tree, out))
+    throw PackError("the output folder " + out.string() + " holds the tree itself; choose another folder");
   std::error_code ec;
   if (!fs::exists(out, ec)) return;
-  if (!fs::is_directory(out, ec)) throw PackError(out.string() + " exists and is not a folder; choose another output folder");
+  if (!fs::is_directory(out, ec))
+    throw PackError(out.string() + " exists and is not a folder; choose another output folder");
   bool earlier = !markers.empty();
   for (const auto& marker : markers) earlier = earlier && fs::is_regular_file(out / marker, ec);
   if (!fs::is_empty(out, ec) && !earlier) {
-    throw PackError(out.string() + " exists and holds no " + what + "; choose a new or empty folder, or an earlier " + what +
-                    " to replace");
+    throw PackError(out.string() + " exists and holds no " + what + "; choose a new or empty folder, or an earlier " +
+                    what + " to replace");
   }
 }
 

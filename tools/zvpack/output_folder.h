@@ -63,7 +63,8 @@ class TemporaryFolder {
       m_path.clear();
       return {};
     }
-    const std::filesystem::path earlier = out.parent_path() / ("." + out.filename().string() + ".zvpack-old-" + RandomSuffix());
+    const std::filesystem::path earlier =
+        out.parent_path() / ("." + out.filename().string() + ".zvpack-old-" + RandomSuffix());
     std::filesystem::rename(out, earlier, ec);
     if (ec) throw PackError("cannot replace the earlier output " + out.string() + ": " + ec.message());
     std::filesystem::rename(m_path, out, ec);
@@ -80,6 +81,5 @@ class TemporaryFolder {
  private:
   std::filesystem::path m_path;
 };
-
 
 }  // namespace zvpack

@@ -32,7 +32,8 @@ void CheckOutput(const fs::path& out, const fs::path& tree) {
 }
 
 bool Decodes(engine::AssetType type) {
-  return type == engine::AssetType::Template || type == engine::AssetType::Texture || type == engine::AssetType::Material;
+  return type == engine::AssetType::Template || type == engine::AssetType::Texture ||
+         type == engine::AssetType::Material;
 }
 
 }  // namespace
@@ -42,7 +43,8 @@ CipherKeys LoadKeys(const fs::path& tree, const std::optional<fs::path>& file) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) {
     if (file) throw PackError("the keys file " + path.string() + " does not exist");
-    throw PackError("no keys: " + path.string() + " does not exist; put the package's keys.json there or name one with --keys");
+    throw PackError("no keys: " + path.string() +
+                    " does not exist; put the package's keys.json there or name one with --keys");
   }
   try {
     CipherKeys keys = CipherKeys::LoadFile(path.string());
@@ -101,7 +103,8 @@ PackageSummary WritePackage(const PackageOptions& options) {
       continue;
     }
     if (generated.count(relative) > 0) {
-      throw PackError("package/" + relative + " and the bundle written under that name collide; remove or rename the file");
+      throw PackError("package/" + relative +
+                      " and the bundle written under that name collide; remove or rename the file");
     }
     copies.push_back(file);
   }
@@ -112,7 +115,8 @@ PackageSummary WritePackage(const PackageOptions& options) {
       const CipherKeys packaged = CipherKeys::LoadFile((options.tree / "package" / kKeysFile).string());
       if (packaged.LuaSecretKey != keys.LuaSecretKey || packaged.AesIVBase64 != keys.AesIVBase64 ||
           packaged.AesSaltBase64 != keys.AesSaltBase64 || packaged.ResSecretKey != keys.ResSecretKey) {
-        summary.warnings.push_back("the keys given with --keys differ from package/keys.json, which the player will use");
+        summary.warnings.push_back(
+            "the keys given with --keys differ from package/keys.json, which the player will use");
       }
     } catch (const ZvFramework::CryptoError&) {
       summary.warnings.push_back("package/keys.json cannot be read as a keys file; the player will refuse it");
@@ -129,7 +133,8 @@ PackageSummary WritePackage(const PackageOptions& options) {
   std::string initList;
   for (const auto& bundle : tree.bundles) {
     const auto container = BuildBundleContainer(tree, bundle, options.encryptScripts, keys);
-    summary.bytes += WriteBytes(dir / (bundle.name + kBundleSuffix), EncodeBundleFile(container, BundleEncoding::Plain, keys));
+    summary.bytes +=
+        WriteBytes(dir / (bundle.name + kBundleSuffix), EncodeBundleFile(container, BundleEncoding::Plain, keys));
     dependencies[bundle.name] = bundle.dependencies;
     initList += bundle.name + "\n";
     ++summary.bundles;

@@ -66,7 +66,9 @@ Listing ListFiles(const fs::path& folder, const std::string& shown) {
       continue;
     }
     if (!entry.is_regular_file(ec)) {
-      throw PackError(name + " is not a readable regular file (a broken link or a special file); remove it or put the file itself there");
+      throw PackError(
+          name +
+          " is not a readable regular file (a broken link or a special file); remove it or put the file itself there");
     }
     listing.files.push_back({entry.path(), relative});
   }
@@ -117,7 +119,8 @@ std::vector<std::string> ReadDependencies(const fs::path& file, const std::strin
 void CheckBundleName(const std::string& name, const std::string& folder) {
   for (unsigned char c : name) {
     if (c < 0x20 || c == 0x7f) {
-      throw PackError("the folder " + folder + " has a control character in its name, which a bundle name cannot hold; rename it");
+      throw PackError("the folder " + folder +
+                      " has a control character in its name, which a bundle name cannot hold; rename it");
     }
   }
 }
@@ -133,13 +136,14 @@ struct Builder {
     if (it == bundles.end()) {
       CheckBundleName(name, folder);
       if (name == Lower(kManifestBundle)) {
-        throw PackError("the folder " + folder + " makes the bundle \"" + name + "\", which clashes with the manifest bundle \"" +
-                        kManifestBundle + "\"; rename the folder");
+        throw PackError("the folder " + folder + " makes the bundle \"" + name +
+                        "\", which clashes with the manifest bundle \"" + kManifestBundle + "\"; rename the folder");
       }
       return bundles.emplace(name, BundleSource{name, kind, folder, {}, {}}).first->second;
     }
     if (it->second.folder != folder) {
-      throw PackError(it->second.folder + " and " + folder + " both make the bundle \"" + name + "\"; rename one of the folders");
+      throw PackError(it->second.folder + " and " + folder + " both make the bundle \"" + name +
+                      "\"; rename one of the folders");
     }
     return it->second;
   }
@@ -148,7 +152,8 @@ struct Builder {
     for (const auto& existing : bundle.assets) {
       if (existing.name == asset.name) {
         throw PackError(bundle.folder + "/" + existing.file.filename().string() + " and " + shown +
-                        " both make the asset \"" + asset.name + "\" of the bundle \"" + bundle.name + "\"; rename one of them");
+                        " both make the asset \"" + asset.name + "\" of the bundle \"" + bundle.name +
+                        "\"; rename one of them");
       }
     }
     bundle.assets.push_back(std::move(asset));
@@ -164,7 +169,8 @@ std::string FolderBundleName(const std::string& folder) {
 }
 
 std::string ScriptBundleName(const std::string& folder) {
-  return folder.empty() ? std::string(kScriptRootBundle) : std::string(kScriptRootBundle) + "_" + FolderBundleName(folder);
+  return folder.empty() ? std::string(kScriptRootBundle)
+                        : std::string(kScriptRootBundle) + "_" + FolderBundleName(folder);
 }
 
 AssetNaming NameAsset(const std::string& fileName) {
@@ -173,8 +179,8 @@ AssetNaming NameAsset(const std::string& fileName) {
     return {fileName.substr(0, fileName.size() - 12), AssetType::Template};
   if (EndsWithNoCase(fileName, ".mat.json")) return {fileName, AssetType::Material};
   static const std::vector<std::pair<const char*, AssetType>> kEndings = {
-      {".png", AssetType::Texture},   {".jpg", AssetType::Texture},   {".jpeg", AssetType::Texture},
-      {".wav", AssetType::AudioClip}, {".ogg", AssetType::AudioClip}, {".mp3", AssetType::AudioClip},
+      {".png", AssetType::Texture},   {".jpg", AssetType::Texture},    {".jpeg", AssetType::Texture},
+      {".wav", AssetType::AudioClip}, {".ogg", AssetType::AudioClip},  {".mp3", AssetType::AudioClip},
       {".mp4", AssetType::VideoClip}, {".webm", AssetType::VideoClip},
   };
   for (const auto& [ending, type] : kEndings)
@@ -198,7 +204,8 @@ std::vector<std::string> ResourceTree::ScriptBundlesBesidesRoot() const {
 ResourceTree ScanTree(const fs::path& root) {
   std::error_code ec;
   if (!fs::exists(root, ec)) throw PackError("the tree folder " + root.string() + " does not exist");
-  if (!fs::is_directory(root, ec)) throw PackError(root.string() + " is not a folder; --tree wants the folder that holds package/, lua/ and assets/");
+  if (!fs::is_directory(root, ec))
+    throw PackError(root.string() + " is not a folder; --tree wants the folder that holds package/, lua/ and assets/");
 
   ResourceTree tree;
   tree.root = root;
@@ -229,7 +236,8 @@ ResourceTree ScanTree(const fs::path& root) {
         continue;
       }
       const std::string folder = ParentOf(found.relative);
-      BundleSource& bundle = builder.Claim(ScriptBundleName(folder), BundleKind::Script, folder.empty() ? "lua" : "lua/" + folder);
+      BundleSource& bundle =
+          builder.Claim(ScriptBundleName(folder), BundleKind::Script, folder.empty() ? "lua" : "lua/" + folder);
       builder.AddAsset(bundle, {fileName, engine::AssetType::Text, found.file}, shown);
     }
   }
@@ -260,8 +268,9 @@ ResourceTree ScanTree(const fs::path& root) {
     for (const auto& dependency : dependencies) {
       if (dependency == name) throw PackError(shown + ": the bundle \"" + name + "\" cannot depend on itself");
       if (builder.bundles.count(dependency) == 0) {
-        throw PackError(shown + ": the dependency \"" + dependency +
-                        "\" is no bundle of this tree (bundle names are folder paths in lower case with \"_\" for \"/\")");
+        throw PackError(
+            shown + ": the dependency \"" + dependency +
+            "\" is no bundle of this tree (bundle names are folder paths in lower case with \"_\" for \"/\")");
       }
     }
     builder.bundles.at(name).dependencies = std::move(dependencies);

@@ -36,7 +36,7 @@ enum class BundleKind { Script, Asset };
 struct BundleSource {
   std::string name;
   BundleKind kind;
-  std::string folder;  // relative to the tree, "/"-separated, for messages ("assets/Arts/UI")
+  std::string folder;                     // relative to the tree, "/"-separated, for messages ("assets/Arts/UI")
   std::vector<AssetSource> assets;        // sorted by asset name
   std::vector<std::string> dependencies;  // direct dependencies, in bundle.json order
 };

@@ -1,8 +1,8 @@
 #include "zip_writer.h"
 
-#include <zip.h>
-
 #include <memory>
+
+#include <zip.h>
 
 #include "pack_error.h"
 
@@ -35,7 +35,8 @@ std::vector<uint8_t> WriteZip(const std::vector<ZipEntry>& entries) {
   for (const auto& entry : entries) {
     zip_source_t* data = zip_source_buffer(archive.get(), entry.bytes.data(), entry.bytes.size(), 0);
     if (data == nullptr) throw PackError(std::string("zip: ") + zip_strerror(archive.get()));
-    const zip_int64_t index = zip_file_add(archive.get(), entry.name.c_str(), data, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    const zip_int64_t index =
+        zip_file_add(archive.get(), entry.name.c_str(), data, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
     if (index < 0) {
       zip_source_free(data);
       throw PackError("zip: cannot add " + entry.name + ": " + zip_strerror(archive.get()));

@@ -140,31 +140,33 @@ void CdnService::Handle(const httplib::Request& request, httplib::Response& resp
     if (!state->in) return TextAnswer(response, 500, "zvserve: the file cannot be read");
   }
   StopSignal* stop = &m_stop;
-  response.set_content_provider(
-      plan.announced, contentType, [state, stop](size_t offset, size_t length, httplib::DataSink& sink) {
-        const BodyPlan& sent = state->plan;
-        if (offset >= sent.sendLimit) return false;  // a reset: the library closes the connection
-        if (sent.stallAt && offset == *sent.stallAt && !state->stalled) {
-          state->stalled = true;
-          if (!stop->WaitFor(std::chrono::milliseconds(sent.stallMs))) return false;
-        }
-        uint64_t chunk = std::min<uint64_t>({length, CHUNK, sent.sendLimit - offset});
-        if (sent.stallAt && offset < *sent.stallAt) chunk = std::min(chunk, *sent.stallAt - offset);
-        state->buffer.resize(chunk);
-        const uint64_t at = sent.start + offset;
-        if (state->source.text) {
-          std::copy_n(state->source.text->data() + at, chunk, state->buffer.data());
-        } else {
-          state->in.seekg(static_cast<std::streamoff>(at));
-          state->in.read(state->buffer.data(), static_cast<std::streamsize>(chunk));
-          if (static_cast<uint64_t>(state->in.gcount()) != chunk) return false;
-        }
-        const uint64_t corruptFrom = std::max<uint64_t>(offset, sent.corruptFrom);
-        const uint64_t corruptTo = std::min<uint64_t>(offset + chunk, sent.corruptTo);
-        for (uint64_t i = corruptFrom; i < corruptTo; ++i)
-          state->buffer[i - offset] = static_cast<char>(~state->buffer[i - offset]);
-        return sink.write(state->buffer.data(), chunk);
-      });
+  response.set_content_provider(plan.announced, contentType,
+                                [state, stop](size_t offset, size_t length, httplib::DataSink& sink) {
+                                  const BodyPlan& sent = state->plan;
+                                  if (offset >= sent.sendLimit)
+                                    return false;  // a reset: the library closes the connection
+                                  if (sent.stallAt && offset == *sent.stallAt && !state->stalled) {
+                                    state->stalled = true;
+                                    if (!stop->WaitFor(std::chrono::milliseconds(sent.stallMs))) return false;
+                                  }
+                                  uint64_t chunk = std::min<uint64_t>({length, CHUNK, sent.sendLimit - offset});
+                                  if (sent.stallAt && offset < *sent.stallAt)
+                                    chunk = std::min(chunk, *sent.stallAt - offset);
+                                  state->buffer.resize(chunk);
+                                  const uint64_t at = sent.start + offset;
+                                  if (state->source.text) {
+                                    std::copy_n(state->source.text->data() + at, chunk, state->buffer.data());
+                                  } else {
+                                    state->in.seekg(static_cast<std::streamoff>(at));
+                                    state->in.read(state->buffer.data(), static_cast<std::streamsize>(chunk));
+                                    if (static_cast<uint64_t>(state->in.gcount()) != chunk) return false;
+                                  }
+                                  const uint64_t corruptFrom = std::max<uint64_t>(offset, sent.corruptFrom);
+                                  const uint64_t corruptTo = std::min<uint64_t>(offset + chunk, sent.corruptTo);
+                                  for (uint64_t i = corruptFrom; i < corruptTo; ++i)
+                                    state->buffer[i - offset] = static_cast<char>(~state->buffer[i - offset]);
+                                  return sink.write(state->buffer.data(), chunk);
+                                });
 }
 
 }  // namespace zvserve

@@ -18,7 +18,8 @@ int ReadInt(const nlohmann::json& section, const char* key, int fallback, int lo
   if (it == section.end()) return fallback;
   if (!it->is_number_integer()) Fail(key, "must be an integer");
   const auto value = it->get<int64_t>();
-  if (value < low || value > high) Fail(key, "must lie between " + std::to_string(low) + " and " + std::to_string(high));
+  if (value < low || value > high)
+    Fail(key, "must lie between " + std::to_string(low) + " and " + std::to_string(high));
   return static_cast<int>(value);
 }
 
@@ -28,7 +29,8 @@ GameConfig GameConfig::FromJson(const nlohmann::json& section) {
   if (!section.is_object()) Fail("", "must be a JSON object");
   const std::set<std::string> known = {"port", "des_key", "push_interval_ms", "push_count"};
   for (const auto& item : section.items())
-    if (!known.count(item.key())) Fail(item.key(), "is not a known key (known: port, des_key, push_interval_ms, push_count)");
+    if (!known.count(item.key()))
+      Fail(item.key(), "is not a known key (known: port, des_key, push_interval_ms, push_count)");
   GameConfig config;
   config.port = ReadInt(section, "port", 0, 0, 65535);
   config.pushIntervalMs = ReadInt(section, "push_interval_ms", 1000, 10, MAX_WAIT_MS);

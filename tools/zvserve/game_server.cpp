@@ -1,15 +1,15 @@
 #include "game_server.h"
 
-#include <asio/ip/tcp.hpp>
-#include <asio/post.hpp>
-#include <asio/steady_timer.hpp>
-#include <asio/write.hpp>
-
 #include <bit>
 #include <chrono>
 #include <deque>
 #include <exception>
 #include <list>
+
+#include <asio/ip/tcp.hpp>
+#include <asio/post.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/write.hpp>
 
 #include "config_error.h"
 #include "crypto/u_encrypt.h"
@@ -66,12 +66,14 @@ class GameServer::Session : public std::enable_shared_from_this<Session> {
 
  private:
   void Read() {
-    m_socket.async_read_some(asio::buffer(m_readBuffer), [self = shared_from_this()](const std::error_code& error, size_t n) {
-      if (error) return self->Close();
-      self->m_pending.insert(self->m_pending.end(), self->m_readBuffer.begin(), self->m_readBuffer.begin() + static_cast<std::ptrdiff_t>(n));
-      if (!self->TakeFrames()) return self->Close();
-      self->Read();
-    });
+    m_socket.async_read_some(asio::buffer(m_readBuffer),
+                             [self = shared_from_this()](const std::error_code& error, size_t n) {
+                               if (error) return self->Close();
+                               self->m_pending.insert(self->m_pending.end(), self->m_readBuffer.begin(),
+                                                      self->m_readBuffer.begin() + static_cast<std::ptrdiff_t>(n));
+                               if (!self->TakeFrames()) return self->Close();
+                               self->Read();
+                             });
   }
 
   // Answers every complete frame; false when one is not a message of the demo protocol.
@@ -165,12 +167,13 @@ class GameServer::Session : public std::enable_shared_from_this<Session> {
   }
 
   void StartWrite() {
-    asio::async_write(m_socket, asio::buffer(m_writes.front()), [self = shared_from_this()](const std::error_code& error, size_t) {
-      if (error) return self->Close();
-      self->m_writes.pop_front();
-      if (!self->m_writes.empty()) return self->StartWrite();
-      if (self->m_closeAfterWrite) self->Close();
-    });
+    asio::async_write(m_socket, asio::buffer(m_writes.front()),
+                      [self = shared_from_this()](const std::error_code& error, size_t) {
+                        if (error) return self->Close();
+                        self->m_writes.pop_front();
+                        if (!self->m_writes.empty()) return self->StartWrite();
+                        if (self->m_closeAfterWrite) self->Close();
+                      });
   }
 
   GameServer& m_server;
@@ -200,21 +203,23 @@ void GameServer::Start() {
     m_impl->acceptor.listen();
     m_port = m_impl->acceptor.local_endpoint().port();
   } catch (const std::exception& error) {
-    throw ConfigError("game server: cannot listen on " + m_host + ":" + std::to_string(m_config.port) + ": " + error.what());
+    throw ConfigError("game server: cannot listen on " + m_host + ":" + std::to_string(m_config.port) + ": " +
+                      error.what());
   }
   struct Acceptor {
     GameServer* server;
     void operator()() const {
-      server->m_impl->acceptor.async_accept([server = server](const std::error_code& error, asio::ip::tcp::socket socket) {
-        if (error) return;  // closed by Stop
-        socket.set_option(asio::ip::tcp::no_delay(true));
-        ++server->m_connections;
-        auto session = std::make_shared<Session>(*server, std::move(socket));
-        server->m_impl->sessions.remove_if([](const std::weak_ptr<Session>& s) { return s.expired(); });
-        server->m_impl->sessions.push_back(session);
-        session->Start();
-        Acceptor{server}();
-      });
+      server->m_impl->acceptor.async_accept(
+          [server = server](const std::error_code& error, asio::ip::tcp::socket socket) {
+            if (error) return;  // closed by Stop
+            socket.set_option(asio::ip::tcp::no_delay(true));
+            ++server->m_connections;
+            auto session = std::make_shared<Session>(*server, std::move(socket));
+            server->m_impl->sessions.remove_if([](const std::weak_ptr<Session>& s) { return s.expired(); });
+            server->m_impl->sessions.push_back(session);
+            session->Start();
+            Acceptor{server}();
+          });
     }
   };
   Acceptor{this}();

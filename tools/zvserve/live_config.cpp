@@ -1,8 +1,8 @@
 #include "live_config.h"
 
-#include <fnmatch.h>
-
 #include <string>
+
+#include <fnmatch.h>
 
 namespace zvserve {
 

@@ -1,12 +1,12 @@
 #include "local_server.h"
 
-#include <sys/socket.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <exception>
 #include <utility>
+
+#include <sys/socket.h>
 
 #include "config_error.h"
 #include "crypto/des_encrypt.h"
@@ -151,9 +151,9 @@ std::vector<std::string> LocalServer::Banner() const {
   lines.push_back("zvserve: control " + base + "/zvserve");
   if (m_game) {
     const GameConfig& game = m_game->Config();
-    lines.push_back("zvserve: game tcp://" + base.substr(7, base.rfind(':') - 7) + ":" + std::to_string(m_game->Port()) +
-                    (game.desKey ? " (DES frames" : " (clear frames") + ", push every " + std::to_string(game.pushIntervalMs) +
-                    " ms)");
+    lines.push_back("zvserve: game tcp://" + base.substr(7, base.rfind(':') - 7) + ":" +
+                    std::to_string(m_game->Port()) + (game.desKey ? " (DES frames" : " (clear frames") +
+                    ", push every " + std::to_string(game.pushIntervalMs) + " ms)");
   }
   return lines;
 }
@@ -169,9 +169,7 @@ std::shared_ptr<const LiveConfig> LocalServer::Live() const {
   return m_live;
 }
 
-bool LocalServer::Delay(int delayMs) {
-  return delayMs <= 0 || m_stop.WaitFor(std::chrono::milliseconds(delayMs));
-}
+bool LocalServer::Delay(int delayMs) { return delayMs <= 0 || m_stop.WaitFor(std::chrono::milliseconds(delayMs)); }
 
 void LocalServer::Route() {
   m_http.set_pre_routing_handler([](const Request& request, Response& response) {

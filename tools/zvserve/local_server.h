@@ -3,8 +3,6 @@
 // telemetry server and the control endpoint for tests. Run in-process by the tests and by the
 // zvserve tool.
 
-#include <httplib.h>
-
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -13,6 +11,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <httplib.h>
 
 #include "cdn_files.h"
 #include "cdn_service.h"

@@ -2,16 +2,15 @@
 // a control endpoint) on one loopback HTTP port, and the framed TCP game server when its config
 // has a "game" section, until SIGINT or SIGTERM.
 
-#include <CLI/CLI.hpp>
-
-#include <pthread.h>
-#include <signal.h>
-
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
+
+#include <CLI/CLI.hpp>
+#include <pthread.h>
+#include <signal.h>
 
 #include "config_error.h"
 #include "crypto/cipher_keys.h"
@@ -37,10 +36,13 @@ int main(int argc, char** argv) {
   std::string stateDir = "zvserve-state";
   cli.add_option("--config", configFile, "JSON config of the replies and faults (see README.md)");
   cli.add_option("--host", host, "address to listen on")->capture_default_str();
-  cli.add_option("--port", port, "port to listen on; 0 picks a free one")->capture_default_str()->check(CLI::Range(0, 65535));
+  cli.add_option("--port", port, "port to listen on; 0 picks a free one")
+      ->capture_default_str()
+      ->check(CLI::Range(0, 65535));
   cli.add_option("--cdn", cdnDir, "folder served under /cdn/");
   cli.add_option("--keys", keysFile, "keys file whose DesKey enciphers the update service's addresses");
-  cli.add_option("--telemetry-log", telemetryLog, "file the telemetry reports are appended to (default <state-dir>/telemetry.jsonl)");
+  cli.add_option("--telemetry-log", telemetryLog,
+                 "file the telemetry reports are appended to (default <state-dir>/telemetry.jsonl)");
   cli.add_option("--state-dir", stateDir, "folder for the server's own files")->capture_default_str();
   try {
     cli.parse(argc, argv);
@@ -61,8 +63,8 @@ int main(int argc, char** argv) {
       std::filesystem::create_directories(stateDir, error);
       if (error) return Refuse("--state-dir " + stateDir + ": " + error.message());
     }
-    options.telemetryLog = telemetryLog ? std::filesystem::path(*telemetryLog)
-                                        : std::filesystem::path(stateDir) / "telemetry.jsonl";
+    options.telemetryLog =
+        telemetryLog ? std::filesystem::path(*telemetryLog) : std::filesystem::path(stateDir) / "telemetry.jsonl";
   } catch (const std::exception& error) {
     return Refuse(error.what());
   }

@@ -3,7 +3,6 @@
 // and the text parts of a multipart body in one object; file parts listed apart.
 
 #include <httplib.h>
-
 #include <nlohmann/json.hpp>
 
 namespace zvserve {

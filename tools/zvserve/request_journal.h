@@ -8,7 +8,6 @@
 #include <string>
 
 #include <httplib.h>
-
 #include <nlohmann/json.hpp>
 
 namespace zvserve {

@@ -99,7 +99,8 @@ class Section {
   void ReadStatus(int& out) const { Read("status", out, 100, 599); }
 
   template <class Enum>
-  void ReadMode(const std::string& key, Enum& out, std::initializer_list<std::pair<std::string_view, Enum>> modes) const {
+  void ReadMode(const std::string& key, Enum& out,
+                std::initializer_list<std::pair<std::string_view, Enum>> modes) const {
     const json* value = Find(key);
     if (!value) return;
     std::string list;
@@ -137,9 +138,9 @@ MaintenanceConfig ReadMaintenance(const json& object) {
   return config;
 }
 
-constexpr std::string_view UPDATE_FLAGS[] = {
-    "size",      "test_model", "force_update",       "clientIp",         "down_type",
-    "down_merge", "store_type", "enable_install_apk", "gg_review_version"};
+constexpr std::string_view UPDATE_FLAGS[] = {"size",       "test_model",         "force_update",
+                                             "clientIp",   "down_type",          "down_merge",
+                                             "store_type", "enable_install_apk", "gg_review_version"};
 
 UpdateConfig ReadUpdate(const json& object) {
   const Section section(object, "update");
@@ -162,7 +163,8 @@ UpdateConfig ReadUpdate(const json& object) {
     if (!value) continue;
     // The client reads every value as text and a number as its decimal text; both forms are
     // passed on unchanged so either can be tested.
-    if (!value->is_string() && !value->is_number_integer()) section.Fail(section.Name(key), "must be a string or an integer");
+    if (!value->is_string() && !value->is_number_integer())
+      section.Fail(section.Name(key), "must be a string or an integer");
     config.flags[key] = *value;
   }
   section.ReadMode("fault", config.fault,

@@ -84,8 +84,8 @@ struct ServeConfig {
   MaintenanceConfig maintenance;
   UpdateConfig update;
   TelemetryConfig telemetry;
-  std::vector<CdnFault> cdnFaults;  // the first fault that matches and has uses left applies
-  std::optional<GameConfig> game;    // set: the game server runs (read at start only)
+  std::vector<CdnFault> cdnFaults;                   // the first fault that matches and has uses left applies
+  std::optional<GameConfig> game;                    // set: the game server runs (read at start only)
   nlohmann::json source = nlohmann::json::object();  // the JSON it was read from
 
   // Throws ConfigError naming the value at fault (unknown keys included, so a misspelt fault

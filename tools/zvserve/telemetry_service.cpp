@@ -1,8 +1,8 @@
 #include "telemetry_service.h"
 
 #include <chrono>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 
 #include "reply_shapes.h"
 #include "request_fields.h"

@@ -3,7 +3,6 @@
 // /upEventFlow, URL-encoded or multipart; each report is recorded and answered {"code": 0}.
 
 #include <httplib.h>
-
 #include <nlohmann/json.hpp>
 
 #include "serve_config.h"

@@ -12,9 +12,9 @@
 namespace zvserve {
 
 struct UpdateRequestContext {
-  std::string desKey;      // the keys file's DesKey, 8 ASCII characters
+  std::string desKey;         // the keys file's DesKey, 8 ASCII characters
   std::string defaultCdnUrl;  // the hot-update base when the config names none
-  std::string clientIp;    // the peer address, sent as "clientIp" unless the config sets one
+  std::string clientIp;       // the peer address, sent as "clientIp" unless the config sets one
 };
 
 // Throws CryptoError when the key does not fit (checked once at start, so not in practice).

@@ -1,9 +1,9 @@
 #include "dialog_answers.h"
 
+#include <cstdio>
+
 #include <termios.h>
 #include <unistd.h>
-
-#include <cstdio>
 
 #include "engine/core/log.h"
 #include "engine/scene/component.h"
@@ -42,9 +42,12 @@ std::optional<DialogAnswers::Answer> DialogAnswers::Parse(std::string_view text)
 
 const char* DialogAnswers::NameOf(Answer answer) {
   switch (answer) {
-    case Answer::Confirm: return "confirm";
-    case Answer::Cancel: return "cancel";
-    case Answer::Copy: return "copy";
+    case Answer::Confirm:
+      return "confirm";
+    case Answer::Cancel:
+      return "cancel";
+    case Answer::Copy:
+      return "copy";
   }
   return "";
 }
@@ -52,9 +55,15 @@ const char* DialogAnswers::NameOf(Answer answer) {
 std::string DialogAnswers::ButtonFor(Answer answer, const DialogState& dialog) {
   std::vector<const char*> names;
   switch (answer) {
-    case Answer::Confirm: names = {"confirm", "confirm2", "btn_ok"}; break;
-    case Answer::Cancel: names = {"cancel", "btn_cancel"}; break;
-    case Answer::Copy: names = {"btn_copylink"}; break;
+    case Answer::Confirm:
+      names = {"confirm", "confirm2", "btn_ok"};
+      break;
+    case Answer::Cancel:
+      names = {"cancel", "btn_cancel"};
+      break;
+    case Answer::Copy:
+      names = {"btn_copylink"};
+      break;
   }
   for (const auto& button : dialog.buttons)
     for (const char* name : names)

@@ -51,8 +51,8 @@ class DialogAnswers {
   std::vector<Answer> m_answers;
   std::size_t m_next = 0;
   bool m_askTerminal = false;
-  bool m_waiting = false;    // a dialog opened and has not been answered yet
-  bool m_prompted = false;   // the keypress prompt for the waiting dialog is on the screen
+  bool m_waiting = false;   // a dialog opened and has not been answered yet
+  bool m_prompted = false;  // the keypress prompt for the waiting dialog is on the screen
   bool m_rawTerminal = false;
   int m_shownHandler = -1;
   engine::Ref<engine::Component> m_pump;

@@ -1,28 +1,27 @@
 // zvshell: the headless player. Boots a package directory the way the phone build boots its
 // application package: first scene, configuration, managers, update decision, game start.
 
-#include <CLI/CLI.hpp>
-
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <CLI/CLI.hpp>
 #include <unistd.h>
 
 #include "app/app_components.h"
 #include "app/app_main.h"
 #include "console.h"
-#include "dialog_answers.h"
-#include "progress_line.h"
 #include "crypto/cipher_keys.h"
+#include "dialog_answers.h"
 #include "engine/runtime/application.h"
 #include "engine/runtime/device.h"
 #include "engine/runtime/player.h"
 #include "engine/runtime/screen.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/storage/secure_store.h"
+#include "progress_line.h"
 
 namespace fs = std::filesystem;
 
@@ -45,12 +44,15 @@ int main(int argc, char** argv) {
   std::string screen = "1920x1080";
   std::string deviceModel = "zvshell desktop player";
   std::string net = "wifi";
-  cli.add_option("--package", package, "package data directory (config.txt, keys.json, templates/, bundles)")->required();
+  cli.add_option("--package", package, "package data directory (config.txt, keys.json, templates/, bundles)")
+      ->required();
   cli.add_option("--data", data, "writable data directory (created when missing)")->required();
   cli.add_option("--platform", platform, "platform the package runs as")
       ->check(CLI::IsMember({"android", "ios", "windows", "linux"}));
   auto* framesOption = cli.add_option("--frames", frames, "stop after this many frames")->check(CLI::PositiveNumber);
-  cli.add_option("--seconds", seconds, "stop after this many seconds")->check(CLI::PositiveNumber)->excludes(framesOption);
+  cli.add_option("--seconds", seconds, "stop after this many seconds")
+      ->check(CLI::PositiveNumber)
+      ->excludes(framesOption);
   cli.add_option("--screen", screen, "screen size WxH");
   cli.add_option("--device-model", deviceModel, "device model text");
   cli.add_option("--net", net, "network reachability")->check(CLI::IsMember({"wifi", "mobile", "none"}));
@@ -81,16 +83,16 @@ int main(int argc, char** argv) {
   }
 
   using engine::RuntimePlatform;
-  engine::Application::SetPlatform(platform == "android" ? RuntimePlatform::Android
-                                   : platform == "ios"   ? RuntimePlatform::IPhonePlayer
+  engine::Application::SetPlatform(platform == "android"   ? RuntimePlatform::Android
+                                   : platform == "ios"     ? RuntimePlatform::IPhonePlayer
                                    : platform == "windows" ? RuntimePlatform::WindowsPlayer
                                                            : RuntimePlatform::LinuxPlayer);
   engine::Application::SetPackageDataPath(packagePath.string());
   engine::Application::SetWritableDataPath(dataPath.string());
-  engine::Application::SetInternetReachability(
-      net == "wifi"     ? engine::NetworkReachability::ReachableViaLocalAreaNetwork
-      : net == "mobile" ? engine::NetworkReachability::ReachableViaCarrierDataNetwork
-                        : engine::NetworkReachability::NotReachable);
+  engine::Application::SetInternetReachability(net == "wifi" ? engine::NetworkReachability::ReachableViaLocalAreaNetwork
+                                               : net == "mobile"
+                                                   ? engine::NetworkReachability::ReachableViaCarrierDataNetwork
+                                                   : engine::NetworkReachability::NotReachable);
   engine::Screen::SetResolution(width, height);
   engine::Device::SetModel(deviceModel);
 
@@ -117,6 +119,7 @@ int main(int argc, char** argv) {
   console.Detach();
 
   if (const auto& error = ZvFramework::AppMain::ConfigError(); !error.empty())
-    return Refuse("config.txt of the package cannot be used (" + error + "); the run went on with the built-in defaults");
+    return Refuse("config.txt of the package cannot be used (" + error +
+                  "); the run went on with the built-in defaults");
   return code;
 }

@@ -20,11 +20,16 @@ bool IsWorking(UpdatePhase phase) {
 
 const char* Label(UpdatePhase phase) {
   switch (phase) {
-    case UpdatePhase::Lists: return "building file lists";
-    case UpdatePhase::Download: return "download";
-    case UpdatePhase::Verify: return "verify";
-    case UpdatePhase::Extract: return "extract";
-    default: return "";
+    case UpdatePhase::Lists:
+      return "building file lists";
+    case UpdatePhase::Download:
+      return "download";
+    case UpdatePhase::Verify:
+      return "verify";
+    case UpdatePhase::Extract:
+      return "extract";
+    default:
+      return "";
   }
 }
 
@@ -42,13 +47,16 @@ std::string Count(std::int32_t done, std::int32_t total) {
 // The counters of a working phase, as the live line shows them (without the speed).
 std::string Counters(const ProgressSample& s, const std::string& speed) {
   switch (s.phase) {
-    case UpdatePhase::Lists: return Count(s.doneItems, s.totalItems);
+    case UpdatePhase::Lists:
+      return Count(s.doneItems, s.totalItems);
     case UpdatePhase::Download:
-      return FormatMegabytes(s.doneBytes) + " / " + FormatMegabytes(s.totalBytes) + (speed.empty() ? "" : "  " + speed) +
-             "  " + Count(s.doneItems, s.totalItems) + " archives";
+      return FormatMegabytes(s.doneBytes) + " / " + FormatMegabytes(s.totalBytes) +
+             (speed.empty() ? "" : "  " + speed) + "  " + Count(s.doneItems, s.totalItems) + " archives";
     case UpdatePhase::Verify:
-    case UpdatePhase::Extract: return Count(s.doneItems, s.totalItems) + " archives";
-    default: return {};
+    case UpdatePhase::Extract:
+      return Count(s.doneItems, s.totalItems) + " archives";
+    default:
+      return {};
   }
 }
 
@@ -111,15 +119,19 @@ std::string FormatPhaseDone(const ProgressSample& last, double seconds) {
   const std::string time = FormatSeconds(seconds);
   const std::string items = std::to_string(std::max(last.totalItems, 0));
   switch (last.phase) {
-    case UpdatePhase::Lists: return "update: building file lists done  " + items + "  " + time;
+    case UpdatePhase::Lists:
+      return "update: building file lists done  " + items + "  " + time;
     case UpdatePhase::Download: {
-      std::string line = "update: download done  " + FormatMegabytes(last.totalBytes) + "  " + items + " archives  " + time;
+      std::string line =
+          "update: download done  " + FormatMegabytes(last.totalBytes) + "  " + items + " archives  " + time;
       if (seconds > 0) line += "  " + FormatSpeed(static_cast<double>(last.totalBytes) / seconds) + " average";
       return line;
     }
     case UpdatePhase::Verify:
-    case UpdatePhase::Extract: return std::string("update: ") + Label(last.phase) + " done  " + items + " archives  " + time;
-    default: return {};
+    case UpdatePhase::Extract:
+      return std::string("update: ") + Label(last.phase) + " done  " + items + " archives  " + time;
+    default:
+      return {};
   }
 }
 

@@ -44,9 +44,9 @@ struct ProgressSample {
 };
 
 // Pure formatting.
-std::string FormatMegabytes(std::int64_t bytes);      // "12.3 MB" (1 MB = 1048576 bytes), "3.5 kB" below 1 MB
-std::string FormatSpeed(double bytesPerSecond);        // "8.2 MB/s", "310.0 kB/s"
-std::string FormatSeconds(double seconds);             // "18.3 s"
+std::string FormatMegabytes(std::int64_t bytes);  // "12.3 MB" (1 MB = 1048576 bytes), "3.5 kB" below 1 MB
+std::string FormatSpeed(double bytesPerSecond);   // "8.2 MB/s", "310.0 kB/s"
+std::string FormatSeconds(double seconds);        // "18.3 s"
 // The live line of a working phase; empty for Idle, Done and Failed.
 std::string FormatLiveLine(const ProgressSample& sample, double bytesPerSecond);
 // The closing line of a finished phase from its last reading: "update: download done  150.0 MB

@@ -1,9 +1,9 @@
-#include "engine/text/hex.h"
+#include <cstdint>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <vector>
+#include "engine/text/hex.h"
 
 namespace {
 
@@ -17,12 +17,9 @@ TEST(Hex, EdgeBytesInBothCases) {
     const char* upper;
   };
   const Case cases[] = {
-      {{}, "", ""},
-      {{0x00}, "00", "00"},
-      {{0x0f}, "0f", "0F"},
-      {{0xf0}, "f0", "F0"},
-      {{0xff}, "ff", "FF"},
-      {{0x00, 0x0f, 0xf0, 0xff, 0x09, 0xa0, 0x5c}, "000ff0ff09a05c", "000FF0FF09A05C"},
+      {{}, "", ""},         {{0x00}, "00", "00"},
+      {{0x0f}, "0f", "0F"}, {{0xf0}, "f0", "F0"},
+      {{0xff}, "ff", "FF"}, {{0x00, 0x0f, 0xf0, 0xff, 0x09, 0xa0, 0x5c}, "000ff0ff09a05c", "000FF0FF09A05C"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ToHex(c.bytes), c.lower);

@@ -1,10 +1,10 @@
 // Controls as a user drives them: sliders, toggles and toggle groups, input fields, scroll areas.
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "engine/runtime/input.h"
 #include "engine/scene/template_object.h"
@@ -71,7 +71,8 @@ TEST_F(ControlsTest, SliderValueFollowsThePointerAlongItsTrack) {
       {"top to bottom", Slider::Direction::TopToBottom, true, 0, 4, false, {110, 150}, 3.0f},
   };
   for (const Case& c : cases) {
-    SceneObject* object = c.vertical ? MakeImage("Slider", canvas, 100, 100, 20, 200) : MakeImage("Slider", canvas, 100, 100, 200, 20);
+    SceneObject* object =
+        c.vertical ? MakeImage("Slider", canvas, 100, 100, 20, 200) : MakeImage("Slider", canvas, 100, 100, 200, 20);
     auto* slider = object->AddComponent<Slider>();
     slider->SetDirection(c.direction);
     slider->SetWholeNumbers(c.wholeNumbers);
@@ -113,7 +114,8 @@ TEST_F(ControlsTest, SliderDragFollowsAtOnceAndStopsAtItsEnds) {
   slider->SetValue(0.4f);
   slider->SetValueWithoutNotify(0.6f);
   slider->SetValue(7.0f);
-  EXPECT_EQ(reported, (std::vector<float>{0.25f, 0.275f, 1.0f, 0.0f, 0.4f, 1.0f})) << "only changes, clamped, are reported";
+  EXPECT_EQ(reported, (std::vector<float>{0.25f, 0.275f, 1.0f, 0.0f, 0.4f, 1.0f}))
+      << "only changes, clamped, are reported";
 
   slider->SetInteractable(false);
   system().PointerDown({150, 110});

@@ -2,10 +2,10 @@
 // agreement between rectangles and transforms; canvas groups; UI templates; lookups that see
 // inactive objects.
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <stdexcept>
+
+#include <gtest/gtest.h>
 
 #include "engine/scene/scene_lookup.h"
 #include "engine/scene/template_object.h"
@@ -41,7 +41,14 @@ TEST_F(LayoutTest, ScreenRectFollowsAnchorsPivotSizeAndCanvasScale) {
   };
   const Case cases[] = {
       {"centred", 1.0f, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 50}, {0, 0}, {350, 275, 100, 50}},
-      {"centred on a canvas scaled 2", 2.0f, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 50}, {0, 0}, {300, 250, 200, 100}},
+      {"centred on a canvas scaled 2",
+       2.0f,
+       {0.5f, 0.5f},
+       {0.5f, 0.5f},
+       {0.5f, 0.5f},
+       {100, 50},
+       {0, 0},
+       {300, 250, 200, 100}},
       {"stretched with insets", 1.0f, {0, 0}, {1, 1}, {0.5f, 0.5f}, {-20, -40}, {0, 0}, {10, 20, 780, 560}},
       {"top-right corner", 1.0f, {1, 1}, {1, 1}, {1, 1}, {100, 100}, {-10, -10}, {690, 490, 100, 100}},
       {"top-right corner, canvas scaled 0.5", 0.5f, {1, 1}, {1, 1}, {1, 1}, {100, 100}, {-10, -10}, {745, 545, 50, 50}},
@@ -172,18 +179,16 @@ TEST_F(LayoutTest, CanvasScaleFromAReferenceResolution) {
   };
   // The screen is 800 x 600.
   const Case cases[] = {
-      {{1600, 1200}, 0.0f, 0.5f},
-      {{1600, 1200}, 1.0f, 0.5f},
-      {{800, 1200}, 0.0f, 1.0f},
-      {{800, 1200}, 1.0f, 0.5f},
-      {{800, 1200}, 0.5f, std::sqrt(0.5f)},
+      {{1600, 1200}, 0.0f, 0.5f}, {{1600, 1200}, 1.0f, 0.5f},           {{800, 1200}, 0.0f, 1.0f},
+      {{800, 1200}, 1.0f, 0.5f},  {{800, 1200}, 0.5f, std::sqrt(0.5f)},
   };
   SceneObject* object = MakeCanvas("Canvas");
   auto* canvas = object->GetComponent<engine::Canvas>();
   for (const Case& c : cases) {
     canvas->SetReferenceResolution(c.reference);
     canvas->SetMatchWidthOrHeight(c.match);
-    EXPECT_NEAR(canvas->scaleFactor(), c.expected, 1e-5f) << c.reference.x << "x" << c.reference.y << " match " << c.match;
+    EXPECT_NEAR(canvas->scaleFactor(), c.expected, 1e-5f)
+        << c.reference.x << "x" << c.reference.y << " match " << c.match;
   }
   canvas->SetReferenceResolution({1600, 1200});
   EXPECT_EQ(canvas->size(), Vector2(1600, 1200));
@@ -279,7 +284,8 @@ TEST_F(LayoutTest, TemplateFieldsOfTheWrongTypeAreRejected) {
     } catch (const std::runtime_error& e) {
       EXPECT_NE(std::string(e.what()).find(c.key), std::string::npos) << e.what();
     }
-    EXPECT_EQ(engine::SceneLookup::FindIncludingInactive("Bad"), nullptr) << "a rejected template leaves nothing behind";
+    EXPECT_EQ(engine::SceneLookup::FindIncludingInactive("Bad"), nullptr)
+        << "a rejected template leaves nothing behind";
   }
 }
 

@@ -2,11 +2,11 @@
 // inactive objects), the order of hover, press, click, drag and drop events, the frame-driven
 // path from Input (mouse and touches), selection and keyboard navigation, event triggers.
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "engine/runtime/input.h"
 #include "engine/ui/button.h"
@@ -32,7 +32,8 @@ using uitest::UiTest;
 class PointerEventsTest : public UiTest {
  protected:
   // A button with a click counter.
-  SceneObject* MakeButton(const std::string& name, SceneObject* parent, float x, float y, float w, float h, int* clicks) {
+  SceneObject* MakeButton(const std::string& name, SceneObject* parent, float x, float y, float w, float h,
+                          int* clicks) {
     SceneObject* object = MakeImage(name, parent, x, y, w, h);
     object->AddComponent<Button>()->onClick().Add([clicks] { ++*clicks; });
     return object;
@@ -56,12 +57,14 @@ class Draggable : public engine::Component,
     m_journal->push_back("drag");
     engine::Vector3 now, before;
     auto* rt = sceneObject()->GetComponent<engine::RectTransform>();
-    if (rt->ScreenPointToWorldPoint(data.position, now) && rt->ScreenPointToWorldPoint(data.position - data.delta, before)) {
+    if (rt->ScreenPointToWorldPoint(data.position, now) &&
+        rt->ScreenPointToWorldPoint(data.position - data.delta, before)) {
       transform().SetPosition(transform().GetPosition() + now - before);
     }
   }
   void OnEndDrag(PointerEventData& data) override {
-    m_journal->push_back("end:" + (data.pointerDrag.Get() != nullptr ? data.pointerDrag->GetName() : std::string("none")));
+    m_journal->push_back("end:" +
+                         (data.pointerDrag.Get() != nullptr ? data.pointerDrag->GetName() : std::string("none")));
     m_group->SetBlocksRaycasts(true);
   }
 
@@ -74,7 +77,8 @@ class DropTarget : public engine::Component, public engine::IDropHandler {
  public:
   DropTarget(std::vector<std::string>* journal, std::string tag) : m_journal(journal), m_tag(std::move(tag)) {}
   void OnDrop(PointerEventData& data) override {
-    m_journal->push_back("drop:" + m_tag + "<-" + (data.pointerDrag.Get() != nullptr ? data.pointerDrag->GetName() : ""));
+    m_journal->push_back("drop:" + m_tag + "<-" +
+                         (data.pointerDrag.Get() != nullptr ? data.pointerDrag->GetName() : ""));
   }
 
  private:
@@ -236,7 +240,8 @@ TEST_F(PointerEventsTest, DragAndDropOrderAndTarget) {
   item->AddComponent<Button>()->onClick().Add([&] { ++clicks; });
 
   system().Drag({150, 150}, {550, 150}, 4);
-  EXPECT_EQ(journal, (std::vector<std::string>{"begin@250", "drag", "drag", "drag", "drag", "drop:B<-Item", "end:Item"}))
+  EXPECT_EQ(journal,
+            (std::vector<std::string>{"begin@250", "drag", "drag", "drag", "drag", "drop:B<-Item", "end:Item"}))
       << "drag begins once past the threshold, the drop reaches what lies under the pointer, then the drag ends";
   EXPECT_EQ(clicks, 0) << "a drag is no click";
   EXPECT_EQ(CentreOf(item), Vector2(550, 150));
@@ -251,7 +256,8 @@ TEST_F(PointerEventsTest, DragAndDropOrderAndTarget) {
   // Dropped over nothing that takes drops: the drag still ends.
   system().Drag({550, 150}, {400, 500}, 3);
   EXPECT_EQ(journal.back(), "end:Item");
-  EXPECT_EQ(std::count_if(journal.begin(), journal.end(), [](const std::string& s) { return s.rfind("drop", 0) == 0; }), 0);
+  EXPECT_EQ(std::count_if(journal.begin(), journal.end(), [](const std::string& s) { return s.rfind("drop", 0) == 0; }),
+            0);
 }
 
 TEST_F(PointerEventsTest, FramesTurnMouseInputIntoEvents) {
@@ -356,7 +362,8 @@ TEST_F(PointerEventsTest, EventTriggerCallsTheEntriesOfEachType) {
   auto note = [&](const char* name) {
     return [this, name](engine::BaseEventData& data) {
       auto* pointer = dynamic_cast<PointerEventData*>(&data);
-      journal.push_back(std::string(name) + (pointer != nullptr ? "@" + std::to_string(static_cast<int>(pointer->position.x)) : ""));
+      journal.push_back(std::string(name) +
+                        (pointer != nullptr ? "@" + std::to_string(static_cast<int>(pointer->position.x)) : ""));
     };
   };
   trigger->AddListener(EventTriggerType::PointerDown, note("down"));
@@ -388,7 +395,9 @@ class DestroyOnDown : public engine::Component, public engine::IPointerDownHandl
 
 class DestroySystemOnClick : public engine::Component, public engine::IPointerClickHandler {
  public:
-  void OnPointerClick(PointerEventData& data) override { engine::Object::DestroyImmediate(data.eventSystem()->sceneObject()); }
+  void OnPointerClick(PointerEventData& data) override {
+    engine::Object::DestroyImmediate(data.eventSystem()->sceneObject());
+  }
 };
 
 TEST_F(PointerEventsTest, HandlersMayDestroyWhatIsBeingProcessed) {
@@ -418,10 +427,12 @@ TEST_F(PointerEventsTest, ExecuteHierarchyFindsTheNearestHandler) {
   auto* innerRecorder = inner->AddComponent<EventRecorder>(&journal, "inner");
   SceneObject* leaf = MakeImage("Leaf", inner, 0, 0, 10, 10);
   PointerEventData data(&system());
-  EXPECT_EQ(engine::ExecuteEvents::ExecuteHierarchy(leaf, data, &engine::IPointerClickHandler::OnPointerClick, "OnPointerClick"),
+  EXPECT_EQ(engine::ExecuteEvents::ExecuteHierarchy(leaf, data, &engine::IPointerClickHandler::OnPointerClick,
+                                                    "OnPointerClick"),
             inner);
   innerRecorder->SetEnabled(false);
-  EXPECT_EQ(engine::ExecuteEvents::ExecuteHierarchy(leaf, data, &engine::IPointerClickHandler::OnPointerClick, "OnPointerClick"),
+  EXPECT_EQ(engine::ExecuteEvents::ExecuteHierarchy(leaf, data, &engine::IPointerClickHandler::OnPointerClick,
+                                                    "OnPointerClick"),
             outer);
   EXPECT_EQ(journal, (std::vector<std::string>{"inner:click", "outer:click"}));
 }

@@ -1,11 +1,11 @@
 // Spawn pools: instances made from templates, handed out again after a despawn, parked inactive
 // under the pool; preloading, limits, culling, delayed despawns; the registry of pools by name.
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "engine/assets/asset.h"
 #include "engine/pool/prefab_pool.h"
@@ -81,10 +81,10 @@ TEST_F(SpawnPoolTest, SpawnGrowsThenReusesDespawnedInstances) {
   EXPECT_EQ(pool->Spawn("Coin", board), d);
   EXPECT_EQ(d->parent(), board);
 
-  EXPECT_EQ(SpawnNote::Journal(),
-            (std::vector<std::string>{"spawned Coin001 from Coins", "spawned Coin002 from Coins", "spawned Coin003 from Coins",
-                                      "despawned Coin002", "spawned Coin002 from Coins", "spawned Coin004 from Coins",
-                                      "despawned Coin004", "spawned Coin004 from Coins"}));
+  EXPECT_EQ(SpawnNote::Journal(), (std::vector<std::string>{"spawned Coin001 from Coins", "spawned Coin002 from Coins",
+                                                            "spawned Coin003 from Coins", "despawned Coin002",
+                                                            "spawned Coin002 from Coins", "spawned Coin004 from Coins",
+                                                            "despawned Coin004", "spawned Coin004 from Coins"}));
 }
 
 TEST_F(SpawnPoolTest, DespawningWhatThePoolDoesNotHoldIsRefused) {
@@ -228,7 +228,8 @@ TEST_F(SpawnPoolTest, PoolFromATemplateWithItsPrefabPools) {
   EXPECT_NE(pool->Spawn("Bullet"), nullptr);
   EXPECT_EQ(pool->Spawn("Bullet"), nullptr);
 
-  const char* missing = R"({"name": "X", "components": [{"type": "SpawnPool", "fields": {"prefabPools": [{"template": "Nope"}]}}]})";
+  const char* missing =
+      R"({"name": "X", "components": [{"type": "SpawnPool", "fields": {"prefabPools": [{"template": "Nope"}]}}]})";
   EXPECT_THROW(engine::TemplateObject::Parse(missing)->Instantiate(), std::runtime_error);
 }
 

@@ -40,11 +40,13 @@ TEST(FormEncoding, TextLengthCountsUtf16Units) {
     return out;
   };
   EXPECT_EQ(TextLength("abc"), 3u);
-  EXPECT_EQ(TextLength(repeat("打", 256)), 256u);        // 768 bytes
+  EXPECT_EQ(TextLength(repeat("打", 256)), 256u);  // 768 bytes
   EXPECT_EQ(TextLength(repeat("é", 10)), 10u);
   EXPECT_EQ(TextLength(repeat("\xF0\x9F\x98\x80", 3)), 6u);  // outside the basic plane: two each
-  EXPECT_EQ(TextLength("\xE4\xB8"), 2u);                 // a cut sequence counts byte by byte
-  EXPECT_EQ(TextLength("\xFF" "a"), 2u);
+  EXPECT_EQ(TextLength("\xE4\xB8"), 2u);                     // a cut sequence counts byte by byte
+  EXPECT_EQ(TextLength("\xFF"
+                       "a"),
+            2u);
 }
 
 }  // namespace

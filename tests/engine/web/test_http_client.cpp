@@ -1,14 +1,14 @@
 // The HTTP client against local servers: query fields, URL-encoded and multipart bodies,
 // streamed fragments, progress, final states of faults, abort, and sending from workers.
 
-#include <gmock/gmock.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <ostream>
 #include <set>
 #include <stdexcept>
 #include <thread>
+
+#include <gmock/gmock.h>
 
 #include "engine/core/main_thread.h"
 #include "engine/web/http_client.h"
@@ -287,7 +287,7 @@ TEST_F(HttpClientTest, FaultsEndInTheirOwnStates) {
     EXPECT_EQ(outcome.state, HTTPRequestStates::ConnectionTimedOut) << request->error();
   }
   for (const std::string& url : {"http://127.0.0.1:" + std::to_string(webtest::ClosedPort()) + "/x",
-                                std::string("ftp://127.0.0.1/x"), std::string("not a url")}) {
+                                 std::string("ftp://127.0.0.1/x"), std::string("not a url")}) {
     Outcome outcome;
     auto request = Make(url, HTTPMethods::Get, outcome);
     request->Send();
@@ -394,14 +394,13 @@ TEST_F(HttpClientTest, RequestsSentFromWorkerThreadsFinishOnTheMainThread) {
   for (int w = 0; w < kWorkers; ++w) {
     workers.emplace_back([&, w] {
       for (int i = 0; i < kEach; ++i) {
-        auto request = HttpRequest::Create(server.Url("/echo"), HTTPMethods::Post,
-                                           [&](HttpRequest& r, HttpResponse* response) {
-                                             if (!IsMainThread()) offMain = true;
-                                             if (r.state() == HTTPRequestStates::Finished && response != nullptr &&
-                                                 response->statusCode() == 200) {
-                                               ++finished;
-                                             }
-                                           });
+        auto request =
+            HttpRequest::Create(server.Url("/echo"), HTTPMethods::Post, [&](HttpRequest& r, HttpResponse* response) {
+              if (!IsMainThread()) offMain = true;
+              if (r.state() == HTTPRequestStates::Finished && response != nullptr && response->statusCode() == 200) {
+                ++finished;
+              }
+            });
         request->AddField("worker", std::to_string(w));
         request->AddField("n", std::to_string(i));
         request->Send();  // the worker drops its reference at once; the client keeps it

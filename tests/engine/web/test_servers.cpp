@@ -1,21 +1,20 @@
 #include "test_servers.h"
 
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <httplib.h>
+#include <netinet/in.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
-
-#include <chrono>
-#include <cstdio>
-#include <stdexcept>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "engine/runtime/player.h"
 
@@ -51,15 +50,15 @@ TestCertificate MakeCertificate(const std::filesystem::path& dir, const std::str
   X509_gmtime_adj(X509_getm_notAfter(cert), 3600L * 24);
   X509_set_pubkey(cert, key);
   X509_NAME* subject = X509_get_subject_name(cert);
-  X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("zv web test"), -1,
-                             -1, 0);
+  X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("zv web test"), -1, -1,
+                             0);
   X509_set_issuer_name(cert, subject);
   X509V3_CTX ctx;
   X509V3_set_ctx_nodb(&ctx);
   X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
-  for (auto [nid, value] : {std::pair{NID_subject_alt_name, subjectAltName.c_str()},
-                            std::pair{NID_basic_constraints, "critical,CA:TRUE"},
-                            std::pair{NID_key_usage, "critical,digitalSignature,keyCertSign"}}) {
+  for (auto [nid, value] :
+       {std::pair{NID_subject_alt_name, subjectAltName.c_str()}, std::pair{NID_basic_constraints, "critical,CA:TRUE"},
+        std::pair{NID_key_usage, "critical,digitalSignature,keyCertSign"}}) {
     X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
     X509_add_ext(cert, ext, -1);
     X509_EXTENSION_free(ext);
@@ -132,17 +131,16 @@ void LocalHttpServer::Start() {
   });
   s.Get("/paced", [&impl](const httplib::Request& req, httplib::Response& res) {
     impl.Record(req);
-    res.set_content_provider(kPacedSize, "application/octet-stream",
-                             [&impl](size_t offset, size_t length, httplib::DataSink& sink) {
-                               if (offset >= kPacedFirstPart) {
-                                 std::unique_lock guard(impl.lock);
-                                 impl.gateChanged.wait_for(guard, std::chrono::seconds(5),
-                                                           [&] { return impl.gateOpen; });
-                               }
-                               const size_t limit = offset < kPacedFirstPart ? kPacedFirstPart : kPacedSize;
-                               const size_t n = std::min(length, std::min<size_t>(limit - offset, 16384));
-                               return sink.write(reinterpret_cast<const char*>(impl.paced.data() + offset), n);
-                             });
+    res.set_content_provider(
+        kPacedSize, "application/octet-stream", [&impl](size_t offset, size_t length, httplib::DataSink& sink) {
+          if (offset >= kPacedFirstPart) {
+            std::unique_lock guard(impl.lock);
+            impl.gateChanged.wait_for(guard, std::chrono::seconds(5), [&] { return impl.gateOpen; });
+          }
+          const size_t limit = offset < kPacedFirstPart ? kPacedFirstPart : kPacedSize;
+          const size_t n = std::min(length, std::min<size_t>(limit - offset, 16384));
+          return sink.write(reinterpret_cast<const char*>(impl.paced.data() + offset), n);
+        });
   });
   s.Get("/missing", [&impl](const httplib::Request& req, httplib::Response& res) {
     impl.Record(req);

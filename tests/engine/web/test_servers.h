@@ -27,7 +27,7 @@ bool PumpUntil(const std::function<bool()>& done, double seconds = 5.0);
 // The deterministic body of "/blob" and "/paced" (byte i of the pattern).
 std::vector<std::uint8_t> Pattern(std::size_t size);
 
-constexpr std::size_t kBlobSize = 1048576 + 13;   // not a multiple of any fragment size used
+constexpr std::size_t kBlobSize = 1048576 + 13;  // not a multiple of any fragment size used
 constexpr std::size_t kPacedSize = 262144;
 constexpr std::size_t kPacedFirstPart = 65536;  // sent before the gate opens
 
@@ -67,7 +67,7 @@ TestCertificate MakeCertificate(const std::filesystem::path& dir, const std::str
 //   GET/POST /echo       200 "ok", the request recorded
 class LocalHttpServer {
  public:
-  LocalHttpServer();                                            // HTTP
+  LocalHttpServer();                                             // HTTP
   explicit LocalHttpServer(const TestCertificate& certificate);  // HTTPS
   ~LocalHttpServer();
 
@@ -88,10 +88,10 @@ class LocalHttpServer {
 class FaultServer {
  public:
   enum class Mode {
-    Silent,          // reads the request, never answers, keeps the connection open
-    ResetMidBody,    // 200 with Content-Length 1000, 300 bytes, then a reset after Release()
-    CloseEarly,      // 200 with Content-Length 1000, 300 bytes, then a normal close
-    HoldMidBody,     // 200 with Content-Length 1000, 300 bytes, then waits for the client
+    Silent,        // reads the request, never answers, keeps the connection open
+    ResetMidBody,  // 200 with Content-Length 1000, 300 bytes, then a reset after Release()
+    CloseEarly,    // 200 with Content-Length 1000, 300 bytes, then a normal close
+    HoldMidBody,   // 200 with Content-Length 1000, 300 bytes, then waits for the client
   };
   static constexpr std::size_t kAnnounced = 1000;
   static constexpr std::size_t kSent = 300;

@@ -1,11 +1,11 @@
 // Engine web requests over HTTP(S) against local servers: bodies, ranges, error statuses,
 // download handlers, progress, posts, faults, abort and release, redirects and TLS checks.
 
-#include <gmock/gmock.h>
-
 #include <ostream>
 #include <stdexcept>
 #include <thread>
+
+#include <gmock/gmock.h>
 
 #include "engine/core/main_thread.h"
 #include "engine/web/network_thread.h"
@@ -15,8 +15,8 @@
 namespace engine {
 // Failure messages name the result instead of dumping its bytes.
 static void PrintTo(WebRequestResult result, std::ostream* os) {
-  static const char* names[] = {"InProgress",    "Success",      "ConnectionError",
-                                "ProtocolError", "DataProcessingError", "Aborted"};
+  static const char* names[] = {"InProgress",          "Success", "ConnectionError", "ProtocolError",
+                                "DataProcessingError", "Aborted"};
   *os << names[static_cast<int>(result)];
 }
 }  // namespace engine

@@ -1,15 +1,15 @@
 // "pb": descriptor sets loaded from protoc's output, Lua tables to wire bytes and back, the same
 // bytes through protobuf's own C++ API, and the errors scripts get for bad input.
 
+#include <algorithm>
+#include <memory>
+
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/descriptor.pb.h>
 #include <google/protobuf/dynamic_message.h>
 #include <google/protobuf/text_format.h>
 #include <google/protobuf/util/message_differencer.h>
 #include <gtest/gtest.h>
-
-#include <algorithm>
-#include <memory>
 
 #include "lua_test_state.h"
 
@@ -84,9 +84,7 @@ TEST(PbOpen, SetsTheGlobalAndLeavesTheModuleOnTheStack) {
   // Opening again keeps the pool of this lua_State.
   lua.Open(luaopen_pb);
   EXPECT_EQ(
-      lua.Run(
-          R"lua(expect_eq(pb.decode("game.Item", pb.encode("game.Item", {id = 3})), {id = 3, count = 0}))lua"),
-      "");
+      lua.Run(R"lua(expect_eq(pb.decode("game.Item", pb.encode("game.Item", {id = 3})), {id = 3, count = 0}))lua"), "");
 }
 
 TEST_F(PbModule, ScalarsEncodeToProtobufWireFormat) {
@@ -217,8 +215,7 @@ TEST_F(PbModule, LuaDecodesWhatProtobufEncodes) {
     platforms: [IOS, WINDOWS]
   )");
   // An open enum keeps a number it has no name for.
-  message->GetReflection()->AddEnumValue(message.get(),
-                                         message->GetDescriptor()->FindFieldByName("platforms"), 77);
+  message->GetReflection()->AddEnumValue(message.get(), message->GetDescriptor()->FindFieldByName("platforms"), 77);
   lua.SetString("BYTES", message->SerializeAsString());
   EXPECT_EQ(lua.Run(R"lua(
     expect_eq(pb.decode("game.LoginResponse", BYTES), {
@@ -256,8 +253,7 @@ TEST_F(PbModule, ProtobufParsesWhatLuaEncodes) {
   differencer.ReportDifferencesToString(&differences);
   EXPECT_TRUE(differencer.Compare(*expected, *actual)) << differences;
   // proto3 `optional` keeps an explicit zero on the wire.
-  EXPECT_TRUE(
-      actual->GetReflection()->HasField(*actual, actual->GetDescriptor()->FindFieldByName("invite_code")));
+  EXPECT_TRUE(actual->GetReflection()->HasField(*actual, actual->GetDescriptor()->FindFieldByName("invite_code")));
 }
 
 TEST_F(PbModule, EncodeErrorsNameTheField) {
@@ -408,8 +404,7 @@ TEST(PbLoad, TakesImportsInAnyOrderAndKeepsEachStateApart) {
   )lua"),
             "");
   EXPECT_EQ(
-      second.Run(
-          R"lua(expect_error("unknown message type 'game.DeviceInfo'", pb.encode, "game.DeviceInfo", {}))lua"),
+      second.Run(R"lua(expect_error("unknown message type 'game.DeviceInfo'", pb.encode, "game.DeviceInfo", {}))lua"),
       "");
 }
 

@@ -1,29 +1,33 @@
 // The configuration document, the override document, endpoint rotation and derived values.
 
 #include <gtest/gtest.h>
-
 #include <nlohmann/json.hpp>
 
-#include "core/app_const.h"
 #include "app/app_main.h"
+#include "core/app_const.h"
 #include "engine/storage/secure_store.h"
 #include "engine/storage/stored_settings.h"
 #include "shell/shell_fixture.h"
 
+using nlohmann::json;
 using ZvFramework::AppConst;
 using ZvFramework::AppMain;
-using nlohmann::json;
 
 namespace {
 
 json BaseConfig() {
-  return json{{"Channel", "GooglePlay"},      {"UpdateChannel", "gp"},
-              {"ChannelCode", "VODO100000"},  {"LuaBundleMode", "false"},
-              {"UpdateMode", "true"},         {"UpdateCheck", "false"},
+  return json{{"Channel", "GooglePlay"},
+              {"UpdateChannel", "gp"},
+              {"ChannelCode", "VODO100000"},
+              {"LuaBundleMode", "false"},
+              {"UpdateMode", "true"},
+              {"UpdateCheck", "false"},
               {"UpdateUrl", "http://u.example/UpdateUrl"},
               {"CheckStopServerUrl", "http://c.example/CheckStopServerUrl"},
-              {"GameIp", "10.1.1.1"},         {"GamePort", "9000"},
-              {"WebIp", "web.example"},       {"WebPort", "8080"}};
+              {"GameIp", "10.1.1.1"},
+              {"GamePort", "9000"},
+              {"WebIp", "web.example"},
+              {"WebPort", "8080"}};
 }
 
 class ConfigTest : public zvtest::ShellTest {};
@@ -65,10 +69,10 @@ TEST_F(ConfigTest, FailureStopsAtTheFailingKeyAndKeepsWhatWasApplied) {
   json missing = BaseConfig();
   missing.erase("ChannelCode");
   EXPECT_ANY_THROW(AppMain::InitConfig(missing.dump()));
-  EXPECT_EQ(AppConst::Channel, "GooglePlay");       // before the failure point
+  EXPECT_EQ(AppConst::Channel, "GooglePlay");  // before the failure point
   EXPECT_EQ(AppConst::UpdateChannel, "gp");
-  EXPECT_EQ(AppConst::ChannelCode, "GF0SN10000");   // the failing key keeps its default
-  EXPECT_TRUE(AppConst::LuaBundleMode);             // after it: never applied
+  EXPECT_EQ(AppConst::ChannelCode, "GF0SN10000");  // the failing key keeps its default
+  EXPECT_TRUE(AppConst::LuaBundleMode);            // after it: never applied
 
   AppConst::ResetToDefaults();
   json wrongType = BaseConfig();
@@ -130,7 +134,8 @@ TEST_F(ConfigTest, ReviewVersionParsesDecimalAndChannelV2Wins) {
 
 TEST_F(ConfigTest, OverrideDocumentAppliesVerbatimAndIgnoresBrokenText) {
   engine::SecureStore::SetString(
-      "zv_game_evn_key", json{{"WebIp", "override.example"}, {"GM", "true"}, {"CheckStopServerUrl", "http://o/c"}}.dump());
+      "zv_game_evn_key",
+      json{{"WebIp", "override.example"}, {"GM", "true"}, {"CheckStopServerUrl", "http://o/c"}}.dump());
   json doc = BaseConfig();
   doc["WebIps"] = json::array({{{"ip", "1.2.3.4"}, {"port", "81"}}});
   AppMain::InitConfig(doc.dump());

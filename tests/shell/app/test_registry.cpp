@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "core/facade.h"
 #include "app/game_manager.h"
-#include "localization/localization_manager.h"
+#include "core/facade.h"
 #include "core/manager_name.h"
 #include "core/timer_manager.h"
 #include "engine/scene/scene_object.h"
+#include "localization/localization_manager.h"
 #include "luahost/lua_manager.h"
 #include "luahost/object_pool_manager.h"
 #include "luahost/resource_manager.h"

@@ -1,17 +1,16 @@
 // The boot from the first scene object to StartGame, against a package written by the test.
 
 #include <gtest/gtest.h>
-
 #include <nlohmann/json.hpp>
 
-#include "core/app_const.h"
 #include "app/app_main.h"
-#include "core/facade.h"
 #include "app/game_manager.h"
 #include "app/main.h"
+#include "core/app_const.h"
+#include "core/facade.h"
 #include "core/manager_name.h"
-#include "dialogs/abonormal.h"
 #include "diag/log.h"
+#include "dialogs/abonormal.h"
 #include "engine/runtime/input.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/scene_object.h"
@@ -36,15 +35,23 @@ class StartupTest : public zvtest::ShellTest {
   void SetUp() override {
     ShellTest::SetUp();
     zvtest::WriteFile(package() / "templates/AppMain.json", kScene);
-    zvtest::WriteFile(package() / "templates/GameManager.json", R"({"name": "GameManager", "components": [{"type": "Main"}]})");
+    zvtest::WriteFile(package() / "templates/GameManager.json",
+                      R"({"name": "GameManager", "components": [{"type": "Main"}]})");
     zvtest::WriteFile(package() / "templates/EventSystem.json", R"({"name": "EventSystem"})");
     zvtest::WriteFile(package() / "version.txt", std::string("\0\0\0\0", 4));
     zvtest::WriteFile(package() / "version_num.txt", "7\n");
-    config = json{{"Channel", "Default"},   {"ChannelCode", "GF0SN10000"}, {"UpdateMode", "true"},
-                  {"UpdateCheck", "false"}, {"UpdateUrl", "http://127.0.0.1:1/UpdateUrl"},
+    config = json{{"Channel", "Default"},
+                  {"ChannelCode", "GF0SN10000"},
+                  {"UpdateMode", "true"},
+                  {"UpdateCheck", "false"},
+                  {"UpdateUrl", "http://127.0.0.1:1/UpdateUrl"},
                   {"CheckStopServerUrl", "http://127.0.0.1:1/CheckStopServerUrl"},
-                  {"GameIp", "127.0.0.1"},  {"GamePort", "1"}, {"WebIp", "127.0.0.1"}, {"WebPort", "1"},
-                  {"Environment", "DEV"},   {"isGameDotEnable", "false"}};
+                  {"GameIp", "127.0.0.1"},
+                  {"GamePort", "1"},
+                  {"WebIp", "127.0.0.1"},
+                  {"WebPort", "1"},
+                  {"Environment", "DEV"},
+                  {"isGameDotEnable", "false"}};
     m_dialogs = Abonormal::Shown.Add([this](const DialogState& d) {
       dialogs.push_back(d.text);
       shown.push_back(d);
@@ -87,9 +94,9 @@ TEST_F(StartupTest, BootsThroughTheStagesInOrderAndStartsTheGame) {
   const auto lines = zvtest::Lines(LogFile());
   EXPECT_EQ(LineOf(lines, "old content"), -1) << "the log file is emptied at start";
   const std::vector<std::string> order = {
-      "##MainInit 2", "##MainInit 3", "##MainInit 5", "AppMain LoadConfig CheckInit...",
-      "线程:MaxWorkerThreads=", "加载AB清单开始", "进入更新 InitUpdate()", "apk版本号不同",
-      "application init : ", "StartGame() 开始", "StartGame() 结束"};
+      "##MainInit 2",           "##MainInit 3",     "##MainInit 5",          "AppMain LoadConfig CheckInit...",
+      "线程:MaxWorkerThreads=", "加载AB清单开始",   "进入更新 InitUpdate()", "apk版本号不同",
+      "application init : ",    "StartGame() 开始", "StartGame() 结束"};
   int previous = -1;
   for (const auto& mark : order) {
     const int at = LineOf(lines, mark);
@@ -149,7 +156,7 @@ TEST_F(StartupTest, AndroidCopiesTheListedBundlesOut) {
   EXPECT_EQ(zvtest::ReadFile(tree / "lua_game"), "GAME BUNDLE");
   EXPECT_EQ(fs::file_size(tree / "missing"), 0u);  // unreadable source: an empty copy, logged
   EXPECT_TRUE(log.Contains("writePath = " + (tree / "missing").string() + "; 拷贝文件失败，大小为0"));
-  EXPECT_FALSE(fs::exists(tree / "stale"));  // the data directory is refilled from scratch
+  EXPECT_FALSE(fs::exists(tree / "stale"));          // the data directory is refilled from scratch
   EXPECT_TRUE(log.Contains("拷贝: 6 lua ab 结束"));  // three listed lines + 3
   EXPECT_EQ(zvtest::ReadFile(tree / "version_num.txt"), "7\n");
   EXPECT_TRUE(GameManager::initialize);

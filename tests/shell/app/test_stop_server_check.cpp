@@ -1,20 +1,20 @@
 // The maintenance notice of start-up against the local maintenance service: every broken reply
 // goes on to the version check at once, a notice waits for the player's confirm.
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include "app/game_manager.h"
+#include "app/stop_server_check.h"
 #include "core/app_const.h"
 #include "core/facade.h"
-#include "app/game_manager.h"
-#include "localization/localization_manager.h"
 #include "core/manager_name.h"
-#include "app/stop_server_check.h"
 #include "dialogs/abonormal.h"
 #include "engine/runtime/player.h"
 #include "engine/scene/scene_object.h"
+#include "localization/localization_manager.h"
 #include "luahost/resource_manager.h"
 #include "shell/local_server_fixture.h"
 #include "shell/luahost/bundle_fixture.h"
@@ -144,16 +144,16 @@ TEST_F(StopServerCheckTest, TheTestSwitchesDecideWhetherANoticeIsShown) {
     bool shown;
   };
   const Case cases[] = {
-      {1, true, false, true},    // the stop-server test shows any readable notice
-      {0, true, true, true},     // ... also with the loading test on
-      {0, false, true, false},   // the loading test alone never stops for a notice
-      {0, false, false, true},
-      {1, false, false, false},
+      {1, true, false, true},   // the stop-server test shows any readable notice
+      {0, true, true, true},    // ... also with the loading test on
+      {0, false, true, false},  // the loading test alone never stops for a notice
+      {0, false, false, true}, {1, false, false, false},
   };
   StartServer();
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.errorCode << " " << c.testStopServer << " " << c.loadingTest);
-    SetConfig(R"({"maintenance": {"error_code": )" + std::to_string(c.errorCode) + R"(, "title": "t", "content": "c"}})");
+    SetConfig(R"({"maintenance": {"error_code": )" + std::to_string(c.errorCode) +
+              R"(, "title": "t", "content": "c"}})");
     AppConst::ZvTestStopServerUrl = c.testStopServer;
     AppConst::ZvLoadingTest = c.loadingTest;
     dialogs.clear();

@@ -1,13 +1,12 @@
 // Topic flags and colours of the debug lines, the file and URL helpers, the editor logger.
 
 #include <gtest/gtest.h>
-
 #include <nlohmann/json.hpp>
 
 #include "core/app_const.h"
+#include "diag/text_lines.h"
 #include "diag/zv_debug.h"
 #include "diag/zv_editor_logger.h"
-#include "diag/text_lines.h"
 #include "diag/zv_io.h"
 #include "shell/shell_fixture.h"
 
@@ -42,11 +41,11 @@ TEST_F(DebugHelpersTest, FlagsFilterByExactEntries) {
     bool logged;
   };
   const Case cases[] = {
-      {{}, "socket", true},                 // no filter: everything
+      {{}, "socket", true},  // no filter: everything
       {{"load", "ab"}, "socket", false},
       {{"load", "ab"}, "ab", true},
-      {{"load", " ab"}, "ab", false},       // a blank after the comma is part of the entry
-      {{"Load"}, "load", false},            // case-sensitive
+      {{"load", " ab"}, "ab", false},  // a blank after the comma is part of the entry
+      {{"Load"}, "load", false},       // case-sensitive
       {{"load", "", "ab"}, "", true},
   };
   for (const auto& c : cases) {

@@ -1,10 +1,10 @@
 // The log file: line format, routing of main-thread and worker messages, production silence,
 // close and re-open, and a directory that cannot be made.
 
-#include <gtest/gtest.h>
-
 #include <regex>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "core/app_const.h"
 #include "diag/log.h"
@@ -32,7 +32,8 @@ class LogPipelineTest : public zvtest::ShellTest {
 TEST_F(LogPipelineTest, LineFormatCarriesTheLocalTimeAndAnOptionalTag) {
   EXPECT_TRUE(std::regex_match(LogToFile::FormatLine("ok", 0), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d: ok)")));
   EXPECT_TRUE(std::regex_match(LogToFile::FormatLine("ok", -3), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d: ok)")));
-  EXPECT_TRUE(std::regex_match(LogToFile::FormatLine("ok", 3), std::regex(R"(\[3\]\d{4}-\d\d-\d\d \d\d:\d\d:\d\d: ok)")));
+  EXPECT_TRUE(
+      std::regex_match(LogToFile::FormatLine("ok", 3), std::regex(R"(\[3\]\d{4}-\d\d-\d\d \d\d:\d\d:\d\d: ok)")));
 }
 
 TEST_F(LogPipelineTest, StartTruncatesAndEveryMessageIsWrittenOnceWhateverItsThread) {

@@ -21,9 +21,11 @@ class AbonormalTest : public zvtest::ShellTest {
 TEST_F(AbonormalTest, ButtonSetsFollowTheCallbacksGiven) {
   Abonormal::Show("one", [] {});
   EXPECT_EQ(Names(), (std::vector<std::string>{"confirm2"}));
-  Abonormal::Show("two", [] {}, [] {});
+  Abonormal::Show(
+      "two", [] {}, [] {});
   EXPECT_EQ(Names(), (std::vector<std::string>{"confirm", "cancel"}));
-  Abonormal::ShowAddCopyLink("three", [] {}, true, [] {}, true, [] {}, true);
+  Abonormal::ShowAddCopyLink(
+      "three", [] {}, true, [] {}, true, [] {}, true);
   EXPECT_EQ(Names(), (std::vector<std::string>{"btn_ok", "btn_cancel", "btn_copylink"}));
   EXPECT_EQ(Abonormal::Current().buttons[2].caption, "Copy Link");
   EXPECT_EQ(Abonormal::Current().text, "three");
@@ -31,12 +33,14 @@ TEST_F(AbonormalTest, ButtonSetsFollowTheCallbacksGiven) {
 
 TEST_F(AbonormalTest, StayKeepsTheDialogUpAndCallsTheCallback) {
   int calls = 0;
-  Abonormal::Show("stay", [&] { ++calls; }, nullptr, true);
+  Abonormal::Show(
+      "stay", [&] { ++calls; }, nullptr, true);
   EXPECT_TRUE(Abonormal::Press("confirm2"));
   EXPECT_EQ(calls, 1);
   EXPECT_TRUE(Abonormal::Current().open);
 
-  Abonormal::ShowWithClose("single", [&] { ++calls; }, true, nullptr, false);
+  Abonormal::ShowWithClose(
+      "single", [&] { ++calls; }, true, nullptr, false);
   EXPECT_TRUE(Abonormal::Press("confirm2"));  // the cancel flag rules the single button
   EXPECT_TRUE(Abonormal::Current().open);
   EXPECT_EQ(calls, 2);
@@ -46,7 +50,8 @@ TEST_F(AbonormalTest, TitleAppliesUntilAButtonClosesTheDialog) {
   Abonormal::SetTitle("Notice");
   Abonormal::SetButtonName("No", "Yes");
   bool cancelled = false;
-  Abonormal::Show("text", [] {}, [&] { cancelled = true; });
+  Abonormal::Show(
+      "text", [] {}, [&] { cancelled = true; });
   EXPECT_EQ(Abonormal::Current().title, "Notice");
   EXPECT_EQ(Abonormal::Current().buttons[0].caption, "Yes");
   EXPECT_EQ(Abonormal::Current().buttons[1].caption, "No");

@@ -1,9 +1,9 @@
 // The notice dialog and the tip view as panels under the notice layer, built from the demo's own
 // "Prefabs/Update" templates and clicked through the event system as a person would.
 
-#include <gtest/gtest.h>
-
 #include <set>
+
+#include <gtest/gtest.h>
 
 #include "dialogs/abonormal.h"
 #include "dialogs/second_tip_view.h"
@@ -89,10 +89,25 @@ TEST_F(DialogPanelTest, EachShowLaysOutItsButtonSetOnThePanel) {
   };
   const std::vector<Case> cases = {
       {"one button", [] { Abonormal::Show("one", [] {}); }, {"confirm2"}, {{"confirm2/Text", "xác định"}}},
-      {"two buttons", [] { Abonormal::Show("two", [] {}, [] {}); }, {"confirm", "cancel"},
+      {"two buttons",
+       [] {
+         Abonormal::Show(
+             "two", [] {}, [] {});
+       },
+       {"confirm", "cancel"},
        {{"confirm/Text", "xác định"}, {"cancel/Text", "Hủy bỏ"}}},
-      {"single of ShowWithClose", [] { Abonormal::ShowWithClose("one", [] {}, true, nullptr, true); }, {"confirm2"}, {}},
-      {"copy link", [] { Abonormal::ShowAddCopyLink("three", [] {}, true, [] {}, true, [] {}, true); },
+      {"single of ShowWithClose",
+       [] {
+         Abonormal::ShowWithClose(
+             "one", [] {}, true, nullptr, true);
+       },
+       {"confirm2"},
+       {}},
+      {"copy link",
+       [] {
+         Abonormal::ShowAddCopyLink(
+             "three", [] {}, true, [] {}, true, [] {}, true);
+       },
        {"btn_ok", "btn_cancel", "btn_copylink"},
        {{"btn_ok/Text", "xác định"}, {"btn_cancel/Text", "Hủy bỏ"}, {"btn_copylink/Text", "Copy Link"}}},
       {"back to one", [] { Abonormal::Show("again", [] {}); }, {"confirm2"}, {}},
@@ -158,7 +173,8 @@ TEST_F(DialogPanelTest, TheTitleIsBackToTheDefaultOnTheNextPanelAfterAClose) {
   Abonormal::SetTitle("Notice");
   Abonormal::SetButtonName("No", "Yes");
   bool cancelled = false;
-  Abonormal::Show("text", [] {}, [&] { cancelled = true; });
+  Abonormal::Show(
+      "text", [] {}, [&] { cancelled = true; });
   SceneObject* first = Abonormal::panel.Get();
   EXPECT_EQ(Label(first, "title"), "Notice");
   EXPECT_EQ(Label(first, "confirm/Text"), "Yes");
@@ -183,8 +199,10 @@ TEST_F(DialogPanelTest, SingleButtonCloseRules) {
   };
   const std::vector<Case> cases = {
       {"Show with stay", [](Action a) { Abonormal::Show("stay", a, nullptr, true); }, false},
-      {"ShowWithClose: confirm-close only", [](Action a) { Abonormal::ShowWithClose("x", a, true, nullptr, false); }, false},
-      {"ShowWithClose: cancel-close only", [](Action a) { Abonormal::ShowWithClose("x", a, false, nullptr, true); }, true},
+      {"ShowWithClose: confirm-close only", [](Action a) { Abonormal::ShowWithClose("x", a, true, nullptr, false); },
+       false},
+      {"ShowWithClose: cancel-close only", [](Action a) { Abonormal::ShowWithClose("x", a, false, nullptr, true); },
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -208,9 +226,11 @@ TEST_F(DialogPanelTest, SingleButtonCloseRules) {
 TEST_F(DialogPanelTest, TwoShowsReuseOnePanelAndOnlyTheLastHandlersRun) {
   zvtest::MakeNoticeLayer();
   int first = 0, second = 0;
-  Abonormal::Show("first", [&] { ++first; }, [&] { ++first; });
+  Abonormal::Show(
+      "first", [&] { ++first; }, [&] { ++first; });
   SceneObject* panel = Abonormal::panel.Get();
-  Abonormal::Show("second", [&] { ++second; }, [&] { ++second; });
+  Abonormal::Show(
+      "second", [&] { ++second; }, [&] { ++second; });
   EXPECT_EQ(Abonormal::panel.Get(), panel);
   EXPECT_EQ(Live("AbnormalPanel"), 1);
   EXPECT_EQ(Label(panel, "bg/content"), "second");

@@ -3,8 +3,6 @@
 // a "res_bundle_data.dat" made of real zip archives that lie back to back, as the publisher lays
 // them out.
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -15,20 +13,21 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "core/app_const.h"
 #include "download/downloader.h"
 #include "download/file_check.h"
+#include "download/i_download_progress_sink.h"
 #include "download/request.h"
 #include "engine/core/main_thread_dispatcher.h"
 #include "engine/runtime/player.h"
 #include "engine/scene/scene_object.h"
+#include "formats/file_entity.h"
 #include "local_server.h"
 #include "serve_config.h"
-#include "download/i_download_progress_sink.h"
 #include "shell/shell_fixture.h"
-#include "formats/file_entity.h"
 #include "zip_writer.h"
 
 namespace zvtest {
@@ -162,8 +161,7 @@ class DownloadTest : public ShellTest {
 
   // Steps frames (calling `perFrame` before each) until `done` holds; false after `seconds` of
   // wall time without it.
-  bool PumpUntil(const std::function<bool()>& done, double seconds = 15.0,
-                 const std::function<void()>& perFrame = {}) {
+  bool PumpUntil(const std::function<bool()>& done, double seconds = 15.0, const std::function<void()>& perFrame = {}) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!done()) {
       if (std::chrono::steady_clock::now() > end) return false;

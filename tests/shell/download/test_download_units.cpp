@@ -2,11 +2,11 @@
 // retry accounting and ranges, the request's Range header and time-out, and how the downloader
 // groups archives into units.
 
-#include <gtest/gtest.h>
-
 #include <numeric>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "download/download_data.h"
 #include "download/downloader.h"
@@ -193,9 +193,15 @@ TEST(DownloadDataTest, RetryTiers) {
     EXPECT_EQ(unit->TotalRetryCount(), c.retryCount * (c.digests ? 3 : 2));
     for (std::size_t i = 0; i < c.events.size(); ++i) {
       switch (c.events[i]) {
-        case 'F': unit->OnFailed("response code 404"); break;
-        case 'M': unit->OnSuccess(std::make_shared<std::vector<std::uint8_t>>(Pattern(150, 1))); break;
-        case 'S': unit->OnSuccess(std::make_shared<std::vector<std::uint8_t>>(two.Body())); break;
+        case 'F':
+          unit->OnFailed("response code 404");
+          break;
+        case 'M':
+          unit->OnSuccess(std::make_shared<std::vector<std::uint8_t>>(Pattern(150, 1)));
+          break;
+        case 'S':
+          unit->OnSuccess(std::make_shared<std::vector<std::uint8_t>>(two.Body()));
+          break;
       }
       EXPECT_EQ(unit->CurrentRetryCount(), c.countsAfter[i]) << "after event " << i;
     }
@@ -226,7 +232,7 @@ TEST_F(HttpRequestTest, RangeHeaderAndTimeout) {
       {0, 2097153, "bytes=0-2097153", 240},
       {0, 2097152, "bytes=0-2097152", 60},
       {10, 2097162, "bytes=10-2097162", 60},
-      {5, 0, nullptr, 60},  // an end of 0 is sent unranged
+      {5, 0, nullptr, 60},                          // an end of 0 is sent unranged
       {0, 4000000000u, "bytes=0-4000000000", 240},  // past 2 GiB does not wrap to a short time-out
   };
   for (const auto& c : cases) {
@@ -269,13 +275,15 @@ TEST_F(HttpRequestTest, ReportsArriveThroughTheDispatcherAfterTheRequestLetGo) {
   std::int64_t received = 0;
   std::string body;
   bool hadTransferAtReport = true;
-  request->OnReceiveData.Add([&](const Request::Ptr&, const std::string&, std::int64_t n, const std::any&) { received += n; });
-  request->OnSuccess.Add([&](const Request::Ptr& r, const std::string& path, const ByteArray& buff, const std::any& user) {
-    body.assign(buff->begin(), buff->end());
-    EXPECT_EQ(path, "data.dat");
-    EXPECT_EQ(std::any_cast<std::string>(user), "user");
-    hadTransferAtReport = std::static_pointer_cast<HttpRequest>(r)->webRequest() != nullptr;
-  });
+  request->OnReceiveData.Add(
+      [&](const Request::Ptr&, const std::string&, std::int64_t n, const std::any&) { received += n; });
+  request->OnSuccess.Add(
+      [&](const Request::Ptr& r, const std::string& path, const ByteArray& buff, const std::any& user) {
+        body.assign(buff->begin(), buff->end());
+        EXPECT_EQ(path, "data.dat");
+        EXPECT_EQ(std::any_cast<std::string>(user), "user");
+        hadTransferAtReport = std::static_pointer_cast<HttpRequest>(r)->webRequest() != nullptr;
+      });
   request->Start(false);
   ASSERT_TRUE(PumpUntil([&] { return !body.empty(); }, 5.0, [&] { request->Update(); }));
   EXPECT_EQ(body, "0123456789");
@@ -287,7 +295,8 @@ TEST_F(HttpRequestTest, EmptyAnswerIsBuffIsNull) {
   zvtest::WriteFile(m_root / "files" / "empty.dat", "");
   auto request = std::make_shared<HttpRequest>((m_root / "files").string() + "/", "empty.dat", 0, 0, std::any{});
   std::string reason;
-  request->OnFailed.Add([&](const Request::Ptr&, const std::string&, const std::string& r, const std::any&) { reason = r; });
+  request->OnFailed.Add(
+      [&](const Request::Ptr&, const std::string&, const std::string& r, const std::any&) { reason = r; });
   request->Start(false);
   ASSERT_TRUE(PumpUntil([&] { return !reason.empty(); }, 5.0, [&] { request->Update(); }));
   EXPECT_EQ(reason, "buff is null");

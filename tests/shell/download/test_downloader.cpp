@@ -1,13 +1,13 @@
 // The multi-file downloader against the local CDN: order of retries, requests in flight, the end
 // of a run with a unit that fails for good, the running byte count, and stopping.
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "download/downloader.h"
 #include "engine/web/web_request.h"
@@ -36,10 +36,11 @@ class DownloaderTest : public zvtest::DownloadTest {
     config->integrationFileName = "res_bundle_data.dat";
     config->isMergeFile = merge;
     config->OnComplete.Add([this](bool ok) { completions.push_back(ok); });
-    config->OnFileComplete.Add([this](const std::string&, const ByteArray& buff, const std::shared_ptr<DownloadData>& d) {
-      completed.push_back(d->GetSaveFileStr());
-      EXPECT_EQ(buff, d->Buff);
-    });
+    config->OnFileComplete.Add(
+        [this](const std::string&, const ByteArray& buff, const std::shared_ptr<DownloadData>& d) {
+          completed.push_back(d->GetSaveFileStr());
+          EXPECT_EQ(buff, d->Buff);
+        });
     config->OnFileError.Add([this](const std::string& url, const std::string& file, const std::string& reason,
                                    const std::shared_ptr<DownloadData>& d) {
       errors.push_back({url, file, reason, d->GetSaveFileStr()});
@@ -76,7 +77,8 @@ TEST_F(DownloaderTest, RetriesGoBeforeUnitsNotYetTried) {
   };
   EXPECT_EQ(requests[0]["range"], range(0));
   EXPECT_EQ(requests[1]["range"], range(0)) << "the failed unit is asked for again first";
-  EXPECT_NE(requests[1]["target"].get<std::string>().find('?'), std::string::npos) << "a retry is not served from a cache";
+  EXPECT_NE(requests[1]["target"].get<std::string>().find('?'), std::string::npos)
+      << "a retry is not served from a cache";
   EXPECT_EQ(requests[2]["range"], range(1));
   EXPECT_EQ(requests[2]["target"].get<std::string>().find('?'), std::string::npos);
   EXPECT_EQ(requests[3]["range"], range(2));
@@ -93,11 +95,12 @@ TEST_F(DownloaderTest, KeepsTenRequestsInFlight) {
   downloader.Start();
   int most = 0;
   int mostEngine = 0;
-  ASSERT_TRUE(PumpUntil([&] { return !completions.empty(); }, 15.0, [&] {
-    most = std::max(most, downloader.InFlightCount());
-    mostEngine = std::max(mostEngine, engine::WebRequest::InFlightCount());
-    downloader.Update();
-  }));
+  ASSERT_TRUE(PumpUntil([&] { return !completions.empty(); }, 15.0,
+                        [&] {
+                          most = std::max(most, downloader.InFlightCount());
+                          mostEngine = std::max(mostEngine, engine::WebRequest::InFlightCount());
+                          downloader.Update();
+                        }));
   EXPECT_EQ(most, 10);
   EXPECT_LE(mostEngine, 10);
   EXPECT_EQ(completions, std::vector<bool>{true});

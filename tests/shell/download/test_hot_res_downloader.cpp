@@ -2,14 +2,14 @@
 // own files, the fault modes of the CDN with the attempts they cost, unsafe archive names, the
 // progress it reports to its sink, and the attempt that ends its scene object.
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "download/hot_res_download_attempt.h"
 #include "download/hot_res_downloader.h"
@@ -95,7 +95,8 @@ TEST_F(HotResDownloaderTest, CdnFaultsAndTheAttemptsTheyCost) {
       {"wrong body once", R"([{"path": "*.dat", "mode": "corrupt", "bytes": 10, "offset": 100, "times": 1}])", true, 2,
        "3: md5 check failed"},
       {"wrong body always", R"([{"path": "*.dat", "mode": "corrupt", "bytes": 1}])", false, 3, "6: md5 check failed"},
-      {"reset mid-body once", R"([{"path": "*.dat", "mode": "reset", "times": 1}])", true, 2, "1: web request error: 206"},
+      {"reset mid-body once", R"([{"path": "*.dat", "mode": "reset", "times": 1}])", true, 2,
+       "1: web request error: 206"},
       {"stall once", R"([{"path": "*.dat", "mode": "stall", "bytes": 100, "stall_ms": 4000, "times": 1}])", true, 2,
        "1: web request error: 206"},
   };
@@ -157,8 +158,8 @@ TEST_F(HotResDownloaderTest, SaveToFile) {
     bool written;
   };
   const std::vector<Case> cases = {
-      {"plain.zip", true},    {"lua/lua_main.zip", true}, {"", false},         {"/tmp/absolute.zip", false},
-      {"../up.zip", false},   {"a/../../up.zip", false},  {"..", false},       {"busy.zip", false},
+      {"plain.zip", true},  {"lua/lua_main.zip", true}, {"", false},   {"/tmp/absolute.zip", false},
+      {"../up.zip", false}, {"a/../../up.zip", false},  {"..", false}, {"busy.zip", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -347,8 +348,8 @@ TEST_F(HotResDownloadAttemptTest, AnObjectDestroyedFromOutsideEndsTheAttemptAsAF
   SetFaults(R"([{"path": "*.dat", "mode": "stall", "bytes": 100, "stall_ms": 4000}])");
   engine::Ref<HotResDownloader> made;
   std::optional<bool> result;
-  host->StartRoutine(AwaitAttempt(Entities(), Host(), zips().string(), std::make_shared<RecordingProgressSink>(),
-                                  &made, &result));
+  host->StartRoutine(
+      AwaitAttempt(Entities(), Host(), zips().string(), std::make_shared<RecordingProgressSink>(), &made, &result));
   ASSERT_TRUE(made);
   engine::Object::Destroy(made->sceneObject());  // a scene change, say
   ASSERT_TRUE(PumpUntil([&] { return result.has_value(); }, 5.0)) << "the routine waited for a gone object";

@@ -4,9 +4,9 @@
 
 #include "core/app_const.h"
 #include "core/facade.h"
-#include "localization/localization_manager.h"
 #include "core/manager_name.h"
 #include "engine/storage/stored_settings.h"
+#include "localization/localization_manager.h"
 #include "luahost/resource_manager.h"
 #include "shell/luahost/bundle_fixture.h"
 #include "shell/shell_fixture.h"

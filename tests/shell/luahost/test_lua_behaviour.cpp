@@ -25,7 +25,8 @@ class LuaBehaviourTest : public zvtest::LuaShellTest {
     engine::RectTransform::Ensure(canvas);
     canvas->AddComponent<engine::Canvas>();
     events = engine::SceneObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
-    ASSERT_TRUE(Run("clicks = {} ; function Record(tag) return function(go) table.insert(clicks, tag .. ':' .. go.name) end end"));
+    ASSERT_TRUE(Run(
+        "clicks = {} ; function Record(tag) return function(go) table.insert(clicks, tag .. ':' .. go.name) end end"));
     panel = engine::SceneObject::Create("Panel", canvas);
     behaviour = panel->AddComponent<LuaBehaviour>();
   }
@@ -92,11 +93,13 @@ TEST_F(LuaBehaviourTest, ASecondPointerDownFunctionIsIgnored) {
 }
 
 TEST_F(LuaBehaviourTest, LifecycleFunctionsOfTheModuleAreCalledByName) {
-  ASSERT_TRUE(Run("Shop = { Awake = function(go) awake = go.name end, Start = function() started = true end, "
-                  "OnDestroy = function() destroyed = true end }"));
+  ASSERT_TRUE(
+      Run("Shop = { Awake = function(go) awake = go.name end, Start = function() started = true end, "
+          "OnDestroy = function() destroyed = true end }"));
   // The module name comes with the template's fields, before creation.
   auto parsed = engine::TemplateObject::Parse(
-      R"({"name": "ShopPanel", "components": [{"type": "LuaBehaviour", "fields": {"luaScriptName": "Shop"}}]})", nullptr);
+      R"({"name": "ShopPanel", "components": [{"type": "LuaBehaviour", "fields": {"luaScriptName": "Shop"}}]})",
+      nullptr);
   ASSERT_TRUE(parsed);
   engine::SceneObject* made = parsed->Instantiate(canvas);
   EXPECT_EQ(Global<std::string>("awake"), "ShopPanel");

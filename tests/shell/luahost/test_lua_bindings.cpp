@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "core/app_const.h"
-#include "update/update_manager.h"
 #include "shell/luahost/bundle_fixture.h"
 #include "shell/luahost/lua_fixture.h"
+#include "update/update_manager.h"
 
 using namespace ZvFramework;
 
@@ -15,7 +15,8 @@ namespace {
 class LuaBindingsTest : public zvtest::LuaShellTest {};
 
 TEST_F(LuaBindingsTest, ClassesAreReachableByQualifiedAndShortName) {
-  ASSERT_TRUE(Run("same = (ZvGame.ZvDebug == ZvDebug) and (ZvFramework.Util == Util) and (ZvFramework.AppConst == AppConst)"));
+  ASSERT_TRUE(
+      Run("same = (ZvGame.ZvDebug == ZvDebug) and (ZvFramework.Util == Util) and (ZvFramework.AppConst == AppConst)"));
   EXPECT_EQ(Global<bool>("same"), true);
   zvtest::LogCapture log;
   ASSERT_TRUE(Run("ZvDebug.Log('load', 'flagged'); ZvGame.ZvDebug.YLog('gold')"));
@@ -72,21 +73,25 @@ TEST_F(LuaBindingsTest, ScriptsLoadAssetsAndTemplatesThroughTheResourceManager) 
 TEST_F(LuaBindingsTest, ScriptsOpenBundleFilesThemselves) {
   zvtest::WriteTextBundle(package() / "extra.assetbundle", {{"note.txt", "opened from Lua"}});
   lua->Vm()->SetGlobal("path", (package() / "extra.assetbundle").string());
-  ASSERT_TRUE(Run("local b = GameManager.LoadFromFile(path)\nnote = b:LoadAsset('note.txt').text\nmissing = IsNil(GameManager.LoadFromFile(path .. '.none'))"));
+  ASSERT_TRUE(
+      Run("local b = GameManager.LoadFromFile(path)\nnote = b:LoadAsset('note.txt').text\nmissing = "
+          "IsNil(GameManager.LoadFromFile(path .. '.none'))"));
   EXPECT_EQ(Global<std::string>("note"), "opened from Lua");
   EXPECT_EQ(Global<bool>("missing"), true);
 }
 
 TEST_F(LuaBindingsTest, ScriptsMakeTheirOwnVersionCheck) {
-  ASSERT_TRUE(Run("local check = Version.CheckGameVersion.New()\n"
-                  "check.OnCompleteCB = function() end\nmade = not IsNil(check) and CheckGameVersion == Version.CheckGameVersion"));
+  ASSERT_TRUE(Run(
+      "local check = Version.CheckGameVersion.New()\n"
+      "check.OnCompleteCB = function() end\nmade = not IsNil(check) and CheckGameVersion == Version.CheckGameVersion"));
   EXPECT_EQ(Global<bool>("made"), true);
 }
 
 TEST_F(LuaBindingsTest, SingletonsAreReachedThroughTheirInstance) {
   UpdateManager::Instance().ResetForTests();
-  ASSERT_TRUE(Run("UpdateManager.Instance.hotresUpdateUrl = 'http://cdn/x'\n"
-                  "need = UpdateManager.Instance:NeedUpdate(0)\nall = UpdateManager.allAssetsModule"));
+  ASSERT_TRUE(
+      Run("UpdateManager.Instance.hotresUpdateUrl = 'http://cdn/x'\n"
+          "need = UpdateManager.Instance:NeedUpdate(0)\nall = UpdateManager.allAssetsModule"));
   EXPECT_EQ(UpdateManager::Instance().hotresUpdateUrl, "http://cdn/x");
   EXPECT_EQ(Global<bool>("need"), false);
   EXPECT_EQ(Global<int>("all"), 2047);

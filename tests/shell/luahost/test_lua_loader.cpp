@@ -5,9 +5,9 @@
 #include "core/app_const.h"
 #include "crypto/cipher_keys.h"
 #include "crypto/crypto_util.h"
-#include "shell/luahost/bundle_fixture.h"
 #include "luahost/lua_loader.h"
 #include "luahost/util.h"
+#include "shell/luahost/bundle_fixture.h"
 #include "shell/shell_fixture.h"
 
 using namespace ZvFramework;

@@ -25,8 +25,9 @@ TEST_F(LuaManagerTest, BundleModeLoadsExactlyTheListedBundlesInOrder) {
   AppConst::LuaBundleMode = true;
   AppFacade::Instance().RemoveManager(ManagerName::Lua);
   lua = AppFacade::Instance().AddManager<LuaManager>(ManagerName::Lua);
-  zvtest::WriteTextBundle(tree() / "lua", {{"Main.lua", "local V = require 'Game/View'\nfunction Main() seen = V.name end"},
-                                           {"luabundle.txt", "lua_game\r\n\r\nlua_extra\n"}});
+  zvtest::WriteTextBundle(tree() / "lua",
+                          {{"Main.lua", "local V = require 'Game/View'\nfunction Main() seen = V.name end"},
+                           {"luabundle.txt", "lua_game\r\n\r\nlua_extra\n"}});
   zvtest::WriteTextBundle(tree() / "lua_game", {{"View.lua", "return { name = 'view' }"}});
   zvtest::WriteTextBundle(tree() / "lua_extra", {{"X.lua", "return 1"}});
   zvtest::LogCapture log;
@@ -86,7 +87,9 @@ TEST_F(LuaManagerTest, WithoutALuaManagerUtilSaysSo) {
 }
 
 TEST_F(LuaManagerTest, ALuaErrorIsReportedWithItsTracebackAndTheFrameLoopGoesOn) {
-  Script("Main.lua", "function Main() end\nticks = 0\nfunction Update() ticks = ticks + 1; if ticks == 2 then error('boom') end end");
+  Script(
+      "Main.lua",
+      "function Main() end\nticks = 0\nfunction Update() ticks = ticks + 1; if ticks == 2 then error('boom') end end");
   lua->InitStart();
   zvtest::LogCapture log;
   StepFrames(4);
@@ -108,8 +111,9 @@ TEST_F(LuaManagerTest, ResetLuaRunsMainAgainOnANewMachineAndOldHandlesGoInert) {
 }
 
 TEST_F(LuaManagerTest, TheProfilerIsRequiredOnce) {
-  ASSERT_TRUE(Run("requires = 0\nlocal make = package.preload['profiler']\n"
-                  "package.preload['profiler'] = function(...) requires = requires + 1; return make(...) end"));
+  ASSERT_TRUE(
+      Run("requires = 0\nlocal make = package.preload['profiler']\n"
+          "package.preload['profiler'] = function(...) requires = requires + 1; return make(...) end"));
   lua->AttachProfiler();
   ASSERT_TRUE(Run("package.loaded['profiler'] = nil"));
   lua->AttachProfiler();
@@ -119,6 +123,8 @@ TEST_F(LuaManagerTest, TheProfilerIsRequiredOnce) {
   EXPECT_EQ(Global<int>("requires"), 2);
 }
 
-TEST_F(LuaManagerTest, SearchPathsMustBeFull) { EXPECT_THROW(lua->AddSearchPath("relative/dir"), std::invalid_argument); }
+TEST_F(LuaManagerTest, SearchPathsMustBeFull) {
+  EXPECT_THROW(lua->AddSearchPath("relative/dir"), std::invalid_argument);
+}
 
 }  // namespace

@@ -4,8 +4,8 @@
 
 #include "core/app_const.h"
 #include "engine/scene/scene_object.h"
-#include "shell/luahost/bundle_fixture.h"
 #include "luahost/resource_manager.h"
+#include "shell/luahost/bundle_fixture.h"
 #include "shell/shell_fixture.h"
 
 using namespace ZvFramework;
@@ -18,17 +18,17 @@ class ResourceManagerTest : public zvtest::ShellTest {
     ShellTest::SetUp();
     AppConst::UpdateMode = true;  // the data directory is <data>/StreamingAssets
     std::filesystem::create_directories(tree());
-    zvtest::WriteManifestBundle(package() / "StreamingAssets.assetbundle",
-                                {{"ui_main", {"ui_common", "arts_sound"}},
-                                 {"ui_common", {"arts_font"}},
-                                 {"arts_font", {}},
-                                 {"arts_sound", {}},
-                                 {"cycle_a", {"cycle_b"}},
-                                 {"cycle_b", {"cycle_a"}},
-                                 {"arts_ui_login", {}},
-                                 {"broken", {"not_there"}}});
+    zvtest::WriteManifestBundle(package() / "StreamingAssets.assetbundle", {{"ui_main", {"ui_common", "arts_sound"}},
+                                                                            {"ui_common", {"arts_font"}},
+                                                                            {"arts_font", {}},
+                                                                            {"arts_sound", {}},
+                                                                            {"cycle_a", {"cycle_b"}},
+                                                                            {"cycle_b", {"cycle_a"}},
+                                                                            {"arts_ui_login", {}},
+                                                                            {"broken", {"not_there"}}});
     for (const char* name : {"ui_main", "ui_common", "arts_font", "arts_sound", "cycle_a", "cycle_b", "broken"})
-      zvtest::WriteTextBundle(package() / (std::string(name) + ".assetbundle"), {{"a.txt", std::string("packaged ") + name}});
+      zvtest::WriteTextBundle(package() / (std::string(name) + ".assetbundle"),
+                              {{"a.txt", std::string("packaged ") + name}});
     engine::AssetBundleWriter prefab;
     prefab.Add("Login", engine::AssetType::Template, {'{', '"', 'n', 'a', 'm', 'e', '"', ':', '"', 'L', '"', '}'});
     zvtest::WriteBytes(package() / "arts_ui_login.assetbundle", zvtest::PlainBundleFile(prefab));

@@ -1,8 +1,8 @@
 // Worker-thread limits and the work queue.
 
-#include <gtest/gtest.h>
-
 #include <atomic>
+
+#include <gtest/gtest.h>
 
 #include "engine/threading/thread_pool.h"
 #include "luahost/thread_manager.h"

@@ -1,10 +1,10 @@
 // The Util facade's assets, textures, QR codes, PNG files, memory release and the desktop
 // stand-ins for the market, the browser and video.
 
+#include <memory>
+
 #include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
-
-#include <memory>
 
 #include "core/app_const.h"
 #include "engine/assets/asset.h"
@@ -31,7 +31,8 @@ using Pixels = std::vector<uint8_t>;
 Pixels Grid(int width, int height) {
   Pixels rgba;
   for (int i = 0; i < width * height; ++i) {
-    rgba.insert(rgba.end(), {static_cast<uint8_t>(10 + i), static_cast<uint8_t>(100 + i), static_cast<uint8_t>(200 - i), 255});
+    rgba.insert(rgba.end(),
+                {static_cast<uint8_t>(10 + i), static_cast<uint8_t>(100 + i), static_cast<uint8_t>(200 - i), 255});
   }
   return rgba;
 }
@@ -71,11 +72,13 @@ TEST_F(UtilMediaTest, LoadAssetNamesTheMissingAsset) {
     const char* message;
   };
   const std::vector<Case> misses = {
-      {"no such asset", [&]() -> void* { return Util::LoadAsset<engine::TextAsset>(bundle.get(), "gone"); }, "not find asset gone"},
+      {"no such asset", [&]() -> void* { return Util::LoadAsset<engine::TextAsset>(bundle.get(), "gone"); },
+       "not find asset gone"},
       {"another type", [&]() -> void* { return Util::LoadTextureAsset(bundle.get(), "note"); }, "not find asset note"},
       {"no template", [&]() -> void* { return Util::LoadPrefabAsset(bundle.get(), "pic"); }, "not find asset pic"},
       {"no bundle", [&]() -> void* { return Util::LoadAudioClipAsset(nullptr, "clip"); }, "not find asset clip"},
-      {"sprite of a text", [&]() -> void* { return Util::LoadSpriteAsset(bundle.get(), "note"); }, "not find asset note"},
+      {"sprite of a text", [&]() -> void* { return Util::LoadSpriteAsset(bundle.get(), "note"); },
+       "not find asset note"},
   };
   for (const Case& c : misses) {
     zvtest::LogCapture log;
@@ -218,10 +221,9 @@ TEST_F(UtilMediaTest, CreatRenderFollowsTheScreen) {
     int screenWidth, screenHeight, width, height;
   };
   const Case cases[] = {
-      {1920, 1080, 1920, 1080},  // 16:9
-      {2560, 1080, 3840, 1080},  // two screens' worth of width
-      {1000, 1000, 1920, 1080},
-      {1080, 1920, 1080, 1920},  // portrait: the same rule turned
+      {1920, 1080, 1920, 1080},                            // 16:9
+      {2560, 1080, 3840, 1080},                            // two screens' worth of width
+      {1000, 1000, 1920, 1080}, {1080, 1920, 1080, 1920},  // portrait: the same rule turned
       {1080, 2400, 1080, 3840},
   };
   for (const Case& c : cases) {

@@ -5,8 +5,8 @@
 
 #include "engine/assets/asset.h"
 #include "engine/pool/spawn_pool.h"
-#include "engine/runtime/screen.h"
 #include "engine/pool/spawn_pools.h"
+#include "engine/runtime/screen.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/scene_object.h"
 #include "engine/ui/button.h"
@@ -36,8 +36,8 @@ TEST_F(UtilSceneTest, GetFindsTheComponentOnTheDescendant) {
   EXPECT_EQ(Util::Get<engine::Button>(&root->transform(), "a/b"), button);
   EXPECT_EQ(Util::Get<engine::Button>(static_cast<engine::Component*>(text), "a/b"), button);
   EXPECT_EQ(Util::Get<engine::Text>(root, ""), text);
-  EXPECT_EQ(Util::Get<engine::Button>(root, "a"), nullptr);      // no such component there
-  EXPECT_EQ(Util::Get<engine::Button>(root, "a/x"), nullptr);    // no such descendant
+  EXPECT_EQ(Util::Get<engine::Button>(root, "a"), nullptr);    // no such component there
+  EXPECT_EQ(Util::Get<engine::Button>(root, "a/x"), nullptr);  // no such descendant
   EXPECT_EQ(Util::Get<engine::Button>(static_cast<SceneObject*>(nullptr), "a/b"), nullptr);
   EXPECT_EQ(Util::Get<engine::Button>(static_cast<engine::Transform*>(nullptr), "a/b"), nullptr);
 
@@ -167,10 +167,12 @@ TEST_F(UtilSceneTest, GuideAndShadeEntryPointsReportWhatIsMissing) {
     const char* expected;
   };
   const std::vector<Case> cases = {
-      {"guide, no target", [&] { Util::SetGuideUI(go, nullptr, canvas, 1, 2, 3); }, "GuideErrror::target || canvas is null"},
+      {"guide, no target", [&] { Util::SetGuideUI(go, nullptr, canvas, 1, 2, 3); },
+       "GuideErrror::target || canvas is null"},
       {"guide, target without image", [&] { Util::SetGuideUI(go, bare, canvas, 1, 2, 3); },
        "GuideErrror::target || canvas is null"},
-      {"guide, no mask", [&] { Util::SetGuideUI(go, target, canvas, 1, 2, 3); }, "GuideErrror::GuideHighlightMask is null"},
+      {"guide, no mask", [&] { Util::SetGuideUI(go, target, canvas, 1, 2, 3); },
+       "GuideErrror::GuideHighlightMask is null"},
       {"square, no canvas", [&] { Util::SetSquareGuideUI(go, target, nullptr); },
        "MatchGuideErrror::target || canvas is null"},
       {"square, no mask", [&] { Util::SetSquareGuideUI(go, target, canvas); },

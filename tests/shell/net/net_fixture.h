@@ -61,13 +61,16 @@ class NetTest : public LuaShellTest {
     }
     return true;
   }
-  bool PumpUntilCount(int n) { return PumpUntil([&] { return Count() >= n; }); }
+  bool PumpUntilCount(int n) {
+    return PumpUntil([&] { return Count() >= n; });
+  }
 
   // Points the client at `peer` and connects from Lua, the way the scripts do.
   void ConnectTo(const TestPeer& peer, int clientType = 0) {
     ZvFramework::AppConst::SocketAddress = peer.host();
     ZvFramework::AppConst::SocketPort = peer.port();
-    ASSERT_TRUE(Run("net = LuaHelper.GetNetManager(); net:InitNet(" + std::to_string(clientType) + "); net:SendConnect()"));
+    ASSERT_TRUE(
+        Run("net = LuaHelper.GetNetManager(); net:InitNet(" + std::to_string(clientType) + "); net:SendConnect()"));
   }
 
   ZvFramework::NetworkManager* net = nullptr;

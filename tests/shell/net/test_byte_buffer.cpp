@@ -1,13 +1,13 @@
 // The message buffer's byte layout is the wire protocol: integers little-endian, floating point
 // big-endian, strings and blocks without a length of their own.
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <stdexcept>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "net/byte_buffer.h"
 #include "net/frame_reassembler.h"
@@ -30,13 +30,21 @@ TEST(ByteBufferTest, WritesEachTypeInItsByteOrder) {
       {"WriteInt(-2)", [](ByteBuffer& b) { b.WriteInt(-2); }, {0xFE, 0xFF, 0xFF, 0xFF}},
       {"WriteShort(0x1234)", [](ByteBuffer& b) { b.WriteShort(0x1234); }, {0x34, 0x12}},
       {"WriteLong(-1)", [](ByteBuffer& b) { b.WriteLong(-1); }, Bytes(8, 0xFF)},
-      {"WriteLong(0x0102030405060708)", [](ByteBuffer& b) { b.WriteLong(0x0102030405060708); },
+      {"WriteLong(0x0102030405060708)",
+       [](ByteBuffer& b) { b.WriteLong(0x0102030405060708); },
        {0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01}},
       {"WriteFloat(1.0)", [](ByteBuffer& b) { b.WriteFloat(1.0f); }, {0x3F, 0x80, 0x00, 0x00}},
       {"WriteDouble(-2.0)", [](ByteBuffer& b) { b.WriteDouble(-2.0); }, {0xC0, 0x00, 0, 0, 0, 0, 0, 0}},
       {"WriteString(\"\\u00e9\")", [](ByteBuffer& b) { b.WriteString("\xC3\xA9"); }, {0xC3, 0xA9}},
-      {"WriteByte then WriteBytes", [](ByteBuffer& b) { b.WriteByte(7); b.WriteBytes({1, 2}); }, {7, 1, 2}},
-      {"WriteBuffer keeps zero bytes", [](ByteBuffer& b) { b.WriteBuffer(std::string_view("a\0b", 3)); }, {'a', 0, 'b'}},
+      {"WriteByte then WriteBytes",
+       [](ByteBuffer& b) {
+         b.WriteByte(7);
+         b.WriteBytes({1, 2});
+       },
+       {7, 1, 2}},
+      {"WriteBuffer keeps zero bytes",
+       [](ByteBuffer& b) { b.WriteBuffer(std::string_view("a\0b", 3)); },
+       {'a', 0, 'b'}},
   };
   for (const auto& c : cases) {
     ByteBuffer buffer;

@@ -1,12 +1,11 @@
 // zvserve's game server against the real client: the demo messages in clear and with DES, and
 // the demo game's own script (examples/game/lua/Game/Net.lua) from connect to a clean close.
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "crypto/u_encrypt.h"
@@ -42,8 +41,8 @@ class GameServerTest : public NetTest {
 
 TEST_F(GameServerTest, AnswersEchoUnknownIdsAndByeInClear) {
   StartServer(R"({"push_interval_ms": 50})");
-  EXPECT_EQ(server->Banner().back(),
-            "zvserve: game tcp://127.0.0.1:" + std::to_string(server->Game()->Port()) + " (clear frames, push every 50 ms)");
+  EXPECT_EQ(server->Banner().back(), "zvserve: game tcp://127.0.0.1:" + std::to_string(server->Game()->Port()) +
+                                         " (clear frames, push every 50 ms)");
   ASSERT_TRUE(Run("net = LuaHelper.GetNetManager(); net:InitNet(0); net:SendConnect()"));
   ASSERT_TRUE(Run(R"(
     local echo = ByteBuffer(); echo:WriteInt(1); echo:WriteString("abc"); net:SendBufferMessageSync(echo)
@@ -57,8 +56,9 @@ TEST_F(GameServerTest, AnswersEchoUnknownIdsAndByeInClear) {
 TEST_F(GameServerTest, ClosesOnAFrameThatDoesNotDecrypt) {
   StartServer(R"({"des_key": "k8bytes!"})");
   ZvFramework::UEncrypt::SetDesKey("k8bytes!");
-  ASSERT_TRUE(Run("net = LuaHelper.GetNetManager(); net:InitNet(0); net:SetDesEncryptFun(); net:SendConnect()"
-                  "; local b = ByteBuffer(); b:WriteInt(1); b:WriteInt(77); net:SendBufferMessageSync(b)"));
+  ASSERT_TRUE(
+      Run("net = LuaHelper.GetNetManager(); net:InitNet(0); net:SetDesEncryptFun(); net:SendConnect()"
+          "; local b = ByteBuffer(); b:WriteInt(1); b:WriteInt(77); net:SendBufferMessageSync(b)"));
   ASSERT_TRUE(PumpUntilCount(2));
   EXPECT_EQ(Events(), "101 104:010000004d000000");
   // Clear bytes where the server expects DES: it ends the connection.
@@ -94,7 +94,8 @@ TEST_F(GameServerTest, TheDemoScriptLogsInReceivesPushesAndDisconnectsCleanly) {
   size_t at = 0;
   for (const auto& text : texts)
     if (at < expected.size() && text.find(expected[at]) != std::string::npos) ++at;
-  EXPECT_EQ(at, expected.size()) << "the demo's lines, in order; stopped before: " << (at < expected.size() ? expected[at] : "");
+  EXPECT_EQ(at, expected.size()) << "the demo's lines, in order; stopped before: "
+                                 << (at < expected.size() ? expected[at] : "");
   EXPECT_EQ(server->Game()->Logins(), 1);
 }
 

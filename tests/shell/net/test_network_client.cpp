@@ -1,9 +1,9 @@
 // The type-0 client against a real peer on loopback: connect events, framing and reassembly,
 // the DES payload cipher, every way a connection ends, and the errors of the caller.
 
-#include <gtest/gtest.h>
-
 #include <chrono>
+
+#include <gtest/gtest.h>
 
 #include "crypto/u_encrypt.h"
 #include "net/network_client.h"
@@ -68,7 +68,8 @@ TEST_F(NetworkClientTest, SendsFramesByteExactInClearAndWithDes) {
   ASSERT_EQ(frame.size(), 18u);
   EXPECT_EQ(frame[0], 0x00);
   EXPECT_EQ(frame[1], 0x10);
-  EXPECT_EQ(UEncrypt::DESDecryptByBytes(Bytes(frame.begin() + 2, frame.end())), Bytes({'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}));
+  EXPECT_EQ(UEncrypt::DESDecryptByBytes(Bytes(frame.begin() + 2, frame.end())),
+            Bytes({'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}));
 
   // Back to clear payloads.
   ASSERT_TRUE(Run("net:ClearEncryptFun(); net:SendMessageSync(Bytes.FromString('xy'))"));
@@ -108,7 +109,8 @@ TEST_F(NetworkClientTest, APeerThatClosesMidFrameGivesDisconnect) {
   EXPECT_EQ(Events(), "101 103");
   EXPECT_TRUE(log.Contains("SocketClient OnRead bytesRead < 1"));
   // The warning follows the event on the socket thread.
-  EXPECT_TRUE(PumpUntil([&] { return log.Contains(",Connection was closed by the server:>bytesRead < 1 Distype:>Disconnect"); }));
+  EXPECT_TRUE(PumpUntil(
+      [&] { return log.Contains(",Connection was closed by the server:>bytesRead < 1 Distype:>Disconnect"); }));
   EXPECT_FALSE(net->IsConnected());
 }
 
@@ -182,8 +184,9 @@ TEST_F(NetworkClientTest, ConnectsOverIpv6) {
 TEST_F(NetworkClientTest, CallerErrorsAreLoggedAndSendNothing) {
   LogCapture log;
   // No client yet: every call does nothing.
-  ASSERT_TRUE(Run("net = LuaHelper.GetNetManager(); assert(net:IsConnected() == false); net:SendConnect()"
-                  "; net:SendMessageSync(Bytes.FromString('a'))"));
+  ASSERT_TRUE(
+      Run("net = LuaHelper.GetNetManager(); assert(net:IsConnected() == false); net:SendConnect()"
+          "; net:SendMessageSync(Bytes.FromString('a'))"));
   StepFrames(2);
   EXPECT_EQ(Count(), 0);
 

@@ -2,10 +2,10 @@
 // a handler error holds the rest back to the next frame, and shutting the manager down joins
 // the socket thread.
 
-#include <gtest/gtest.h>
-
 #include <sstream>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "engine/core/object.h"
 #include "net/byte_buffer.h"
@@ -18,7 +18,9 @@ namespace {
 using ZvFramework::ByteBuffer;
 using ZvFramework::NetworkManager;
 
-std::shared_ptr<ByteBuffer> Message(std::vector<uint8_t> bytes) { return std::make_shared<ByteBuffer>(std::move(bytes)); }
+std::shared_ptr<ByteBuffer> Message(std::vector<uint8_t> bytes) {
+  return std::make_shared<ByteBuffer>(std::move(bytes));
+}
 
 class NetworkManagerTest : public NetTest {};
 

@@ -3,19 +3,19 @@
 // test drives step by step (accept, send bytes in chosen pieces, read what the client sent,
 // close mid-frame). Every wait has a time-out so a fault fails the test instead of hanging it.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace zvtest {
 
@@ -32,7 +32,8 @@ class TestPeer {
       sockaddr_in6 address{};
       address.sin6_family = AF_INET6;
       address.sin6_addr = in6addr_loopback;
-      if (::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) throw std::runtime_error("bind ::1");
+      if (::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        throw std::runtime_error("bind ::1");
       socklen_t size = sizeof address;
       ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &size);
       m_port = ntohs(address.sin6_port);
@@ -40,7 +41,8 @@ class TestPeer {
       sockaddr_in address{};
       address.sin_family = AF_INET;
       address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      if (::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) throw std::runtime_error("bind");
+      if (::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        throw std::runtime_error("bind");
       socklen_t size = sizeof address;
       ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &size);
       m_port = ntohs(address.sin_port);
@@ -101,7 +103,8 @@ class TestPeer {
     std::vector<uint8_t> bytes;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (bytes.size() < count) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0 || !Wait(m_connection, POLLIN, left)) break;
       uint8_t chunk[4096];
       const ssize_t n = ::recv(m_connection, chunk, std::min(sizeof chunk, count - bytes.size()), 0);
@@ -115,7 +118,8 @@ class TestPeer {
   bool SeesClose(std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0 || !Wait(m_connection, POLLIN, left)) return false;
       uint8_t chunk[256];
       const ssize_t n = ::recv(m_connection, chunk, sizeof chunk, 0);

@@ -26,8 +26,9 @@ TEST_F(SocketClientTest, ExchangesFramesWithThePeer) {
   ASSERT_TRUE(PumpUntilCount(3));
   EXPECT_EQ(Events(), "101 104:01 104:0203");
 
-  ASSERT_TRUE(Run("local b = ByteBuffer(); b:WriteInt(1); net:SendMessage(b)"
-                  "; Network.closed = not pcall(function() b:WriteInt(2) end)"));
+  ASSERT_TRUE(
+      Run("local b = ByteBuffer(); b:WriteInt(1); net:SendMessage(b)"
+          "; Network.closed = not pcall(function() b:WriteInt(2) end)"));
   EXPECT_EQ(peer.Read(6), (Bytes{0x00, 0x04, 0x01, 0x00, 0x00, 0x00}));
   EXPECT_TRUE(Run("assert(Network.closed, 'SendMessage closes the buffer')"));
   ASSERT_TRUE(Run("local b = ByteBuffer(); b:WriteString('hi'); net:SendBufferMessageSync(b)"));
@@ -36,8 +37,9 @@ TEST_F(SocketClientTest, ExchangesFramesWithThePeer) {
 
 TEST_F(SocketClientTest, HasNoCipherAndReportsCallerErrors) {
   LogCapture log;
-  ASSERT_TRUE(Run("net = LuaHelper.GetNetManager(); net:InitNet(1); net:SetDesEncryptFun()"
-                  "; net:SendMessage(ByteBuffer()); net:SendMessageSync(Bytes.FromString('a'))"));
+  ASSERT_TRUE(
+      Run("net = LuaHelper.GetNetManager(); net:InitNet(1); net:SetDesEncryptFun()"
+          "; net:SendMessage(ByteBuffer()); net:SendMessageSync(Bytes.FromString('a'))"));
   EXPECT_TRUE(log.Contains("Not Impl...."));
   EXPECT_TRUE(log.Contains("SocketClient SendMessage clinet is null..."));
   EXPECT_TRUE(log.Contains("SocketClient SendMessageSync clinet is null or not connected..."));

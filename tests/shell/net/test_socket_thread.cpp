@@ -3,8 +3,6 @@
 // that waits while frames keep arriving, the order of asynchronous and blocking frames on the
 // wire, and events that reach the sink of their own client only.
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -15,6 +13,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "net/byte_buffer.h"
 #include "net/i_socket_event_sink.h"
@@ -115,7 +115,8 @@ Bytes ReadAll(TestPeer& peer, std::chrono::milliseconds quiet = 500ms) {
 // A thread of the test that is joined however the test ends (a failed assertion returns early).
 class Joined {
  public:
-  explicit Joined(std::function<void()> body, std::function<void()> stop = {}) : m_stop(std::move(stop)), m_thread(std::move(body)) {}
+  explicit Joined(std::function<void()> body, std::function<void()> stop = {})
+      : m_stop(std::move(stop)), m_thread(std::move(body)) {}
   ~Joined() { Join(); }
   void Join() {
     if (m_stop) m_stop();
@@ -299,7 +300,8 @@ TEST_F(SocketThreadTest, SendsRacingACloseGoToTheirOwnConnectionOrNowhere) {
     const Bytes first = ReadAll(peer);
     const std::vector<Bytes> firstFrames = Frames(first);
     ASSERT_LE(firstFrames.size(), SENDS / 2 + 1);
-    for (size_t i = 0; i < firstFrames.size(); ++i) ASSERT_EQ(firstFrames[i], Numbered(1, static_cast<uint32_t>(i), 200));
+    for (size_t i = 0; i < firstFrames.size(); ++i)
+      ASSERT_EQ(firstFrames[i], Numbered(1, static_cast<uint32_t>(i), 200));
 
     // A new connection carries only what was sent after it began.
     connect(peer.host(), peer.port());

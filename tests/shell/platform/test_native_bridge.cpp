@@ -1,8 +1,6 @@
 // The bridge to the platform SDK on the desktop stand-in: answers of the method table, messages
 // that reach the scripts on a later frame, and the OAuth login flows against local endpoints.
 
-#include <httplib.h>
-
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -10,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include "app/game_manager.h"
@@ -134,17 +133,18 @@ TEST_F(NativeBridgeTest, AnalyticsFlagFollowsTheDependencyCheck) {
 }
 
 TEST_F(NativeBridgeTest, VersionNumbers) {
-  const std::pair<const char*, int> cases[] = {
-      {"1.0.3", 10003}, {"2.5", 20500}, {"1.0.3.4", 0}, {"x.2", 200}, {"7", 70000}, {"", 0}, {"1.0.6", 10006}};
+  const std::pair<const char*, int> cases[] = {{"1.0.3", 10003}, {"2.5", 20500}, {"1.0.3.4", 0},  {"x.2", 200},
+                                               {"7", 70000},     {"", 0},        {"1.0.6", 10006}};
   for (const auto& [text, number] : cases) EXPECT_EQ(NativeBridge::VersionString2Int(text), number) << text;
 }
 
 TEST_F(NativeBridgeTest, MessagesReachLuaOnALaterFrame) {
   NativeBridge* bridge = MakeBridge({
       {"Login", {{"callback", "OnLoginCallback"}, {"text", {{"uid", 7}}}}},
-      {"PayOrder", {{"callbacks", json::array({{{"callback", "OnPayCallBack"}, {"text", "paid"}, {"frames", 3}},
-                                               {{"callback", "OnShareCallBack"}, {"text", "0"}},
-                                               {{"callback", "OnShareCallBack"}, {"text", "-2"}}})}}},
+      {"PayOrder",
+       {{"callbacks", json::array({{{"callback", "OnPayCallBack"}, {"text", "paid"}, {"frames", 3}},
+                                   {{"callback", "OnShareCallBack"}, {"text", "0"}},
+                                   {{"callback", "OnShareCallBack"}, {"text", "-2"}}})}}},
       {"QureyPurchaseJson", R"([{"order":"a"},{"order":"b"}])"},
       {"Oops", {{"callback", "OnNothing"}, {"text", "x"}}},
   });
@@ -196,7 +196,8 @@ class OAuthServer {
         return;
       }
       if (request.get_param_value("appid") != "wx-app" || request.get_param_value("secret") != WECHAT_SECRET ||
-          request.get_param_value("code") != "AUTH+CODE/1" || request.get_param_value("grant_type") != "authorization_code") {
+          request.get_param_value("code") != "AUTH+CODE/1" ||
+          request.get_param_value("grant_type") != "authorization_code") {
         response.set_content(R"({"errcode":40029,"errmsg":"invalid code"})", "application/json");
         return;
       }
@@ -223,7 +224,8 @@ class OAuthServer {
     m_server.Get("/oauth2.0/me", [this](const httplib::Request& request, httplib::Response& response) {
       Hit("qq-me", request);
       if (request.get_param_value("access_token") != "QQ-TOKEN-5") return;
-      response.set_content(R"(callback( {"client_id":"qq-app","openid":"qq-open","unionid":"qq-union"} );)", "text/plain");
+      response.set_content(R"(callback( {"client_id":"qq-app","openid":"qq-open","unionid":"qq-union"} );)",
+                           "text/plain");
     });
     m_server.set_keep_alive_timeout(1);
     m_port = m_server.bind_to_any_port("127.0.0.1");
@@ -284,7 +286,9 @@ TEST_F(NativeBridgeOAuthTest, WechatLoginDeliversTheLoginRecordToLua) {
   const std::string line = Received().front();
   ASSERT_EQ(line.rfind("LoginCallback|", 0), 0u) << line;
   const json record = json::parse(line.substr(std::string("LoginCallback|").size()));
-  EXPECT_EQ(record, json({{"access_token", "WX-TOKEN-9"}, {"platform", "weixin"}, {"unionid", "wx-union"}, {"openid", "wx-open"}}));
+  EXPECT_EQ(
+      record,
+      json({{"access_token", "WX-TOKEN-9"}, {"platform", "weixin"}, {"unionid", "wx-union"}, {"openid", "wx-open"}}));
   EXPECT_TRUE(log.Contains("微信登录,用户已授权:"));
   EXPECT_TRUE(log.Contains("IEGetToken url:"));
   EXPECT_TRUE(log.Contains("IEGetUnionId url:"));
@@ -299,7 +303,8 @@ TEST_F(NativeBridgeOAuthTest, QQLoginReadsTheQueryTokenAndTheWrappedIdentity) {
   bridge->GetAccessToken("QQCODE");
   ASSERT_TRUE(PumpUntil([&] { return !Received().empty(); }));
   const json record = json::parse(Received().front().substr(std::string("LoginCallback|").size()));
-  EXPECT_EQ(record, json({{"access_token", "QQ-TOKEN-5"}, {"platform", "qq"}, {"unionid", "qq-union"}, {"openid", "qq-open"}}));
+  EXPECT_EQ(record,
+            json({{"access_token", "QQ-TOKEN-5"}, {"platform", "qq"}, {"unionid", "qq-union"}, {"openid", "qq-open"}}));
   ExpectNoCredentialInLog(log);
 }
 

@@ -1,8 +1,6 @@
 // The telemetry client against the in-process local servers: what each report carries, how the
 // answers are judged, the crash-log cap, reports from worker threads and the log upload.
 
-#include <httplib.h>
-
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -14,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include "core/app_const.h"
@@ -33,9 +32,9 @@
 
 namespace {
 
+using nlohmann::json;
 using ZvFramework::AppConst;
 using ZvFramework::WebPost;
-using nlohmann::json;
 
 constexpr const char* DEVICE_UID = "0123456789abcdef0123456789abcdef";
 
@@ -97,7 +96,8 @@ class WebPostTest : public zvtest::ShellTest {
   }
   // Steps frames until no request of the client is outstanding.
   bool Drain() {
-    return PumpUntil([] { return engine::HttpClient::ActiveCount() == 0 && engine::MainThreadDispatcher::PendingCount() == 0; });
+    return PumpUntil(
+        [] { return engine::HttpClient::ActiveCount() == 0 && engine::MainThreadDispatcher::PendingCount() == 0; });
   }
 
   std::unique_ptr<zvserve::LocalServer> server;
@@ -127,13 +127,15 @@ std::vector<std::string> Keys(const nlohmann::ordered_json& object) {
 TEST_F(WebPostTest, LoadingReportCarriesTheCommonBlockInOrderWithARisingCount) {
   web().AccountId = "";
   Outcome first, second;
-  const auto before = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          std::chrono::system_clock::now().time_since_epoch()).count();
+  const auto before =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   web().GameDotLoading(7, "loading step seven", first.Callback());
   web().GameDotLoading(8, "step eight", second.Callback());
   ASSERT_TRUE(PumpUntil([&] { return first.calls == 1 && second.calls == 1; }));
-  const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(
-                         std::chrono::system_clock::now().time_since_epoch()).count();
+  const auto after =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   EXPECT_TRUE(first.value);
   EXPECT_TRUE(second.value);
   EXPECT_EQ(first.thread, std::this_thread::get_id());
@@ -147,9 +149,9 @@ TEST_F(WebPostTest, LoadingReportCarriesTheCommonBlockInOrderWithARisingCount) {
     bySteps[param["step"].get<int>()] = param;
   }
   const auto& param = bySteps.at(7);
-  EXPECT_EQ(Keys(param), (std::vector<std::string>{"channel_id", "channel", "platform_name", "system_info",
-                                                   "device_name", "unique_id", "account_id", "device_id",
-                                                   "timestame", "count", "step", "msg"}));
+  EXPECT_EQ(Keys(param),
+            (std::vector<std::string>{"channel_id", "channel", "platform_name", "system_info", "device_name",
+                                      "unique_id", "account_id", "device_id", "timestame", "count", "step", "msg"}));
   EXPECT_EQ(param["channel_id"], AppConst::ChannelCode);
   EXPECT_EQ(param["channel"], AppConst::ZvSubChannel);
   EXPECT_EQ(param["platform_name"], "LinuxPlayer");
@@ -388,8 +390,9 @@ TEST_F(WebPostTest, ServerEventsCarryAStableGroupAndAreOffForBareHosts) {
   EXPECT_EQ(first["deviceid"], DEVICE_UID);
   const long long seconds = std::stoll(first["event_time"].get<std::string>());
   EXPECT_NEAR(static_cast<double>(seconds),
-              static_cast<double>(std::chrono::duration_cast<std::chrono::seconds>(
-                                      std::chrono::system_clock::now().time_since_epoch()).count()),
+              static_cast<double>(
+                  std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                      .count()),
               60.0);
   EXPECT_FALSE(first.contains("sub_channel"));
   EXPECT_EQ(byType.at("2")["sub_channel"], "subA");
@@ -443,7 +446,8 @@ TEST_F(WebPostTest, AndroidDeviceIdIsGeneratedOnceAndKeptAcrossRuns) {
   WebPost::ResetForTests();
   web().MainThreadId = std::this_thread::get_id();
   const std::string id = web().GetCustomDeviceId();
-  EXPECT_TRUE(std::regex_match(id, std::regex("[0-9A-F]+-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
+  EXPECT_TRUE(
+      std::regex_match(id, std::regex("[0-9A-F]+-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
       << id;
   EXPECT_EQ(engine::SecureStore::GetString("custom_device_id_key"), id);
 
@@ -488,7 +492,7 @@ TEST_F(WebPostTest, ShortFormsAreUrlEncodedAndLongTextOrFilesMultipart) {
   AppConst::WebIp = "http://127.0.0.1:" + std::to_string(port);
   web().MainThreadId = std::this_thread::get_id();
   Outcome crash, upload;
-  web().SendServerEvent("1");                                 // one short field
+  web().SendServerEvent("1");                                     // one short field
   web().GameDotCashLog(std::string(300, 'x'), crash.Callback());  // a field past 256 characters
   web().UploadFile(web().RootUrl + "/log/upload", "upload_log", "{}", {1, 2}, upload.Callback());
   const bool done = PumpUntil([&] { return crash.calls == 1 && upload.calls == 1; }) && Drain();

@@ -2,10 +2,10 @@
 // it deciphers, its invalid-reply and network-failure dialogs with the endpoint rotation, and
 // the decision between a package update and the resource update.
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "core/app_const.h"
 #include "dialogs/abonormal.h"
@@ -89,8 +89,12 @@ TEST_F(CheckGameVersionTest, TheCurrentVersionGoesToTheResourceUpdateWithTheDeci
   const json requests = Requests("update");
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0]["method"], "GET");
-  EXPECT_EQ(requests[0]["fields"], json({{"appv", AppConst::Version}, {"v", AppConst::BundleType()}, {"langCode", "en"},
-                                         {"cmd", "version"}, {"param", "ZV001"}, {"type", "Linux"},
+  EXPECT_EQ(requests[0]["fields"], json({{"appv", AppConst::Version},
+                                         {"v", AppConst::BundleType()},
+                                         {"langCode", "en"},
+                                         {"cmd", "version"},
+                                         {"param", "ZV001"},
+                                         {"type", "Linux"},
                                          {"version", AppConst::AppVersion()}}));
   AppConst::UpdateChannel = "UPCH";
   Run();
@@ -231,7 +235,9 @@ TEST_F(CheckGameVersionTest, WebSubChannelsOfferTheLinkAndMobileDataIsMentioned)
   StartServer(R"({"update": {"version": "9.9.9", "size": 1000, "force_update": 1}})");
   Run();
   ASSERT_EQ(dialogs.size(), 1u);
-  EXPECT_EQ(dialogs[0].text, "Tìm phiên bản mới（0.1M），Cập nhật cho phiên bản mới nhất\n\n<size=30>Bạn đang sử dụng giao thông di động</size>");
+  EXPECT_EQ(dialogs[0].text,
+            "Tìm phiên bản mới（0.1M），Cập nhật cho phiên bản mới nhất\n\n<size=30>Bạn đang sử dụng giao thông di "
+            "động</size>");
   ASSERT_EQ(dialogs[0].buttons.size(), 3u);
   ASSERT_TRUE(Abonormal::Press("btn_copylink"));
   EXPECT_TRUE(Abonormal::Current().open);

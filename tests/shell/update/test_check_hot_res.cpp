@@ -2,8 +2,6 @@
 // dots in their order, the retry dialog that checks again from the version number, the
 // mobile-data question, and the downloader's scene object ending with each attempt.
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -12,24 +10,25 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "cdn_task_fixture.h"
 #include "core/app_const.h"
 #include "dialogs/abonormal.h"
+#include "dialogs/dialog_answer.h"
 #include "engine/core/main_thread_dispatcher.h"
 #include "engine/runtime/application.h"
 #include "engine/runtime/player.h"
 #include "engine/scene/scene_lookup.h"
 #include "engine/web/http_client.h"
+#include "formats/version_manifest.h"
 #include "local_server.h"
 #include "platform/web_post.h"
 #include "serve_config.h"
 #include "update/check_game_version.h"
-#include "dialogs/dialog_answer.h"
 #include "update/update_manager.h"
 #include "update/update_progress.h"
-#include "formats/version_manifest.h"
-#include "cdn_task_fixture.h"
 
 using namespace ZvFramework;
 using nlohmann::json;
@@ -97,15 +96,15 @@ class CheckHotResTest : public zvtest::CdnTaskTest {
   }
   bool DialogOpen() const { return Abonormal::Current().open; }
   bool WaitForDialogOrEnd() {
-    return PumpUntil([&] { return DialogOpen() || !completions.empty() || engine::Player::Instance().QuitRequested(); });
+    return PumpUntil(
+        [&] { return DialogOpen() || !completions.empty() || engine::Player::Instance().QuitRequested(); });
   }
   static bool DownloaderLeft() { return engine::SceneLookup::FindIncludingInactive("HotResDownloader") != nullptr; }
 
   int Count(const std::string& fragment) const {
     const auto texts = Log().Texts();
-    return static_cast<int>(std::count_if(texts.begin(), texts.end(), [&](const std::string& t) {
-      return t.find(fragment) != std::string::npos;
-    }));
+    return static_cast<int>(std::count_if(texts.begin(), texts.end(),
+                                          [&](const std::string& t) { return t.find(fragment) != std::string::npos; }));
   }
   // The loading dots in the order they were made (by their sequence number), as "step:msg".
   std::vector<std::string> Dots() {

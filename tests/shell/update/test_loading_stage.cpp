@@ -1,8 +1,6 @@
 // The loading panel built from the demo's own "Prefabs/Loading" template: what each phase of the
 // update shows on it, and the attribution events its component sends the platform SDK.
 
-#include <gtest/gtest.h>
-
 #include <climits>
 #include <cstring>
 #include <functional>
@@ -11,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "core/app_const.h"
@@ -68,9 +67,7 @@ class LoadingStageTest : public zvtest::ShellTest {
     log.emplace();  // after the engine reset, which drops every log handler
   }
 
-  LoadingMono* Mono() const {
-    return LoadingStage::panel ? LoadingStage::panel->GetComponent<LoadingMono>() : nullptr;
-  }
+  LoadingMono* Mono() const { return LoadingStage::panel ? LoadingStage::panel->GetComponent<LoadingMono>() : nullptr; }
   bool Shown(const engine::Ref<SceneObject>& part) const { return part && part->activeSelf(); }
 
   // The stages of the events sent since the last call, from the component's log lines, checked
@@ -113,16 +110,36 @@ TEST_F(LoadingStageTest, TheBarFollowsEachPhaseAndSendsTheStagesItPasses) {
   };
   const std::vector<Case> cases = {
       {"list building at 50 %", [] { LoadingStage::TriggerProgress_3List(0.5f, "lists"); }, 1, "12%", 0.125f, {1}},
-      {"list building done sends one stage in a frame", [] { LoadingStage::TriggerProgress_3List(1.0f, "lists"); }, 1,
-       "25%", 0.25f, {1}},
-      {"and the next one in the next frame", [] { LoadingStage::TriggerProgress_3List(1.0f, "lists"); }, 3, "25%",
-       0.25f, {1, 2}},
+      {"list building done sends one stage in a frame",
+       [] { LoadingStage::TriggerProgress_3List(1.0f, "lists"); },
+       1,
+       "25%",
+       0.25f,
+       {1}},
+      {"and the next one in the next frame",
+       [] { LoadingStage::TriggerProgress_3List(1.0f, "lists"); },
+       3,
+       "25%",
+       0.25f,
+       {1, 2}},
       {"download at 50 % is drawn directly and sends nothing",
-       [] { LoadingStage::UpdateProgress_DownZips(0.5f, "download"); }, 2, "52%", 0.525f, {}},
-      {"download overshoot stays at the full bar", [] { LoadingStage::UpdateProgress_DownZips(1.5f, "download"); }, 1,
-       "100%", 1.0f, {}},
-      {"extraction catches up on the stages the download passed", [] { LoadingStage::TriggerProgress_UnZips(0.5f); },
-       3, "90%", 0.9f, {1, 2, 3}},
+       [] { LoadingStage::UpdateProgress_DownZips(0.5f, "download"); },
+       2,
+       "52%",
+       0.525f,
+       {}},
+      {"download overshoot stays at the full bar",
+       [] { LoadingStage::UpdateProgress_DownZips(1.5f, "download"); },
+       1,
+       "100%",
+       1.0f,
+       {}},
+      {"extraction catches up on the stages the download passed",
+       [] { LoadingStage::TriggerProgress_UnZips(0.5f); },
+       3,
+       "90%",
+       0.9f,
+       {1, 2, 3}},
       {"extraction at 0.96 fills the bar and sends every stage at once",
        [] { LoadingStage::TriggerProgress_UnZips(0.96f); }, 1, "", 1.0f, Range(1, 10)},
       {"nothing to update fills the bar and sends every stage",
@@ -183,7 +200,8 @@ TEST_F(LoadingStageTest, EventsCarryTheStageCodeOfTheTemplateInKeyOrder) {
   ASSERT_EQ(codes.size(), 10u);
   std::vector<std::string> sent;
   for (const auto& text : log->Texts())
-    if (auto at = text.find(kSentPrefix); at != std::string::npos) sent.push_back(text.substr(at + std::strlen(kSentPrefix)));
+    if (auto at = text.find(kSentPrefix); at != std::string::npos)
+      sent.push_back(text.substr(at + std::strlen(kSentPrefix)));
   ASSERT_EQ(sent.size(), 10u);
   for (int stage = 1; stage <= 10; ++stage) {
     EXPECT_EQ(sent[stage - 1], "{\"eventType\":\"af_loading_" + std::to_string(stage) + "\",\"_custom_data\":\"" +
@@ -211,7 +229,8 @@ TEST_F(LoadingStageTest, AFailingSdkCallLosesOnlyThatEvent) {
     attempts += text.find(kSentPrefix) != std::string::npos;
     if (text.find("attribution is down") == std::string::npos) continue;
     ++failures;
-    EXPECT_EQ(text.rfind("LoadingMono: SendAppFlyEvent failed", 0), 0u) << "the failure escaped the frame hook: " << text;
+    EXPECT_EQ(text.rfind("LoadingMono: SendAppFlyEvent failed", 0), 0u)
+        << "the failure escaped the frame hook: " << text;
   }
   EXPECT_EQ(attempts, 10);
   EXPECT_EQ(failures, 10);
@@ -222,7 +241,9 @@ TEST_F(LoadingStageTest, AFailingSdkCallLosesOnlyThatEvent) {
 TEST_F(LoadingStageTest, DisplayLoadingBuildsThePanelOnceUnderTheNoticeLayer) {
   SceneObject* layer = zvtest::MakeNoticeLayer();
   // The splash background of the first scene.
-  SceneObject::Create("Image", SceneObject::Create("Canvas"))->AddComponent<engine::Image>()->SetSpriteName("splash_bg");
+  SceneObject::Create("Image", SceneObject::Create("Canvas"))
+      ->AddComponent<engine::Image>()
+      ->SetSpriteName("splash_bg");
   AppConst::Version = "1.4.2";
   AppConst::VersionFlag = "beta";
 

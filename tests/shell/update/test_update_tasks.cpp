@@ -2,8 +2,6 @@
 // the resource update against a real local CDN, and the rules that sort manifest entries into
 // the download, extraction and module lists.
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -13,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "cdn_task_fixture.h"
 #include "core/app_const.h"
 #include "dialogs/abonormal.h"
 #include "engine/runtime/player.h"
@@ -25,7 +25,6 @@
 #include "update/get_update_files_task.h"
 #include "update/loading_stage.h"
 #include "update/update_progress.h"
-#include "cdn_task_fixture.h"
 
 using namespace ZvFramework;
 namespace fs = std::filesystem;
@@ -202,8 +201,8 @@ TEST_F(GetUpdateFilesTaskTest, AChangedVersionNumberFetchesTheManifestAndCachesI
   zvtest::WriteFile(dataDir / "version_remote.txt", ManifestBytes({Entry("old.zip", "o1")}));
   zvtest::WriteFile(dataDir / "version.txt", ManifestBytes({Entry("kept.zip", "k1"), Entry("base.zip", "b1")}));
   zvtest::WriteFile(dataDir / "kept", "extracted");
-  const std::string served = ManifestBytes({Entry("kept.zip", "k1"), Entry("base.zip", "b2", 250),
-                                            Entry("mod.zip", "m1", 40, 8)});
+  const std::string served =
+      ManifestBytes({Entry("kept.zip", "k1"), Entry("base.zip", "b2", 250), Entry("mod.zip", "m1", 40, 8)});
   zvtest::WriteFile(cdn / "version.txt", served);
 
   auto task = Run("7");
@@ -288,8 +287,8 @@ struct ListCase {
   const char* name;
   std::vector<ManifestEntry> local;
   std::vector<ManifestEntry> remote;
-  std::vector<std::string> extracted;                            // files present in the data directory
-  std::vector<std::pair<std::string, std::string>> zips;         // archives present in the zip directory
+  std::vector<std::string> extracted;                     // files present in the data directory
+  std::vector<std::pair<std::string, std::string>> zips;  // archives present in the zip directory
   bool startUpFirst = false;
   bool loadingTest = false;
   bool downloadAll = true;
@@ -304,6 +303,8 @@ const std::string kZipBytes = "zip bytes of base";
 
 std::vector<ListCase> ListCases() {
   const std::string md5 = zvtest::Md5Of(kZipBytes);
+  // A case a row:
+  // clang-format off
   return {
       {"an unchanged marker with its extracted file is up to date",
        {Entry("ui.assetbundle.zip", "c1")}, {Entry("ui.assetbundle.zip", "c1")}, {"ui.assetbundle"}, {},
@@ -340,6 +341,7 @@ std::vector<ListCase> ListCases() {
             Entry("..\\win.zip", "e", 1, 2), Entry("ok.zip", "o", 9)},
        {}, {}, false, false, true, {"ok.zip"}, {"ok.zip"}, {}, 9, 0},
   };
+  // clang-format on
 }
 
 class Gen3ListTest : public zvtest::UpdateTaskTest {};
@@ -406,10 +408,9 @@ TEST_F(Gen3ListTest, NothingToDoGivesAnEmptyUpdateThroughTheWholeTask) {
 
 TEST(Gen3ListNames, OnlyRelativeNamesWithoutParentPartsAreSafe) {
   const std::pair<const char*, bool> cases[] = {
-      {"a.zip", true},          {"sub/a.zip", true},   {"a..b.zip", true},  {"..a.zip", true},
-      {"", false},              {"/a.zip", false},     {"\\a.zip", false},  {"C:a.zip", false},
-      {"../a.zip", false},      {"sub/../a.zip", false}, {"sub\\..\\a.zip", false}, {"..", false},
-      {"sub/..", false},
+      {"a.zip", true},           {"sub/a.zip", true}, {"a..b.zip", true}, {"..a.zip", true},   {"", false},
+      {"/a.zip", false},         {"\\a.zip", false},  {"C:a.zip", false}, {"../a.zip", false}, {"sub/../a.zip", false},
+      {"sub\\..\\a.zip", false}, {"..", false},       {"sub/..", false},
   };
   for (const auto& [name, safe] : cases) EXPECT_EQ(FileEntity::IsSafeFileName(name), safe) << name;
 }

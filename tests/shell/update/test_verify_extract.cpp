@@ -2,9 +2,6 @@
 // extraction: real archives from libzip and Info-ZIP, hostile archives that must fail alone,
 // damaged archives, and the progress the extraction publishes.
 
-#include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -12,6 +9,9 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "core/app_const.h"
 #include "luahost/thread_manager.h"
@@ -45,6 +45,8 @@ std::string RawStoredZip(const std::string& name, const std::string& data, uint3
   auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
   const uint32_t crc = crc32(data);
   const auto size = static_cast<uint32_t>(data.size());
+  // One record a line, as the format lays them out:
+  // clang-format off
   u32(0x04034b50); u16(20); u16(0); u16(0); u16(0); u16(0x21);
   u32(crc); u32(size); u32(declaredSize); u16(static_cast<uint32_t>(name.size())); u16(0);
   out += name;
@@ -56,6 +58,7 @@ std::string RawStoredZip(const std::string& name, const std::string& data, uint3
   out += name;
   const auto centralSize = static_cast<uint32_t>(out.size()) - central;
   u32(0x06054b50); u16(0); u16(0); u16(1); u16(1); u32(centralSize); u32(central); u16(0);
+  // clang-format on
   return out;
 }
 
@@ -90,15 +93,9 @@ TEST(VerifySplit, ArchivesAreSharedOutFiveOrMorePerJobWithinTheWorkerLimit) {
     std::vector<std::size_t> jobs;
   };
   const Case cases[] = {
-      {12, 10, {6, 6}},
-      {4, 10, {4}},
-      {60, 10, std::vector<std::size_t>(10, 6)},
-      {7, 2, {7}},
-      {1, 10, {1}},
-      {0, 10, {}},
-      {11, 10, {5, 6}},
-      {23, 3, {7, 7, 9}},
-      {100, 2, {50, 50}},
+      {12, 10, {6, 6}}, {4, 10, {4}},       {60, 10, std::vector<std::size_t>(10, 6)},
+      {7, 2, {7}},      {1, 10, {1}},       {0, 10, {}},
+      {11, 10, {5, 6}}, {23, 3, {7, 7, 9}}, {100, 2, {50, 50}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(VerifyCompressFilesTask::SplitJobs(c.files, c.workers), c.jobs)
@@ -143,10 +140,10 @@ TEST_F(VerifyTest, MatchingArchivesVerifyAndAreCountedInTheProgressRecord) {
 
 TEST_F(VerifyTest, FailuresInDifferentJobsAllReachTheFailedList) {
   ThreadManager::SetMaxWorkerThreads(10);
-  auto files = MakeArchives(10);  // two jobs: archives 0-4 and 5-9
-  fs::remove(files[2]->filePath);                 // job 1: missing
-  zvtest::WriteFile(files[3]->filePath, "other"); // job 1: would fail too, but the job stopped at archive 2
-  zvtest::WriteFile(files[7]->filePath, "other"); // job 2: another digest
+  auto files = MakeArchives(10);                   // two jobs: archives 0-4 and 5-9
+  fs::remove(files[2]->filePath);                  // job 1: missing
+  zvtest::WriteFile(files[3]->filePath, "other");  // job 1: would fail too, but the job stopped at archive 2
+  zvtest::WriteFile(files[7]->filePath, "other");  // job 2: another digest
   auto task = std::make_shared<VerifyCompressFilesTask>(files);
   RunTask(task);
   EXPECT_TRUE(task->finish);
@@ -155,8 +152,8 @@ TEST_F(VerifyTest, FailuresInDifferentJobsAllReachTheFailedList) {
   for (const auto& f : task->failedList) failed.push_back(f->fileName);
   EXPECT_EQ(Sorted(failed), (std::vector<std::string>{"a2.zip", "a7.zip"}));
   EXPECT_TRUE(Log().Contains("文件不存在:" + files[2]->filePath));
-  EXPECT_TRUE(Log().Contains("VerifyLocalData 文件md5不同:local=" + zvtest::Md5Of("other") + ",remote=" +
-                             files[7]->md5 + ",file=" + files[7]->filePath));
+  EXPECT_TRUE(Log().Contains("VerifyLocalData 文件md5不同:local=" + zvtest::Md5Of("other") +
+                             ",remote=" + files[7]->md5 + ",file=" + files[7]->filePath));
   EXPECT_TRUE(Log().Contains("verify failed updateFiles = " + files[9]->filePath));
 }
 
@@ -261,14 +258,30 @@ TEST_F(ExtractTest, HostileArchivesAreRefusedWholeNamingTheArchiveAndTheEntry) {
     std::string reason;  // part of the error
   };
   const std::vector<Case> cases = {
-      {"parent escape", [](const fs::path& p) { zvtest::MakeZip(p, {{"ok.txt", "x"}, {"../x", "evil"}}); }, "../x",
-       "\"..\""},
+      {"parent escape",
+       [](const fs::path& p) {
+         zvtest::MakeZip(p, {{"ok.txt", "x"}, {"../x", "evil"}});
+       },
+       "../x", "\"..\""},
       {"nested parent escape",
-       [](const fs::path& p) { zvtest::MakeZip(p, {{"sub/../../x", "evil"}}); }, "sub/../../x", "\"..\""},
+       [](const fs::path& p) {
+         zvtest::MakeZip(p, {{"sub/../../x", "evil"}});
+       },
+       "sub/../../x", "\"..\""},
       {"backslash parent escape",
-       [](const fs::path& p) { zvtest::MakeZip(p, {{"..\\x", "evil"}}); }, "..\\x", "\"..\""},
-      {"absolute name", [](const fs::path& p) { zvtest::MakeZip(p, {{"/abs", "evil"}}); }, "/abs", "absolute"},
-      {"directory entry", [](const fs::path& p) { zvtest::MakeZip(p, {{"a/", "", ZipItem::Kind::Directory}}); },
+       [](const fs::path& p) {
+         zvtest::MakeZip(p, {{"..\\x", "evil"}});
+       },
+       "..\\x", "\"..\""},
+      {"absolute name",
+       [](const fs::path& p) {
+         zvtest::MakeZip(p, {{"/abs", "evil"}});
+       },
+       "/abs", "absolute"},
+      {"directory entry",
+       [](const fs::path& p) {
+         zvtest::MakeZip(p, {{"a/", "", ZipItem::Kind::Directory}});
+       },
        "a/", "directory"},
       {"symbolic link entry",
        [this](const fs::path& p) {
@@ -285,9 +298,15 @@ TEST_F(ExtractTest, HostileArchivesAreRefusedWholeNamingTheArchiveAndTheEntry) {
        "pw", "symbolic link"},
       {"empty name", [](const fs::path& p) { zvtest::WriteFile(p, RawStoredZip("", "data", 4)); }, "#0", "no name"},
       {"through a linked directory",
-       [](const fs::path& p) { zvtest::MakeZip(p, {{"linked/x.txt", "evil"}}); }, "linked/x.txt", "not a plain"},
+       [](const fs::path& p) {
+         zvtest::MakeZip(p, {{"linked/x.txt", "evil"}});
+       },
+       "linked/x.txt", "not a plain"},
       {"into a missing directory",
-       [](const fs::path& p) { zvtest::MakeZip(p, {{"nodir/x.txt", "x"}}); }, "nodir/x.txt", "does not exist"},
+       [](const fs::path& p) {
+         zvtest::MakeZip(p, {{"nodir/x.txt", "x"}});
+       },
+       "nodir/x.txt", "does not exist"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -382,9 +401,9 @@ TEST_F(ExtractTest, FailingArchivesFailAloneAndEachAddsALineToTheError) {
   zvtest::MakeZip(zipDir / "escape.zip", {{"../x", "evil"}});
   zvtest::MakeZip(zipDir / "good2.zip", {{"g2.txt", "two"}});
   zvtest::WriteFile(zipDir / "broken.zip", "no archive at all");
-  auto task = std::make_shared<DecompressTask>(std::vector<FileEntityPtr>{
-      Archive(zipDir / "good1.zip", dataDir), Archive(zipDir / "escape.zip", dataDir),
-      Archive(zipDir / "good2.zip", dataDir), Archive(zipDir / "broken.zip", dataDir)});
+  auto task = std::make_shared<DecompressTask>(
+      std::vector<FileEntityPtr>{Archive(zipDir / "good1.zip", dataDir), Archive(zipDir / "escape.zip", dataDir),
+                                 Archive(zipDir / "good2.zip", dataDir), Archive(zipDir / "broken.zip", dataDir)});
   RunTask(task);
   EXPECT_TRUE(task->finish);
   EXPECT_EQ(zvtest::ReadFile(dataDir / "g1.txt"), "one");

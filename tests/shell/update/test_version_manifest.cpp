@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "core/app_const.h"
+#include "formats/version_manifest.h"
 #include "luahost/util.h"
 #include "shell/shell_fixture.h"
 #include "update/update_manager.h"
-#include "formats/version_manifest.h"
 
 using namespace ZvFramework;
 
@@ -21,14 +21,14 @@ TEST(VersionManifestTest, EmptyAndExactBytes) {
   EXPECT_TRUE(VersionManifest::Read({0, 0, 0, 0}).empty());
 
   const auto bytes = VersionManifest::Write({ManifestEntry{"a.zip", "m", 0x0102, "k", 4, 7, 0x10}});
-  const std::vector<uint8_t> expected = {1, 0, 0, 0,                       // count
-                                         5, 'a', '.', 'z', 'i', 'p',       // fileName
-                                         1, 'm',                           // md5
-                                         2, 1, 0, 0, 0, 0, 0, 0,           // size
-                                         1, 'k',                           // check
-                                         4, 0, 0, 0,                       // module
-                                         7, 0, 0, 0,                       // startPos
-                                         0x10, 0, 0, 0};                   // endPos
+  const std::vector<uint8_t> expected = {1,    0,   0,   0,                    // count
+                                         5,    'a', '.', 'z', 'i', 'p',        // fileName
+                                         1,    'm',                            // md5
+                                         2,    1,   0,   0,   0,   0,   0, 0,  // size
+                                         1,    'k',                            // check
+                                         4,    0,   0,   0,                    // module
+                                         7,    0,   0,   0,                    // startPos
+                                         0x10, 0,   0,   0};                   // endPos
   EXPECT_EQ(bytes, expected);
 }
 
@@ -127,8 +127,8 @@ TEST_F(UpdateManagerTest, UpdateVersionMergesTheFinishedModulesOverTheLocalManif
   manager.GetUpdateModuleAssetsSize(8);
 
   manager.Complete(0);
-  EXPECT_EQ(LocalFileNames(), (std::vector<std::string>{"m4.zip#4#local", "m8.zip#8#local", "base.zip#0#new",
-                                                         "shared.zip#0#remote"}));
+  EXPECT_EQ(LocalFileNames(),
+            (std::vector<std::string>{"m4.zip#4#local", "m8.zip#8#local", "base.zip#0#new", "shared.zip#0#remote"}));
   EXPECT_FALSE(manager.update.Contains("base.zip"));
   EXPECT_TRUE(manager.update.Contains("m48.zip"));
 
@@ -136,7 +136,7 @@ TEST_F(UpdateManagerTest, UpdateVersionMergesTheFinishedModulesOverTheLocalManif
   manager.SetLocalVersion(UpdateManager::ParseVersion(ReadBytes(Util::DataPath() + "/version.txt"), "http://cdn/base"));
   manager.Complete(8);
   EXPECT_EQ(LocalFileNames(), (std::vector<std::string>{"m4.zip#4#local", "base.zip#0#new", "shared.zip#0#remote",
-                                                         "m48.zip#12#remote", "m8.zip#8#remote"}));
+                                                        "m48.zip#12#remote", "m8.zip#8#remote"}));
   EXPECT_FALSE(manager.update.Contains("m48.zip"));
   EXPECT_FALSE(std::filesystem::exists(Util::DataPath() + "/version.txt.tmp"));
 }

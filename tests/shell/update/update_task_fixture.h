@@ -3,10 +3,6 @@
 // tasks on, a bounded frame pump, and makers of manifests and zip archives (libzip and the
 // Info-ZIP command line).
 
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <zip.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -17,16 +13,20 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zip.h>
+
 #include "core/app_const.h"
 #include "engine/runtime/player.h"
 #include "engine/scene/component.h"
 #include "engine/scene/scene_object.h"
 #include "engine/threading/thread_pool.h"
+#include "formats/version_manifest.h"
 #include "luahost/util.h"
 #include "shell/shell_fixture.h"
 #include "update/base_enumerator.h"
 #include "update/update_manager.h"
-#include "formats/version_manifest.h"
 #include "update/zip_extractor.h"
 
 namespace zvtest {
@@ -91,8 +91,8 @@ inline void InfoZip(const std::filesystem::path& archive, const std::filesystem:
     WriteFile(scratch / name, bytes);
     names += " '" + name + "'";
   }
-  const std::string command = "cd '" + scratch.string() + "' && zip -q -X " + options + " '" + archive.string() +
-                              "'" + names + " " + extraNames;
+  const std::string command = "cd '" + scratch.string() + "' && zip -q -X " + options + " '" + archive.string() + "'" +
+                              names + " " + extraNames;
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 

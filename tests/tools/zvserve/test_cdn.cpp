@@ -2,14 +2,14 @@
 // the folder refused, the configured resource version number, and each fault limited to the
 // paths it names.
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "cdn_files.h"
 #include "zvserve_fixture.h"
@@ -123,8 +123,8 @@ TEST_F(Cdn, RangesAreByteExact) {
     const auto result = Get("/cdn/res_bundle_data.dat", c.range);
     ASSERT_TRUE(result) << c.range;
     EXPECT_EQ(result->status, 206) << c.range;
-    EXPECT_EQ(result->get_header_value("Content-Range"), "bytes " + std::to_string(c.first) + "-" +
-                                                             std::to_string(c.last) + "/" + std::to_string(DATA_SIZE));
+    EXPECT_EQ(result->get_header_value("Content-Range"),
+              "bytes " + std::to_string(c.first) + "-" + std::to_string(c.last) + "/" + std::to_string(DATA_SIZE));
     EXPECT_TRUE(result->body == m_data.substr(c.first, c.last - c.first + 1)) << c.range;
   }
 

@@ -2,17 +2,16 @@
 // a bad one), the request journal, a GET with a body refused before it can spoil the
 // connection, and a stop that does not sit out a configured stall.
 
-#include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <future>
 #include <string>
 #include <thread>
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "zvserve_fixture.h"
 
@@ -99,10 +98,10 @@ std::string RawExchange(int port, const std::string& request) {
 TEST_F(Control, GetWithABodyIsRefusedWithWhereTheFieldsGo) {
   StartServer();
   const std::string body = "cmd=stop_notify&param=";
-  const std::string answer = RawExchange(
-      m_server->Port(), "GET /CheckStopServerUrl?v=1 HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                        "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-                            std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+  const std::string answer = RawExchange(m_server->Port(),
+                                         "GET /CheckStopServerUrl?v=1 HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                         "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                                             std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
   EXPECT_TRUE(answer.starts_with("HTTP/1.1 400")) << answer;
   EXPECT_NE(answer.find("query string"), std::string::npos) << answer;
 }

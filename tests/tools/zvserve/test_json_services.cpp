@@ -2,10 +2,10 @@
 // enciphered addresses deciphered with the client's own DESEncrypt::decrypt, and each broken
 // shape and failure a test can ask for.
 
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "config_error.h"
 #include "crypto/des_encrypt.h"
@@ -41,7 +41,8 @@ TEST_F(JsonServices, MaintenanceAnswersTheConfiguredNotice) {
   const auto result = Maintenance();
   ASSERT_TRUE(result);
   EXPECT_EQ(result->status, 200);
-  EXPECT_EQ(Parsed(result), json::parse(R"({"error_code": 0, "stop_notify": [{"title": "Bảo trì", "content": "停服维护 02:00"}]})"));
+  EXPECT_EQ(Parsed(result),
+            json::parse(R"({"error_code": 0, "stop_notify": [{"title": "Bảo trì", "content": "停服维护 02:00"}]})"));
 }
 
 TEST_F(JsonServices, MaintenanceBrokenShapes) {

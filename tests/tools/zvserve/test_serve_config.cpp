@@ -2,9 +2,9 @@
 // refused with a message that names the value at fault (a silently ignored typo would leave a
 // fault test testing nothing).
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "config_error.h"
 #include "live_config.h"

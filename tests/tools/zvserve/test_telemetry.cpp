@@ -2,12 +2,12 @@
 // line in the log (fields, file part name and size), the configured answers, and whole lines
 // under concurrent reports.
 
-#include <gtest/gtest.h>
-
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "crypto/zv_util.h"
 #include "zvserve_fixture.h"
@@ -29,15 +29,16 @@ class Telemetry : public zvtest::ZvServeTest {
 TEST_F(Telemetry, EveryReportIsAnsweredAndLogged) {
   StartServer();
   auto client = Client();
-  const std::string common = R"({"channel_id":"ZV001","device_id":"67C8A1B2-0f4e","count":1,"step":200,"msg":"访问UpdateUrl"})";
+  const std::string common =
+      R"({"channel_id":"ZV001","device_id":"67C8A1B2-0f4e","count":1,"step":200,"msg":"访问UpdateUrl"})";
   const std::string crashLog(1000, 'x');  // longer than 256: the client sends multipart
   const std::string logFile = "line one\nline two\n" + std::string(5000, 'z');
 
   const auto store = client.Post("/log/store", httplib::Params{{"cmd", "loading"}, {"param", common}});
-  const auto crash = client.Post("/log/crash", httplib::MultipartFormDataItems{{"cmd", "crash_log", "", ""},
-                                                                                {"param", crashLog, "", ""}});
-  const auto upload = client.Post("/log/upload", httplib::MultipartFormDataItems{
-                                                     {"cmd", "upload_log", "", ""},
+  const auto crash = client.Post(
+      "/log/crash", httplib::MultipartFormDataItems{{"cmd", "crash_log", "", ""}, {"param", crashLog, "", ""}});
+  const auto upload = client.Post(
+      "/log/upload", httplib::MultipartFormDataItems{{"cmd", "upload_log", "", ""},
                                                      {"param", R"({"count":2})", "", ""},
                                                      {"data", logFile, "data.dat", "application/octet-stream"}});
   const auto event = client.Post("/upEventFlow", httplib::Params{{"params", R"({"event_type":"1"})"}});
@@ -69,10 +70,12 @@ TEST_F(Telemetry, EveryReportIsAnsweredAndLogged) {
 }
 
 TEST_F(Telemetry, LinesStayValidForAnyBytesAndAreAppended) {
-  zvtest::WriteFile(TelemetryLogFile(), R"({"path":"/log/store","earlier":true})" "\n");
+  zvtest::WriteFile(TelemetryLogFile(), R"({"path":"/log/store","earlier":true})"
+                                        "\n");
   StartServer();
   auto client = Client();
-  const auto result = client.Post("/log/store", httplib::Params{{"cmd", "loading"}, {"param", std::string("bad \xff\xfe bytes")}});
+  const auto result =
+      client.Post("/log/store", httplib::Params{{"cmd", "loading"}, {"param", std::string("bad \xff\xfe bytes")}});
   ASSERT_TRUE(result);
   const std::vector<json> lines = LogLines();
   ASSERT_EQ(lines.size(), 2u);
@@ -122,7 +125,8 @@ TEST_F(Telemetry, ConcurrentReportsGiveWholeLines) {
       auto client = Client();
       for (int i = 0; i < REPORTS; ++i) {
         const std::string param = std::to_string(t) + ":" + std::to_string(i) + ":" + std::string(3000, 'p');
-        client.Post("/log/crash", httplib::MultipartFormDataItems{{"cmd", "crash_log", "", ""}, {"param", param, "", ""}});
+        client.Post("/log/crash",
+                    httplib::MultipartFormDataItems{{"cmd", "crash_log", "", ""}, {"param", param, "", ""}});
       }
     });
   }

@@ -1,23 +1,20 @@
 // The zvserve tool as a process: it prints where it listens, answers, and stops with exit code 0
 // on SIGTERM and SIGINT; bad input is one line on stderr and exit code 2.
 
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <functional>
 #include <optional>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
 #include <httplib.h>
-
 #include <nlohmann/json.hpp>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "crypto/des_encrypt.h"
 #include "support/temp_dir.h"
@@ -98,15 +95,16 @@ TEST_F(ZvServeProcess, ServesUntilASignalThenExitsCleanly) {
     const Child child = Spawn({"--config", (m_dir / "config.json").string(), "--cdn", (m_dir / "cdn").string(),
                                "--keys", (m_dir / "keys.json").string(), "--state-dir", (m_dir / "state").string()});
     ASSERT_GT(child.pid, 0);
-    const std::string banner =
-        ReadUntil(child.out, [](const std::string& text) { return text.find("zvserve: control") != std::string::npos; });
+    const std::string banner = ReadUntil(
+        child.out, [](const std::string& text) { return text.find("zvserve: control") != std::string::npos; });
     std::smatch match;
     const std::regex listening(R"(^zvserve: listening on http://127\.0\.0\.1:(\d+)\n)");
     const bool found = std::regex_search(banner, match, listening);
     if (!found) kill(child.pid, SIGKILL);
     ASSERT_TRUE(found) << banner << ReadAll(child.err);
     const int port = std::stoi(match[1]);
-    EXPECT_NE(banner.find("zvserve: update http://127.0.0.1:" + std::to_string(port) + "/UpdateUrl\n"), std::string::npos)
+    EXPECT_NE(banner.find("zvserve: update http://127.0.0.1:" + std::to_string(port) + "/UpdateUrl\n"),
+              std::string::npos)
         << banner;
 
     httplib::Client client("127.0.0.1", port);

@@ -2,14 +2,12 @@
 // A zvserve running in-process on a free loopback port, with its own folder: a keys file, a CDN
 // folder and the telemetry log. Tests talk to it with httplib's client.
 
-#include <gtest/gtest.h>
-
-#include <httplib.h>
-
 #include <memory>
 #include <optional>
 #include <string>
 
+#include <gtest/gtest.h>
+#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include "local_server.h"
@@ -42,7 +40,6 @@ struct ServerSetup {
 
 class ZvServeTest : public ::testing::Test {
  protected:
-
   void TearDown() override {
     if (m_server) m_server->Stop();
   }
