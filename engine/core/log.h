@@ -3,7 +3,9 @@
 //  - main-thread handlers see only messages written on the main thread, and run there;
 //  - threaded handlers see every message, on the thread that wrote it.
 // Handlers run in the order they were added, outside any lock, over a copy of the list, so a
-// handler may add or remove handlers or log itself. A message logged from inside a handler is
+// handler may add or remove handlers or log itself. Once RemoveHandler returns, the handler is not
+// running on another thread and will not be called again, so its owner may go; a handler must not
+// remove one that may at the same time be removing it. A message logged from inside a handler is
 // delivered too, but one level deep only: deeper messages go to stderr, which keeps a handler
 // that logs on every message from recursing without end.
 

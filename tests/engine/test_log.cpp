@@ -2,6 +2,9 @@
 // handler lists during delivery.
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "engine/core/log.h"
@@ -104,6 +107,65 @@ TEST_F(LogTest, HandlersMayBeRemovedWhileAMessageIsDelivered) {
   std::vector<std::string> order;
   for (const auto& s : seen) order.push_back(s.handler + ":" + s.message);
   EXPECT_EQ(order, (std::vector<std::string>{"victim:one", "last:one", "last:two"}));
+}
+
+// The owner of a handler may go as soon as RemoveHandler returns: a call in progress on another
+// thread has finished by then, and none starts afterwards.
+TEST_F(LogTest, RemoveHandlerWaitsForACallInProgressOnAnotherThread) {
+  std::mutex gate;
+  std::condition_variable changed;
+  bool entered = false;
+  bool release = false;
+  std::atomic<int> step{0};
+  std::atomic<int> handlerDoneAt{0};
+  std::atomic<int> removeReturnedAt{0};
+  std::atomic<int> callsAfterRemoval{0};
+  std::atomic<bool> removed{false};
+  const int id = Log::AddThreadedHandler([&](const std::string&, const std::string&, LogType) {
+    if (removed) ++callsAfterRemoval;
+    std::unique_lock lock(gate);
+    if (entered) return;  // only the first call is held
+    entered = true;
+    changed.notify_all();
+    changed.wait_for(lock, std::chrono::seconds(10), [&] { return release; });
+    handlerDoneAt = ++step;
+  });
+  std::thread writer([] { Log::Info("held"); });
+  {
+    std::unique_lock lock(gate);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return entered; }));
+  }
+  std::thread remover([&] {
+    Log::RemoveHandler(id);
+    removed = true;
+    removeReturnedAt = ++step;
+  });
+  // The remover cannot finish while the handler is held; give it the chance to do it wrongly.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(removeReturnedAt.load(), 0);
+  {
+    std::lock_guard lock(gate);
+    release = true;
+  }
+  changed.notify_all();
+  remover.join();
+  writer.join();
+  EXPECT_EQ(handlerDoneAt.load(), 1);
+  EXPECT_EQ(removeReturnedAt.load(), 2);
+  Log::Info("after");
+  EXPECT_EQ(callsAfterRemoval.load(), 0);
+}
+
+TEST_F(LogTest, AHandlerMayRemoveItselfWhileRunning) {
+  int calls = 0;
+  int id = 0;
+  id = Log::AddMainThreadHandler([&](const std::string&, const std::string&, LogType) {
+    ++calls;
+    Log::RemoveHandler(id);  // must not wait for its own call
+  });
+  Log::Info("one");
+  Log::Info("two");
+  EXPECT_EQ(calls, 1);
 }
 
 TEST_F(LogTest, AThrowingHandlerDoesNotStopTheOthers) {
