@@ -55,6 +55,14 @@ bool IsLoopback(const std::string& address) {
   return address.starts_with("127.") || address == "::1" || address.starts_with("::ffff:127.");
 }
 
+// The config as the control endpoint shows it: the game server's DES key is a secret and is
+// replaced by a mark that says one is set.
+nlohmann::json WithoutSecrets(nlohmann::json config) {
+  if (config.is_object() && config.contains("game") && config["game"].is_object() && config["game"].contains("des_key"))
+    config["game"]["des_key"] = "(set)";
+  return config;
+}
+
 // The library leaves the body of a GET unread on the connection, where it would be taken for
 // the next request. Such a request is refused with a message that says where the fields go.
 bool HasBody(const Request& request) {
@@ -229,8 +237,10 @@ void LocalServer::Route() {
   }
 
   m_http.Get("/zvserve/health", [](const Request&, Response& response) { response.set_content("ok", "text/plain"); });
-  m_http.Get("/zvserve/config", [this](const Request&, Response& response) {
-    response.set_content(DumpJson(Live()->Config().source), "application/json");
+  m_http.Get("/zvserve/config", [this](const Request& request, Response& response) {
+    if (!IsLoopback(request.remote_addr))
+      return SendText(response, 403, "zvserve: the config can only be read from this machine");
+    response.set_content(DumpJson(WithoutSecrets(Live()->Config().source)), "application/json");
   });
   m_http.Post("/zvserve/config", [this](const Request& request, Response& response) {
     // The control endpoint rewrites what every service answers: only this machine may use it,

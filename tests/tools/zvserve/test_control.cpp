@@ -47,6 +47,17 @@ TEST_F(Control, HealthAndLiveConfigReplacement) {
   EXPECT_EQ(GetJson("/CheckStopServerUrl?v=1").at("stop_notify").at(0).at("title"), "second");
 }
 
+TEST_F(Control, TheLiveConfigNeverShowsTheGameServersKey) {
+  StartServer(R"({"game": {"port": 0, "des_key": "k3y-8chr"}, "maintenance": {"error_code": 0}})");
+  const json shown = GetJson("/zvserve/config");
+  EXPECT_EQ(shown.at("game").at("des_key"), "(set)");
+  EXPECT_EQ(shown.at("maintenance").at("error_code"), 0);
+  auto client = Client();
+  const auto raw = client.Get("/zvserve/config");
+  ASSERT_TRUE(raw);
+  EXPECT_EQ(raw->body.find("k3y-8chr"), std::string::npos);
+}
+
 TEST_F(Control, JournalShowsWhatClientsSent) {
   StartServer();
   zvtest::WriteFile(CdnDir() / "res_bundle_data.dat", "0123456789");
