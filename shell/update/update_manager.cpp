@@ -103,7 +103,8 @@ void UpdateManager::UpdateVersion(int32_t module) {
   for (const auto& [name, entity] : remoteEntities) {
     if (entity->module != 0 && (entity->module & module) == 0) continue;
     taken.push_back(name);
-    std::erase_if(list, [&](const FileEntityPtr& kept) { return kept->fileName == name; });
+    const std::string& remoteName = name;  // clang 14 cannot capture a structured binding
+    std::erase_if(list, [&](const FileEntityPtr& kept) { return kept->fileName == remoteName; });
     list.push_back(entity);
   }
   std::vector<ManifestEntry> entries;
