@@ -102,6 +102,9 @@ void UpdateManager::UpdateVersion(int32_t module) {
   std::vector<std::string> taken;
   for (const auto& [name, entity] : remoteEntities) {
     if (entity->module != 0 && (entity->module & module) == 0) continue;
+    // The list task skipped such names: nothing of them was installed, so the manifest does not
+    // claim them.
+    if (!FileEntity::IsSafeFileName(name)) continue;
     taken.push_back(name);
     const std::string& remoteName = name;  // clang 14 cannot capture a structured binding
     std::erase_if(list, [&](const FileEntityPtr& kept) { return kept->fileName == remoteName; });

@@ -141,4 +141,13 @@ TEST_F(UpdateManagerTest, UpdateVersionMergesTheFinishedModulesOverTheLocalManif
   EXPECT_FALSE(std::filesystem::exists(Util::DataPath() + "/version.txt.tmp"));
 }
 
+TEST_F(UpdateManagerTest, UpdateVersionDoesNotListEntriesSkippedAsUnsafe) {
+  auto& manager = UpdateManager::Instance();
+  manager.SetLocalVersion(Parse({Entry("base.zip", 0, "old")}));
+  manager.SetRemoteVersion(Parse({Entry("../evil.zip", 0, "e"), Entry("/abs.zip", 0, "e"),
+                                  Entry("sub/../../x.zip", 0, "e"), Entry("base.zip", 0, "new")}));
+  manager.Complete(0);
+  EXPECT_EQ(LocalFileNames(), (std::vector<std::string>{"base.zip#0#new"}));
+}
+
 }  // namespace
