@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include <openssl/bio.h>
 #include <openssl/bn.h>
 #include <openssl/evp.h>
 #include <openssl/param_build.h>
@@ -26,6 +27,7 @@ struct OpenSslDeleter {
   void operator()(OSSL_PARAM_BLD* builder) const noexcept { OSSL_PARAM_BLD_free(builder); }
   void operator()(OSSL_PARAM* params) const noexcept { OSSL_PARAM_free(params); }
   void operator()(OSSL_PROVIDER* provider) const noexcept { OSSL_PROVIDER_unload(provider); }
+  void operator()(BIO* bio) const noexcept { BIO_free(bio); }
 };
 
 template <class T>
@@ -41,5 +43,6 @@ using BigNumberPtr = OpenSslPtr<BIGNUM>;
 using ParamBuilderPtr = OpenSslPtr<OSSL_PARAM_BLD>;
 using ParamsPtr = OpenSslPtr<OSSL_PARAM>;
 using ProviderPtr = OpenSslPtr<OSSL_PROVIDER>;
+using BioPtr = OpenSslPtr<BIO>;
 
 }  // namespace engine

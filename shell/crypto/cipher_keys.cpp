@@ -94,6 +94,7 @@ CipherKeys CipherKeys::FromJson(std::string_view text) {
   keys.AesSaltBase64 = TextField(document, "AesSaltBase64");
   keys.RsaPublicKeyXml = TextField(document, "RsaPublicKeyXml");
   keys.SecureStoreKey = TextField(document, "SecureStoreKey");
+  if (document.contains("ManifestPublicKey")) keys.ManifestPublicKey = TextField(document, "ManifestPublicKey");
   return keys;
 }
 
@@ -128,6 +129,17 @@ void CipherKeys::Apply(const CipherKeys& keys) {
     Crypto::RsaKeyFromXml(keys.RsaPublicKeyXml, Crypto::KeyPart::Public);
   } catch (const CryptoError& error) {
     throw CryptoError(std::string("keys file: \"RsaPublicKeyXml\" is not a usable RSA public key: ") + error.what());
+  }
+
+  if (!keys.ManifestPublicKey.empty()) {
+    std::vector<uint8_t> raw;
+    try {
+      raw = Base64::Decode(keys.ManifestPublicKey);
+    } catch (const CryptoError&) {
+      throw CryptoError("keys file: \"ManifestPublicKey\" is not valid Base64");
+    }
+    if (raw.size() != 32)
+      throw CryptoError("keys file: \"ManifestPublicKey\" must decode to 32 bytes, not " + std::to_string(raw.size()));
   }
 
   std::lock_guard lock(s_currentMutex);

@@ -6,7 +6,7 @@
 namespace ZvFramework {
 
 // The secrets of the ciphers and of the bundle format, read from the keys file of the package
-// (a JSON object whose keys are exactly the field names below). They are deployment settings
+// (a JSON object whose keys are the field names below). They are deployment settings
 // shared with the servers and the packer; none of them is ever logged or put in a message.
 struct CipherKeys {
   std::string ResSecretKey;     // resource key material of encoded bundles
@@ -19,6 +19,9 @@ struct CipherKeys {
   std::string AesSaltBase64;    // CryptoUtil's salt, 16 bytes once decoded
   std::string RsaPublicKeyXml;  // the game server's RSA public key, XML key-value form
   std::string SecureStoreKey;   // key of the engine's secure store
+  // Optional (may be absent from the file): the publisher's Ed25519 public key, 32 bytes in
+  // Base64. When set, the resource update accepts only manifests signed with the matching key.
+  std::string ManifestPublicKey;
 
   // Throws CryptoError naming the key that is missing or has the wrong type.
   static CipherKeys FromJson(std::string_view text);

@@ -251,7 +251,9 @@ engine::Routine CheckGameVersion::HotResUpdate() {
       co_return;
     }
 
-    // 5. A failed step: check again from the version number, or quit.
+    // 5. A failed step: check again from the version number, or quit. The manifest it used may be
+    // the cause (half published, or hostile): the retry fetches it again.
+    GetUpdateFilesTask::DropCachedManifest();
     UpdateProgress::End(false);
     auto answer = DialogAnswer::Show(failure->text);
     if (!co_await answer) {

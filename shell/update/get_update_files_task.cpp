@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "core/app_const.h"
+#include "crypto/cipher_keys.h"
+#include "crypto/manifest_signature.h"
 #include "diag/log.h"
 #include "diag/zv_debug.h"
 #include "diag/zv_io.h"
@@ -39,7 +41,34 @@ void WriteOrThrow(const fs::path& path, std::string_view bytes) {
     throw std::runtime_error("cannot write " + path.string() + ": " + why);
 }
 
+// The publisher's public key from the package's keys file; empty when the package has none (or no
+// keys were applied), and manifests are then taken unsigned.
+std::string ManifestPublicKey() {
+  try {
+    return CipherKeys::Current().ManifestPublicKey;
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+bool SignedBy(const std::string& key, const std::string& versionNum, const std::vector<uint8_t>& manifest,
+              const std::string& signature) {
+  try {
+    return ManifestSignature::Verify(key, versionNum, manifest, signature);
+  } catch (const std::exception& e) {
+    ZvDebug::RLog(std::string("manifest signature: ") + e.what());
+    return false;
+  }
+}
+
 }  // namespace
+
+void GetUpdateFilesTask::DropCachedManifest() {
+  const fs::path dataPath = Util::DataPath();
+  std::error_code ec;
+  fs::remove(dataPath / AppConst::HotresRemoteVersion, ec);
+  fs::remove(dataPath / ManifestSignature::CachedFileName, ec);
+}
 
 GetUpdateFilesTask::GetUpdateFilesTask(std::string baseUrl, std::string zipPath, std::string remoteVersion)
     : url(std::move(baseUrl)), dataZipPath(std::move(zipPath)), remoteVersionNum(std::move(remoteVersion)) {}
@@ -54,13 +83,36 @@ engine::Routine GetUpdateFilesTask::Download(std::optional<std::string>& failure
     failure = !request->error().empty() ? request->error() : std::string("the download of version.txt failed");
     co_return;
   }
+  std::vector<uint8_t> body = request->data();
+  std::string signature;
+  const std::string key = ManifestPublicKey();
+  if (!key.empty()) {
+    // A signed package takes the manifest only with the publisher's signature of this version
+    // number and this manifest; nothing is cached before it verified.
+    auto signatureRequest = engine::WebRequest::Get(ZvGame::ZvIo::AppendUrlTick(url, ManifestSignature::FileName));
+    signatureRequest->SetTimeout(timeOut);
+    signatureRequest->Send();
+    co_await signatureRequest;
+    if (signatureRequest->HasError()) {
+      failure = std::string("the manifest's signature (") + ManifestSignature::FileName +
+                ") cannot be fetched: " + signatureRequest->error();
+      co_return;
+    }
+    const std::vector<uint8_t>& text = signatureRequest->data();
+    signature.assign(text.begin(), text.end());
+    if (!SignedBy(key, remoteVersionNum, body, signature)) {
+      failure = "the manifest is not signed by the publisher's key for version " + remoteVersionNum +
+                ": refused, nothing installed";
+      co_return;
+    }
+  }
   try {
     // A manifest that does not parse is not cached: with the version number written next to
     // it, every later start would read the broken copy instead of fetching it again.
-    std::vector<uint8_t> body = request->data();
     UpdateManager::ParseVersion(body, url);
     WriteOrThrow(dataPath / AppConst::HotresRemoteVersion,
                  std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
+    if (!key.empty()) WriteOrThrow(dataPath / ManifestSignature::CachedFileName, signature);
     WriteOrThrow(dataPath / AppConst::HotresVersionNum, remoteVersionNum);
     version = std::move(body);
   } catch (const std::exception& e) {
@@ -113,6 +165,16 @@ engine::Routine GetUpdateFilesTask::DoTask() {
           fetch = false;
         } catch (const std::exception& e) {
           ZvDebug::RLog("version_remote.txt 无法解析，重新下载: " + std::string(e.what()));
+        }
+        // A signed package trusts its cached copy only while the cached signature verifies.
+        const std::string key = ManifestPublicKey();
+        const fs::path signaturePath = dataPath / ManifestSignature::CachedFileName;
+        if (!fetch && !key.empty() &&
+            !(IsFile(signaturePath) &&
+              SignedBy(key, remoteVersionNum, version, Util::GetFileText(signaturePath.string())))) {
+          ZvDebug::RLog("version_remote.txt 的签名无效，重新下载");
+          DropCachedManifest();
+          fetch = true;
         }
       } else {
         ZvDebug::RLog("version_remote.txt 不存在，重新下载");

@@ -31,6 +31,10 @@ class GetUpdateFilesTask : public BaseEnumerator {
 
   bool hasUpdate() const { return !needUncompressFiles.empty(); }
 
+  // Forgets the cached remote manifest (and its signature), so the next check fetches it again:
+  // after an update that used it failed, the copy may be the cause.
+  static void DropCachedManifest();
+
   std::string url;               // hot-update base address
   std::vector<uint8_t> version;  // the remote manifest's bytes
   std::string dataZipPath;

@@ -19,6 +19,7 @@
 #include "core/app_const.h"
 #include "crypto/bundle_scramble.h"
 #include "crypto/cipher_keys.h"
+#include "crypto/manifest_signature.h"
 #include "engine/assets/asset.h"
 #include "engine/assets/asset_bundle.h"
 #include "engine/runtime/application.h"
@@ -578,6 +579,43 @@ TEST_F(ZvpackTest, TheCommandPrintsASummaryOrOneLineAndExitCode2) {
 
   EXPECT_EQ(RunZvpack("package " + tree, m_root.path(), &stdoutText, &stderrText), 2);  // --out missing
   EXPECT_EQ(RunZvpack("", m_root.path(), &stdoutText, &stderrText), 2);                 // no command
+}
+
+// A key pair from `zvpack keys`, a version signed with it, and a key file never replaced.
+TEST_F(ZvpackTest, KeysMakeAPairThatSignsAPublishedVersion) {
+  MinimalTree();
+  const fs::path key = m_root / "signing.pem";
+  std::string stdoutText, stderrText;
+  ASSERT_EQ(RunZvpack("keys --out \"" + key.string() + "\"", m_root.path(), &stdoutText, &stderrText), 0) << stderrText;
+  EXPECT_EQ(fs::status(key).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  const auto marker = stdoutText.find("\"ManifestPublicKey\": \"");
+  ASSERT_NE(marker, std::string::npos) << stdoutText;
+  const std::string publicKey = stdoutText.substr(marker + 22, stdoutText.find('"', marker + 22) - marker - 22);
+  EXPECT_EQ(publicKey.size(), 44u) << publicKey;
+
+  const std::string firstKey = zvtest::ReadFile(key);
+  EXPECT_EQ(RunZvpack("keys --out \"" + key.string() + "\"", m_root.path(), &stdoutText, &stderrText), 2);
+  EXPECT_NE(stderrText.find("never replaced"), std::string::npos) << stderrText;
+  EXPECT_EQ(zvtest::ReadFile(key), firstKey);
+
+  const fs::path cdn = m_root / "cdn";
+  ASSERT_EQ(RunZvpack("publish --tree \"" + tree().string() + "\" --out \"" + cdn.string() +
+                          "\" --version 5 --sign \"" + key.string() + "\"",
+                      m_root.path(), &stdoutText, &stderrText),
+            0)
+      << stderrText;
+  const std::string manifest = zvtest::ReadFile(cdn / "version.txt");
+  EXPECT_TRUE(ZvFramework::ManifestSignature::Verify(publicKey, zvtest::ReadFile(cdn / "version_num.txt"),
+                                                     Bytes(manifest), zvtest::ReadFile(cdn / "version.sig")));
+
+  // A key that is not one refuses the publish with one line and leaves no tree.
+  const fs::path other = m_root / "cdn2";
+  EXPECT_EQ(RunZvpack("publish --tree \"" + tree().string() + "\" --out \"" + other.string() +
+                          "\" --version 5 --sign \"" + (tree() / "lua" / "Main.lua").string() + "\"",
+                      m_root.path(), &stdoutText, &stderrText),
+            2);
+  EXPECT_EQ(zvtest::Lines(stderrText).size(), 1u) << stderrText;
+  EXPECT_FALSE(fs::exists(other / "version.txt"));
 }
 
 }  // namespace

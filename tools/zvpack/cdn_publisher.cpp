@@ -1,10 +1,13 @@
 #include "cdn_publisher.h"
 
+#include <fstream>
+#include <iterator>
 #include <map>
 
 #include <nlohmann/json.hpp>
 
 #include "crypto/digest.h"
+#include "crypto/manifest_signature.h"
 #include "engine/assets/asset.h"
 #include "formats/version_manifest.h"
 #include "output_folder.h"
@@ -84,6 +87,17 @@ PublishSummary PublishCdn(const PublishOptions& options) {
   WriteBytes(temp.path() / kDataFile, data);
   WriteBytes(temp.path() / kVersionFile, manifestBytes);
   WriteText(temp.path() / kVersionNumFile, options.version);
+  if (options.signingKey) {
+    std::ifstream keyFile(*options.signingKey, std::ios::binary);
+    if (!keyFile) throw PackError("the signing key " + options.signingKey->string() + " cannot be read");
+    const std::string pem((std::istreambuf_iterator<char>(keyFile)), std::istreambuf_iterator<char>());
+    try {
+      WriteText(temp.path() / ZvFramework::ManifestSignature::FileName,
+                ZvFramework::ManifestSignature::Sign(pem, options.version, manifestBytes));
+    } catch (const std::exception& error) {
+      throw PackError(options.signingKey->string() + ": " + error.what());
+    }
+  }
   temp.MoveTo(out);
 
   if (options.package) {

@@ -5,6 +5,7 @@
 //   version.txt            the manifest: per archive its name, MD5, size, change marker (the MD5 of
 //                          the bundle file inside), module bits and byte range in the data file
 //   version_num.txt        the version number
+//   version.sig            with a signing key: the Ed25519 signature binding the number to the manifest
 // and, when asked, the package's seed copies of "version.txt" and "version_num.txt".
 // Script bundles and the manifest stay plain (the player opens them past their header); asset
 // bundles take the chosen encoding.
@@ -24,8 +25,9 @@ struct PublishOptions {
   std::string version;        // the version number text
   BundleEncoding encoding = BundleEncoding::Plain;
   bool encryptScripts = false;
-  std::optional<std::filesystem::path> keys;     // default: <tree>/package/keys.json
-  std::optional<std::filesystem::path> package;  // write the seed copies into this package
+  std::optional<std::filesystem::path> keys;        // default: <tree>/package/keys.json
+  std::optional<std::filesystem::path> package;     // write the seed copies into this package
+  std::optional<std::filesystem::path> signingKey;  // Ed25519 private key (PEM): sign the version
 };
 
 struct PublishSummary {

@@ -1,8 +1,10 @@
 // zvpack: the packer. `zvpack package` turns a resource tree into the package that ships inside
 // the app (bundles, manifest, init.txt, the package files); `zvpack publish` writes a CDN tree;
-// `zvpack list` prints a version manifest.
+// `zvpack list` prints a version manifest; `zvpack keys` makes a key pair for signing versions.
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <iterator>
@@ -10,8 +12,11 @@
 #include <string>
 
 #include <CLI/CLI.hpp>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "cdn_publisher.h"
+#include "crypto/manifest_signature.h"
 #include "formats/version_manifest.h"
 #include "package_writer.h"
 
@@ -36,6 +41,30 @@ int ListManifest(const std::string& path) {
     return Refuse(path + ": " + error.what());
   }
   return 0;
+}
+
+// Writes a new private key to `path` (owner-only, never over an existing file) and prints the
+// public key with the line the package's keys file takes.
+int MakeSigningKeys(const std::string& path) {
+  try {
+    const auto pair = ZvFramework::ManifestSignature::Generate();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0) return Refuse(path + ": " + std::strerror(errno) + " (an existing key is never replaced)");
+    const bool written = ::write(fd, pair.privateKeyPem.data(), pair.privateKeyPem.size()) ==
+                         static_cast<ssize_t>(pair.privateKeyPem.size());
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed) {
+      ::unlink(path.c_str());
+      return Refuse(path + ": the key could not be written");
+    }
+    std::printf("zvpack: private signing key written to %s (keep it secret: zvpack publish --sign %s)\n", path.c_str(),
+                path.c_str());
+    std::printf("zvpack: public key for the package's keys.json:\n  \"ManifestPublicKey\": \"%s\"\n",
+                pair.publicKeyBase64.c_str());
+    return 0;
+  } catch (const std::exception& error) {
+    return Refuse(error.what());
+  }
 }
 
 }  // namespace
@@ -74,6 +103,15 @@ int main(int argc, char** argv) {
   publish->add_flag("--encrypt-scripts", publishEncrypt, "encrypt every script with its own key");
   publish->add_option("--keys", publishKeys, "keys file (default: <tree>/package/keys.json)");
 
+  std::optional<std::string> signingKey;
+  publish->add_option("--sign", signingKey,
+                      "Ed25519 private key (PEM, from zvpack keys): write version.sig, the signature of the version");
+
+  std::string keysOut;
+  auto* keysCommand = cli.add_subcommand(
+      "keys", "make an Ed25519 key pair for signing published versions: the private key file and the public key");
+  keysCommand->add_option("--out", keysOut, "the private key file to write (not replaced when it exists)")->required();
+
   std::string manifest;
   auto* list =
       cli.add_subcommand("list", "print a version manifest: name, md5, size, check, module, first and last byte");
@@ -87,6 +125,7 @@ int main(int argc, char** argv) {
   }
 
   if (list->parsed()) return ListManifest(manifest);
+  if (keysCommand->parsed()) return MakeSigningKeys(keysOut);
 
   if (publish->parsed()) {
     try {
@@ -100,6 +139,7 @@ int main(int argc, char** argv) {
       options.encryptScripts = publishEncrypt;
       if (publishKeys) options.keys = *publishKeys;
       if (seedPackage) options.package = *seedPackage;
+      if (signingKey) options.signingKey = *signingKey;
       const auto summary = zvpack::PublishCdn(options);
       std::printf("zvpack: version %s published: %zu archives, %llu bytes of data, in %s%s\n", version.c_str(),
                   summary.archives, static_cast<unsigned long long>(summary.dataBytes), cdnOut.c_str(),

@@ -16,6 +16,8 @@
 
 #include "cdn_task_fixture.h"
 #include "core/app_const.h"
+#include "crypto/cipher_keys.h"
+#include "crypto/manifest_signature.h"
 #include "dialogs/abonormal.h"
 #include "engine/runtime/player.h"
 #include "engine/storage/secure_store.h"
@@ -279,6 +281,103 @@ TEST_F(GetUpdateFilesTaskTest, AMissingVersionNumberAsksForARestartAndForgetsThe
   EXPECT_FALSE(engine::Player::Instance().QuitRequested());
   EXPECT_TRUE(Abonormal::Press(dialogs[0].buttons[0].name));
   EXPECT_TRUE(engine::Player::Instance().QuitRequested());
+}
+
+// A package whose keys file holds the publisher's public key takes only signed manifests.
+class SignedManifestTest : public GetUpdateFilesTaskTest {
+ protected:
+  void SetUp() override {
+    GetUpdateFilesTaskTest::SetUp();
+    UseKey(Publisher().publicKeyBase64);
+  }
+  void TearDown() override {
+    UseKey("");  // the keys stay process-wide: later tests get an unsigned package again
+    GetUpdateFilesTaskTest::TearDown();
+  }
+  static void UseKey(const std::string& publicKey) {
+    auto keys = CipherKeys::LoadFile(std::string(ZV_SOURCE_DIR) + "/examples/game/package/keys.json");
+    keys.ManifestPublicKey = publicKey;
+    CipherKeys::Apply(keys);
+  }
+  static const ManifestSignature::KeyPair& Publisher() {
+    static const ManifestSignature::KeyPair pair = ManifestSignature::Generate();
+    return pair;
+  }
+  // The CDN's version.txt, and its signature for `num` (none when `num` is empty).
+  void Serve(const std::string& manifest, const std::string& num, const std::string& pem = Publisher().privateKeyPem) {
+    zvtest::WriteFile(cdn / "version.txt", manifest);
+    if (!num.empty())
+      zvtest::WriteFile(cdn / "version.sig", ManifestSignature::Sign(pem, num, zvtest::Bytes(manifest)));
+  }
+};
+
+TEST_F(SignedManifestTest, ASignedManifestIsTakenWithItsSignatureCached) {
+  zvtest::WriteFile(dataDir / "version_num.txt", "6");
+  zvtest::WriteFile(dataDir / "version.txt", ManifestBytes({}));
+  const std::string served = ManifestBytes({Entry("base.zip", "b2")});
+  Serve(served, "7");
+  auto task = Run("7");
+  ASSERT_EQ(completions.size(), 1u);
+  EXPECT_FALSE(completions[0].has_value()) << *completions[0];
+  EXPECT_EQ(CdnPaths(), (std::vector<std::string>{"/cdn/version.txt", "/cdn/version.sig"}));
+  EXPECT_EQ(zvtest::ReadFile(dataDir / "version_remote.txt"), served);
+  EXPECT_EQ(zvtest::ReadFile(dataDir / "version_remote.sig"), zvtest::ReadFile(cdn / "version.sig"));
+  EXPECT_EQ(zvtest::ReadFile(dataDir / "version_num.txt"), "7");
+  EXPECT_EQ(Names(task->updateFiles), std::vector<std::string>{"base.zip"});
+}
+
+// The half-published race: version_num.txt already says 7 while version.txt is still version 6's.
+// Nothing of it is kept, and once the publish is complete the same check ends on version 7.
+TEST_F(SignedManifestTest, AnUnsignedOrMismatchedManifestIsRefusedUntilThePublishIsComplete) {
+  zvtest::WriteFile(dataDir / "version_num.txt", "6");
+  zvtest::WriteFile(dataDir / "version.txt", ManifestBytes({}));
+  const std::string six = ManifestBytes({Entry("base.zip", "b1")});
+  const std::string seven = ManifestBytes({Entry("base.zip", "b2")});
+  const ManifestSignature::KeyPair stranger = ManifestSignature::Generate();
+  const struct {
+    const char* what;
+    std::string manifest;
+    std::string signedNum;
+    std::string pem;
+    const char* reason;
+  } cases[] = {
+      {"no signature", seven, "", Publisher().privateKeyPem, "cannot be fetched"},
+      {"version 6's manifest and signature", six, "6", Publisher().privateKeyPem, "not signed"},
+      {"a signature by another key", seven, "7", stranger.privateKeyPem, "not signed"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(cdn / "version.sig");
+    Serve(c.manifest, c.signedNum, c.pem);
+    completions.clear();
+    auto task = Run("7");
+    ASSERT_EQ(completions.size(), 1u) << c.what;
+    ASSERT_TRUE(completions[0].has_value()) << c.what;
+    EXPECT_NE(completions[0]->find(c.reason), std::string::npos) << c.what << ": " << *completions[0];
+    EXPECT_FALSE(std::filesystem::exists(dataDir / "version_remote.txt")) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(dataDir / "version_remote.sig")) << c.what;
+    EXPECT_EQ(zvtest::ReadFile(dataDir / "version_num.txt"), "6") << c.what;
+  }
+  Serve(seven, "7");
+  completions.clear();
+  auto task = Run("7");
+  ASSERT_EQ(completions.size(), 1u);
+  EXPECT_FALSE(completions[0].has_value());
+  EXPECT_EQ(zvtest::ReadFile(dataDir / "version_remote.txt"), seven);
+}
+
+TEST_F(SignedManifestTest, ACachedManifestWhoseSignatureFailsIsFetchedAgain) {
+  zvtest::WriteFile(dataDir / "version_num.txt", "7");
+  zvtest::WriteFile(dataDir / "version.txt", ManifestBytes({}));
+  zvtest::WriteFile(dataDir / "version_remote.txt", ManifestBytes({Entry("hostile.zip", "h")}));
+  zvtest::WriteFile(dataDir / "version_remote.sig", "not a signature\n");
+  const std::string served = ManifestBytes({Entry("base.zip", "b2")});
+  Serve(served, "7");
+  auto task = Run("7");
+  ASSERT_EQ(completions.size(), 1u);
+  EXPECT_FALSE(completions[0].has_value());
+  EXPECT_EQ(CdnPaths(), (std::vector<std::string>{"/cdn/version.txt", "/cdn/version.sig"}));
+  EXPECT_EQ(zvtest::ReadFile(dataDir / "version_remote.txt"), served);
+  EXPECT_EQ(Names(task->updateFiles), std::vector<std::string>{"base.zip"});
 }
 
 // ---------------------------------------------------------------------------------------------
