@@ -21,8 +21,9 @@ struct NetworkOptions {
   // ignored either way.
   std::string proxy;
   // Connections open at once to one host and port; further requests wait for a free one.
-  // 0: no limit.
-  long maxConnectionsPerHost = 8;
+  // 0: no limit, so every request in flight has a connection of its own (the downloaders keep
+  // their own bound on requests in flight).
+  long maxConnectionsPerHost = 0;
 };
 
 namespace detail {
@@ -43,6 +44,9 @@ class NetworkThread {
   void Add(std::shared_ptr<Transfer> transfer);
   // Any thread. Stops a running transfer; a finished or unknown one is left alone.
   void Remove(Transfer* transfer);
+  // Any thread. Lets a transfer whose receiver refused a piece go on; a running transfer that
+  // is not paused, or a finished or unknown one, is left alone.
+  void Resume(Transfer* transfer);
 
   // Transfers in the multi handle right now (diagnostics, tests).
   int RunningCount() const;
