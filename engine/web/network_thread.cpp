@@ -76,6 +76,17 @@ void NetworkThread::SetOptions(NetworkOptions options) {
   curl_multi_wakeup(Instance().m_data->multi.get());
 }
 
+void NetworkThread::AllowConnectionsPerHost(long count) {
+  {
+    std::lock_guard lock(OptionsLock());
+    long& limit = StoredOptions().maxConnectionsPerHost;
+    if (limit == 0 || limit >= count) return;
+    limit = count;
+  }
+  OptionsVersion().fetch_add(1);
+  curl_multi_wakeup(Instance().m_data->multi.get());
+}
+
 NetworkOptions NetworkThread::Options() {
   std::lock_guard lock(OptionsLock());
   return StoredOptions();

@@ -21,9 +21,10 @@ struct NetworkOptions {
   // ignored either way.
   std::string proxy;
   // Connections open at once to one host and port; further requests wait for a free one.
-  // 0: no limit, so every request in flight has a connection of its own (the downloaders keep
-  // their own bound on requests in flight).
-  long maxConnectionsPerHost = 0;
+  // 0: no limit. A downloader raises it to the requests it keeps in flight
+  // (StreamRequest::AllowConnectionsPerHost); a burst of small posts stays within it and reuses
+  // its connections instead of opening one each.
+  long maxConnectionsPerHost = 8;
 };
 
 namespace detail {
@@ -36,6 +37,8 @@ class NetworkThread {
 
   static void SetOptions(NetworkOptions options);
   static NetworkOptions Options();
+  // Raises maxConnectionsPerHost to at least `count` (no effect when there is no limit).
+  static void AllowConnectionsPerHost(long count);
 
   NetworkThread(const NetworkThread&) = delete;
   NetworkThread& operator=(const NetworkThread&) = delete;

@@ -155,6 +155,8 @@ void StreamRequest::Abort() {
   if (m_transfer) m_transfer->Cancel();
 }
 
+void StreamRequest::AllowConnectionsPerHost(int count) { detail::NetworkThread::AllowConnectionsPerHost(count); }
+
 void StreamRequest::AbortAll() {
   std::vector<std::weak_ptr<detail::Transfer>> all;
   {

@@ -67,6 +67,9 @@ class StreamRequest : public std::enable_shared_from_this<StreamRequest> {
 
   // Aborts every stream request still running (Player::ResetForTests).
   static void AbortAll();
+  // Lets at least `count` transfers to one host run at once, each on a connection of its own:
+  // a caller that keeps `count` requests in flight calls it before it starts them.
+  static void AllowConnectionsPerHost(int count);
 
  private:
   explicit StreamRequest(std::string url) : m_url(std::move(url)) {}

@@ -8,6 +8,7 @@
 #include "diag/zv_debug.h"
 #include "engine/core/main_thread_dispatcher.h"
 #include "engine/text/composite_format.h"
+#include "engine/web/stream_request.h"
 
 namespace VuRaRu {
 
@@ -130,6 +131,8 @@ void Downloader::InitInMerge() {
 }
 
 void Downloader::Start() {
+  // Every request in flight gets a connection of its own rather than waiting for one.
+  engine::StreamRequest::AllowConnectionsPerHost(m_concurrentCount);
   {
     std::lock_guard lock(m_life->lock);
     m_isDownloading = true;
