@@ -38,6 +38,7 @@ struct NetworkThread::Data {
   struct Command {
     std::shared_ptr<Transfer> add;  // set: add this one
     Transfer* remove = nullptr;     // set: remove this one
+    Transfer* resume = nullptr;     // set: unpause this one
   };
 
   CurlMulti multi;
@@ -75,6 +76,17 @@ void NetworkThread::SetOptions(NetworkOptions options) {
   curl_multi_wakeup(Instance().m_data->multi.get());
 }
 
+void NetworkThread::AllowConnectionsPerHost(long count) {
+  {
+    std::lock_guard lock(OptionsLock());
+    long& limit = StoredOptions().maxConnectionsPerHost;
+    if (limit == 0 || limit >= count) return;
+    limit = count;
+  }
+  OptionsVersion().fetch_add(1);
+  curl_multi_wakeup(Instance().m_data->multi.get());
+}
+
 NetworkOptions NetworkThread::Options() {
   std::lock_guard lock(OptionsLock());
   return StoredOptions();
@@ -83,7 +95,7 @@ NetworkOptions NetworkThread::Options() {
 void NetworkThread::Add(std::shared_ptr<Transfer> transfer) {
   {
     std::lock_guard lock(m_data->lock);
-    m_data->commands.push_back({std::move(transfer), nullptr});
+    m_data->commands.push_back({std::move(transfer), nullptr, nullptr});
   }
   curl_multi_wakeup(m_data->multi.get());
 }
@@ -91,7 +103,15 @@ void NetworkThread::Add(std::shared_ptr<Transfer> transfer) {
 void NetworkThread::Remove(Transfer* transfer) {
   {
     std::lock_guard lock(m_data->lock);
-    m_data->commands.push_back({nullptr, transfer});
+    m_data->commands.push_back({nullptr, transfer, nullptr});
+  }
+  curl_multi_wakeup(m_data->multi.get());
+}
+
+void NetworkThread::Resume(Transfer* transfer) {
+  {
+    std::lock_guard lock(m_data->lock);
+    m_data->commands.push_back({nullptr, nullptr, transfer});
   }
   curl_multi_wakeup(m_data->multi.get());
 }
@@ -117,18 +137,32 @@ void NetworkThread::Run() {
     for (auto& command : commands) {
       if (command.add) {
         Transfer* t = command.add.get();
-        if (t->cancelled()) continue;  // aborted before it got here
-        if (curl_multi_add_handle(multi, t->easy()) != CURLM_OK) {
+        if (t->cancelled()) {  // aborted before it got here
+          t->Finish(TransferEnd::Cancelled, "Request aborted");
+          t->NotifyEnd();
+          continue;
+        }
+        if (!t->valid() || curl_multi_add_handle(multi, t->easy()) != CURLM_OK) {
           t->Finish(TransferEnd::Failed, "Cannot start the transfer");
+          t->NotifyEnd();
           continue;
         }
         t->OnAdded();
         d.transfers.emplace(t, std::move(command.add));
-      } else {
+      } else if (command.remove != nullptr) {
         auto it = d.transfers.find(command.remove);
         if (it == d.transfers.end()) continue;  // already finished
-        curl_multi_remove_handle(multi, it->first->easy());
+        // Held until the receiver has heard of the end.
+        std::shared_ptr<Transfer> removed = std::move(it->second);
         d.transfers.erase(it);
+        curl_multi_remove_handle(multi, removed->easy());
+        removed->Finish(TransferEnd::Cancelled, "Request aborted");
+        removed->NotifyEnd();
+      } else {
+        auto it = d.transfers.find(command.resume);
+        if (it == d.transfers.end()) continue;  // ended meanwhile
+        // curl may deliver the held piece from inside this call.
+        curl_easy_pause(it->first->easy(), CURLPAUSE_CONT);
       }
     }
     // 2. Options changed since the last round.
@@ -150,8 +184,11 @@ void NetworkThread::Run() {
       curl_easy_getinfo(easy, CURLINFO_PRIVATE, &t);
       curl_multi_remove_handle(multi, easy);
       if (t != nullptr) {
+        auto it = d.transfers.find(t);
+        std::shared_ptr<Transfer> done = it != d.transfers.end() ? std::move(it->second) : nullptr;
+        if (it != d.transfers.end()) d.transfers.erase(it);
         t->OnDone(code);
-        d.transfers.erase(t);
+        t->NotifyEnd();
       }
     }
     d.running.store(static_cast<int>(d.transfers.size()));

@@ -21,7 +21,9 @@ struct NetworkOptions {
   // ignored either way.
   std::string proxy;
   // Connections open at once to one host and port; further requests wait for a free one.
-  // 0: no limit.
+  // 0: no limit. A downloader raises it to the requests it keeps in flight
+  // (StreamRequest::AllowConnectionsPerHost); a burst of small posts stays within it and reuses
+  // its connections instead of opening one each.
   long maxConnectionsPerHost = 8;
 };
 
@@ -35,6 +37,8 @@ class NetworkThread {
 
   static void SetOptions(NetworkOptions options);
   static NetworkOptions Options();
+  // Raises maxConnectionsPerHost to at least `count` (no effect when there is no limit).
+  static void AllowConnectionsPerHost(long count);
 
   NetworkThread(const NetworkThread&) = delete;
   NetworkThread& operator=(const NetworkThread&) = delete;
@@ -43,6 +47,9 @@ class NetworkThread {
   void Add(std::shared_ptr<Transfer> transfer);
   // Any thread. Stops a running transfer; a finished or unknown one is left alone.
   void Remove(Transfer* transfer);
+  // Any thread. Lets a transfer whose receiver refused a piece go on; a running transfer that
+  // is not paused, or a finished or unknown one, is left alone.
+  void Resume(Transfer* transfer);
 
   // Transfers in the multi handle right now (diagnostics, tests).
   int RunningCount() const;

@@ -94,6 +94,8 @@ void Transfer::Start() {
   if (m_startCalled.exchange(true)) return;
   if (!m_easy) {
     Finish(TransferEnd::Failed, "Cannot create a transfer handle");
+    // A receiver hears of the end on the network thread, like every other end.
+    if (m_receiver) NetworkThread::Instance().Add(shared_from_this());
     return;
   }
   const NetworkOptions options = NetworkThread::Options();
@@ -145,6 +147,24 @@ void Transfer::Finish(TransferEnd end, std::string error) {
   m_error = std::move(error);
 }
 
+void Transfer::NotifyEnd() {
+  if (!m_receiver) return;
+  // Released before the call: the receiver may hold what owns this transfer.
+  std::shared_ptr<TransferReceiver> receiver = std::move(m_receiver);
+  if (!m_receiverHasHead && m_headPublished) {
+    m_receiverHasHead = true;
+    receiver->OnHead(m_building);
+  }
+  TransferEnd end;
+  std::string error;
+  {
+    std::lock_guard lock(m_lock);
+    end = m_end == TransferEnd::Running ? TransferEnd::Failed : m_end;
+    error = m_error;
+  }
+  receiver->OnEnd(end, m_headPublished ? m_building.status : 0, error);
+}
+
 void Transfer::OnDone(CURLcode code) {
   PublishHead();
   if (code == CURLE_OK) {
@@ -185,8 +205,15 @@ std::size_t Transfer::OnWrite(char* data, std::size_t size, std::size_t count, v
   // Bodies of redirects that are followed and of interim answers never get here, so the head
   // known at the first body byte is the final one.
   t->PublishHead();
-  std::lock_guard lock(t->m_lock);
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
+  if (t->m_receiver) {
+    if (!t->m_receiverHasHead) {
+      t->m_receiverHasHead = true;
+      t->m_receiver->OnHead(t->m_building);
+    }
+    return t->m_receiver->OnBody(bytes, n) ? n : CURL_WRITEFUNC_PAUSE;
+  }
+  std::lock_guard lock(t->m_lock);
   t->m_pending.insert(t->m_pending.end(), bytes, bytes + n);
   t->m_downloaded += n;
   return n;

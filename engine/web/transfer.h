@@ -4,6 +4,9 @@
 // once and from then on only calls Take (what arrived since the last Take) and Cancel. The
 // network thread's callbacks fill the queue under the transfer's lock; Take empties it in one
 // locked step together with the end state, so no byte can arrive after the end is seen.
+//
+// A transfer with a receiver (SetReceiver) queues nothing: the network thread hands the head,
+// every piece of the body and the end to the receiver as they happen, and Take is not used.
 
 #include <atomic>
 #include <cstdint>
@@ -54,6 +57,19 @@ bool AppendRequestHeader(CurlSlist& list, std::string_view name, std::string_vie
 // The URL starts with "http://" or "https://" (scheme in any case).
 bool IsHttpUrl(std::string_view url);
 
+// Takes a transfer's answer on the network thread, in this order: OnHead once (when anything
+// answered), OnBody for each piece, OnEnd exactly once, however the transfer ends (also when it
+// is cancelled or could not start).
+class TransferReceiver {
+ public:
+  virtual ~TransferReceiver() = default;
+  virtual void OnHead(const ResponseHead& head) = 0;
+  // False: the piece was not taken; the transfer pauses and offers the same bytes again after
+  // NetworkThread::Resume.
+  virtual bool OnBody(const std::uint8_t* data, std::size_t length) = 0;
+  virtual void OnEnd(TransferEnd end, long status, const std::string& error) = 0;
+};
+
 class Transfer : public std::enable_shared_from_this<Transfer> {
  public:
   Transfer();
@@ -69,6 +85,7 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
   void SetHeaders(CurlSlist headers);
   void SetMime(CurlMime mime);
   void SetBody(std::string body);
+  void SetReceiver(std::shared_ptr<TransferReceiver> receiver) { m_receiver = std::move(receiver); }
 
   void Start();
   // Any thread, any time; stops the transfer as soon as the network thread sees it.
@@ -83,6 +100,8 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
   void OnAdded();
   void OnDone(CURLcode code);
   void Finish(TransferEnd end, std::string error);
+  // Tells the receiver how the transfer ended, once; a transfer without one is left alone.
+  void NotifyEnd();
   void PublishHead();
   static std::size_t OnWrite(char* data, std::size_t size, std::size_t count, void* self);
   static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
@@ -108,6 +127,9 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
 
   ResponseHead m_building;  // network thread only: the header block being read
   bool m_headPublished = false;
+  // Network thread once started: where the answer goes instead of the queue below.
+  std::shared_ptr<TransferReceiver> m_receiver;
+  bool m_receiverHasHead = false;
 
   std::mutex m_lock;  // guards what follows
   std::vector<std::uint8_t> m_pending;

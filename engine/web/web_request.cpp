@@ -11,6 +11,7 @@
 #include "engine/core/log.h"
 #include "engine/runtime/time.h"
 #include "engine/web/http_client.h"
+#include "engine/web/stream_request.h"
 #include "engine/web/transfer.h"
 
 namespace engine {
@@ -332,6 +333,7 @@ void WebRequest::AbortAll() {
     request->Finish(WebRequestResult::Aborted, request->m_responseCode, "Request aborted");
   }
   HttpClient::AbortAll();
+  StreamRequest::AbortAll();
 }
 
 int WebRequest::InFlightCount() { return static_cast<int>(InFlight().size()); }

@@ -103,8 +103,8 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   // Frame loop: hands over what arrived for the requests sent before the current frame and
   // completes those that ended; then polls the HTTP client's requests (http_client.h).
   static void PollAll();
-  // Aborts every request in flight, the HTTP client's included, without callbacks
-  // (Player::ResetForTests).
+  // Aborts every request in flight, the HTTP client's and the stream requests included, without
+  // callbacks (Player::ResetForTests; stream handlers still hear Complete on the network thread).
   static void AbortAll();
   static int InFlightCount();
 

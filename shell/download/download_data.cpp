@@ -1,5 +1,7 @@
 #include "download/download_data.h"
 
+#include <algorithm>
+
 #include "diag/log.h"
 #include "download/file_check.h"
 #include "download/http_request.h"
@@ -35,11 +37,28 @@ Request::Ptr DownloadData::CreateRequest(const std::string& host, const std::str
   DownloadSize = 0;
   m_cdnFileName = fileName;
   std::shared_ptr<HttpRequest> request;
+  std::vector<ArchiveStreamWriter::Archive> archives;
   if (m_startPos && m_endPos && !m_startPos->empty() && !m_endPos->empty()) {
     request = std::make_shared<HttpRequest>(host, fileName, m_startPos->front(), m_endPos->back(), self);
+    const std::size_t count = std::min({m_saveFiles.size(), m_startPos->size(), m_endPos->size()});
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::int64_t length =
+          static_cast<std::int64_t>((*m_endPos)[i]) - static_cast<std::int64_t>((*m_startPos)[i]) + 1;
+      std::optional<std::string> md5;
+      // A missing digest is an empty one: it matches nothing.
+      if (m_md5) md5 = i < m_md5->size() ? (*m_md5)[i] : std::string();
+      // A broken range (end before start) is an archive of no bytes, which no digest matches.
+      archives.push_back({m_saveFiles[i], std::max<std::int64_t>(length, 0), std::move(md5)});
+    }
   } else {
     request = std::make_shared<HttpRequest>(host, fileName, 0, 0, self);
+    // An unranged unit of one archive: the whole body is the archive; it has no place to go.
+    std::optional<std::string> md5;
+    if (m_md5) md5 = m_md5->size() == 1 ? m_md5->front() : std::string();
+    archives.push_back({std::string(), -1, std::move(md5)});
   }
+  m_writer = std::make_shared<ArchiveStreamWriter>(std::move(archives), m_saveFilePath);
+  request->SetBodyWriter(m_writer);
   // The unit judges itself before any listener the caller adds: they read Status.
   std::weak_ptr<DownloadData> weak = self;
   request->OnReceiveData.Add([weak](const Request::Ptr&, const std::string&, std::int64_t size, const std::any&) {
@@ -88,7 +107,9 @@ void DownloadData::OnProgress(std::int64_t size) { DownloadSize += size; }
 
 void DownloadData::OnSuccess(const ByteArray& buff) {
   Buff = buff;
-  if (m_md5 && (!buff || !CheckMD5(*buff))) {
+  bool matched = true;
+  if (m_md5) matched = buff ? CheckMD5(*buff) : m_writer && m_writer->DigestsMatch();
+  if (!matched) {
     // A wrong body will not come right by asking again within this tier: skip to its end.
     const int r = m_retryCount;
     if (m_currentRetryCount < r) {
@@ -101,10 +122,17 @@ void DownloadData::OnSuccess(const ByteArray& buff) {
     OnFailed("md5 check failed");
     return;
   }
+  // Only a verified body takes the archives' names.
+  if (m_writer) m_writer->Commit();
   Status = DownloadStatus::SUCCESS;
 }
 
 void DownloadData::OnFailed(const std::string& reason) {
+  // A failed attempt leaves nothing behind; the next one writes afresh.
+  if (m_writer) {
+    m_writer->Discard();
+    m_writer.reset();
+  }
   m_currentRetryCount += 1;
   if (!FailedReason.empty()) FailedReason += "\n";
   FailedReason += std::to_string(m_currentRetryCount) + ": " + reason;

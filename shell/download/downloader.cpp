@@ -6,7 +6,9 @@
 #include "core/app_const.h"
 #include "diag/log.h"
 #include "diag/zv_debug.h"
+#include "engine/core/main_thread_dispatcher.h"
 #include "engine/text/composite_format.h"
+#include "engine/web/stream_request.h"
 
 namespace VuRaRu {
 
@@ -24,7 +26,8 @@ const T* At(const std::optional<std::vector<T>>& list, std::size_t i) {
 }  // namespace
 
 Downloader::Downloader(std::shared_ptr<DownloaderConfig> config)
-    : m_config(std::move(config)), m_life(std::make_shared<Downloader*>(this)) {
+    : m_config(std::move(config)), m_life(std::make_shared<Life>()) {
+  m_life->self = this;
   if (m_config->isMergeFile) {
     InitInMerge();
   } else {
@@ -33,12 +36,15 @@ Downloader::Downloader(std::shared_ptr<DownloaderConfig> config)
 }
 
 Downloader::~Downloader() {
-  m_life.reset();
-  for (auto& request : m_addList) request->Stop();
-  for (auto& request : m_downloadingList) request->Stop();
+  // Waits for a judgement in progress on a worker; later ones find no downloader.
+  std::lock_guard lock(m_life->lock);
+  m_life->self = nullptr;
+  m_isDownloading = false;
+  for (auto& request : m_inFlight) request->Stop();
 }
 
 void Downloader::Enqueue(std::shared_ptr<DownloadData> unit) {
+  unit->SetSavePath(m_config->SaveFilePath);
   m_dataDic.push_back(unit);
   m_waitQueue.push_back(std::move(unit));
 }
@@ -125,21 +131,44 @@ void Downloader::InitInMerge() {
 }
 
 void Downloader::Start() {
-  m_isDownloading = true;
-  for (int i = 0; i < m_concurrentCount; ++i) StartNextRequest();
+  // Every request in flight gets a connection of its own rather than waiting for one.
+  engine::StreamRequest::AllowConnectionsPerHost(m_concurrentCount);
+  {
+    std::lock_guard lock(m_life->lock);
+    m_isDownloading = true;
+    for (int i = 0; i < m_concurrentCount; ++i) StartNextRequest();
+  }
+  // A run that ends here (no host) has ended when Start returns.
+  RaiseReports();
 }
 
 void Downloader::Stop() {
-  for (auto& request : m_addList) request->Stop();
-  for (auto& request : m_downloadingList) request->Stop();
+  m_stopped = true;
+  std::lock_guard lock(m_life->lock);
+  for (auto& request : m_inFlight) request->Stop();
   m_isDownloading = false;
 }
 
+std::int64_t Downloader::DownloadSize() const { return m_life->downloadSize.load(); }
+
+bool Downloader::IsDownloading() const {
+  std::lock_guard lock(m_life->lock);
+  return m_isDownloading;
+}
+
+int Downloader::ErrorCount() const {
+  std::lock_guard lock(m_life->lock);
+  return m_errorCount;
+}
+
+int Downloader::SuccessCount() const {
+  std::lock_guard lock(m_life->lock);
+  return m_successCount;
+}
+
 int Downloader::InFlightCount() const {
-  int count = static_cast<int>(m_addList.size());
-  for (const auto& request : m_downloadingList)
-    if (std::find(m_removeList.begin(), m_removeList.end(), request) == m_removeList.end()) ++count;
-  return count;
+  std::lock_guard lock(m_life->lock);
+  return static_cast<int>(m_inFlight.size());
 }
 
 void Downloader::StartNextRequest() {
@@ -159,7 +188,7 @@ void Downloader::StartNextRequest() {
     }
     Request::Ptr request = unit->CreateRequest(m_config->HttpHost, m_config->integrationFileName);
     if (!request) {
-      m_config->OnFileErrorProc("", m_config->integrationFileName, unit->FailedReason, unit);
+      Post({Report::Kind::FileError, "", m_config->integrationFileName, unit->FailedReason, unit});
       m_errorCount += 1;
       // The last unit may end the run here, when no request is left to report.
       if (m_errorCount + m_successCount == static_cast<int>(m_dataDic.size())) {
@@ -168,27 +197,38 @@ void Downloader::StartNextRequest() {
       }
       continue;
     }
-    std::weak_ptr<Downloader*> life = m_life;
+    std::weak_ptr<Life> life = m_life;
     request->OnReceiveData.Add([life](const Request::Ptr&, const std::string&, std::int64_t size, const std::any&) {
-      if (auto self = life.lock()) (*self)->OnReceiveData(size);
+      if (auto held = life.lock()) held->downloadSize += size;
     });
+    auto judge = [life](const Request::Ptr& r) {
+      auto held = life.lock();
+      if (!held) return;
+      std::lock_guard lock(held->lock);
+      if (held->self != nullptr) held->self->Judge(r);
+    };
     request->OnSuccess.Add(
-        [life](const Request::Ptr& r, const std::string&, const Download::ByteArray&, const std::any&) {
-          if (auto self = life.lock()) (*self)->OnSuccess(r);
-        });
-    request->OnFailed.Add([life](const Request::Ptr& r, const std::string&, const std::string&, const std::any&) {
-      if (auto self = life.lock()) (*self)->OnFailed(r);
-    });
+        [judge](const Request::Ptr& r, const std::string&, const Download::ByteArray&, const std::any&) { judge(r); });
+    request->OnFailed.Add(
+        [judge](const Request::Ptr& r, const std::string&, const std::string&, const std::any&) { judge(r); });
+    // In the list before it starts: its end may be judged on another thread at once after.
+    m_inFlight.push_back(request);
     request->Start(isRetry);
-    m_addList.push_back(std::move(request));
     return;
   }
 }
 
-void Downloader::OnSuccess(const Request::Ptr& request) { Judge(request); }
-void Downloader::OnFailed(const Request::Ptr& request) { Judge(request); }
+void Downloader::OnSuccess(const Request::Ptr& request) {
+  std::lock_guard lock(m_life->lock);
+  Judge(request);
+}
 
-void Downloader::OnReceiveData(std::int64_t size) { m_downloadSize += size; }
+void Downloader::OnFailed(const Request::Ptr& request) {
+  std::lock_guard lock(m_life->lock);
+  Judge(request);
+}
+
+void Downloader::OnReceiveData(std::int64_t size) { m_life->downloadSize += size; }
 
 void Downloader::Judge(const Request::Ptr& request) {
   const auto* data = std::any_cast<std::shared_ptr<DownloadData>>(&request->UserData());
@@ -197,28 +237,27 @@ void Downloader::Judge(const Request::Ptr& request) {
     return;
   }
   const std::shared_ptr<DownloadData> unit = *data;
+  request->Dispose();
+  std::erase(m_inFlight, request);
   // A run that was stopped or has ended judges nothing more.
   if (m_isDone || !m_isDownloading) return;
   switch (unit->Status) {
     case DownloadStatus::SUCCESS:
       m_successCount += 1;
-      m_config->OnFileCompleteProc(request->FilePath(), unit->Buff, unit);
+      Post({Report::Kind::FileComplete, "", request->FilePath(), "", unit});
       break;
     case DownloadStatus::FAILED:
       m_errorCount += 1;
-      m_downloadSize -= unit->DownloadSize;
-      m_config->OnFileErrorProc(request->Url(), request->FilePath(), unit->FailedReason, unit);
+      m_life->downloadSize -= unit->DownloadSize;
+      Post({Report::Kind::FileError, request->Url(), request->FilePath(), unit->FailedReason, unit});
       break;
     default:
-      m_downloadSize -= unit->DownloadSize;
+      m_life->downloadSize -= unit->DownloadSize;
       m_retryQueue.push_back(unit);
       break;
   }
-  // The owner has written a unit's archives out in OnFileComplete; a failed attempt's body is
-  // of no further use. Holding every body until the run ends would keep the whole update in
-  // memory.
+  // Bodies went to their files as they arrived; one kept in memory is of no further use.
   unit->Buff.reset();
-  m_removeList.push_back(request);
   CheckIsDone();
 }
 
@@ -233,21 +272,71 @@ void Downloader::CheckIsDone() {
 
 void Downloader::Finish() {
   m_isDone = true;
-  m_config->OnCompleteProc(m_errorCount == 0);
+  Post({Report::Kind::Complete, "", "", "", nullptr, m_errorCount == 0});
+}
+
+void Downloader::Post(Report report) {
+  m_reports.push_back(std::move(report));
+  if (m_raiseQueued) return;
+  m_raiseQueued = true;
+  std::weak_ptr<Life> life = m_life;
+  engine::MainThreadDispatcher::Enqueue([life] {
+    auto held = life.lock();
+    if (!held) return;
+    Downloader* self = nullptr;
+    {
+      std::lock_guard lock(held->lock);
+      self = held->self;
+    }
+    // Destroyed only on the main thread, where this runs: it stays alive until the call.
+    if (self != nullptr) self->RaiseReports();
+  });
+}
+
+void Downloader::RaiseReports() {
+  const std::shared_ptr<Life> life = m_life;  // a listener may destroy this downloader
+  for (;;) {
+    Report report;
+    {
+      std::lock_guard lock(life->lock);
+      if (life->self != this) return;
+      m_raiseQueued = false;
+      if (m_reports.empty()) return;
+      if (m_stopped) {
+        m_reports.clear();
+        return;
+      }
+      report = std::move(m_reports.front());
+      m_reports.pop_front();
+    }
+    switch (report.kind) {
+      case Report::Kind::FileComplete:
+        m_config->OnFileCompleteProc(report.fileName, report.unit->Buff, report.unit);
+        break;
+      case Report::Kind::FileError:
+        m_config->OnFileErrorProc(report.url, report.fileName, report.reason, report.unit);
+        break;
+      case Report::Kind::Complete: {
+        // The owner has seen the count the run ended with before it hears of the end.
+        const std::int64_t size = life->downloadSize.load();
+        if (size != m_progressRaised) {
+          m_progressRaised = size;
+          m_config->OnProgressProc(size);
+        }
+        if (life->self != this) return;
+        m_completeRaised = true;
+        m_config->OnCompleteProc(report.success);
+        break;
+      }
+    }
+  }
 }
 
 void Downloader::Update() {
-  if (!m_isDownloading || m_isDone) return;
-  m_downloadingList.insert(m_downloadingList.end(), m_addList.begin(), m_addList.end());
-  m_addList.clear();
-  for (auto& request : m_removeList) {
-    request->Dispose();
-    std::erase(m_downloadingList, request);
-  }
-  m_removeList.clear();
-  // Requests report through the dispatcher, never from inside Update, so the list holds still.
-  for (auto& request : m_downloadingList) request->Update();
-  m_config->OnProgressProc(m_downloadSize);
+  if (m_stopped || m_completeRaised || !IsDownloading()) return;
+  const std::int64_t size = m_life->downloadSize.load();
+  m_progressRaised = size;
+  m_config->OnProgressProc(size);
 }
 
 }  // namespace VuRaRu

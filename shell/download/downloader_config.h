@@ -41,9 +41,14 @@ class DownloaderConfig {
   std::optional<std::vector<std::uint32_t>> endPositions;  // inclusive
   std::string integrationFileName;
   bool isMergeFile = true;
+  // Where verified archives are written ("/" at the end), each under its own name; empty: the
+  // run only checks them.
+  std::string SaveFilePath;
 
   // The running byte count of the run; 64-bit, a run may pass 2 GiB.
   engine::Event<std::int64_t> OnProgress;
+  // `buff` is null when the unit's archives went straight to their files (always with a
+  // SaveFilePath): read what was written from the unit's BodyWriter.
   engine::Event<const std::string&, const Download::ByteArray&, const DataPtr&> OnFileComplete;
   engine::Event<const std::string&, const std::string&, const std::string&, const DataPtr&> OnFileError;
   engine::Event<bool> OnComplete;

@@ -108,6 +108,8 @@ void HotResDownloader::InitDownload() {
       [this](const std::string& url, const std::string& fileName, const std::string& reason,
              const std::shared_ptr<DownloadData>& data) { OnFileErrorFun(url, fileName, reason, data); });
   config->isMergeFile = ZvFramework::AppConst::downloadMergeFile == 1;
+  // The archives stream into the zip directory while they arrive.
+  config->SaveFilePath = m_saveFilePath;
 
   if (m_progressSink) m_progressSink->OnDownloadBegin(m_allSize, archives);
   // Set before the run starts: its reports read them.
@@ -122,6 +124,13 @@ void HotResDownloader::InitDownload() {
 void HotResDownloader::OnFileCompleteFun(const std::string&, const ByteArray& buff,
                                          const std::shared_ptr<DownloadData>& data) {
   if (!data) return;
+  if (!buff && data->BodyWriter() && data->StartPos() && data->EndPos()) {
+    // Streamed: the archives are in place already, and what could not be written was logged.
+    const auto& writer = *data->BodyWriter();
+    for (std::size_t i = 0; i < writer.ArchiveCount(); ++i)
+      if (writer.Written(i) && m_progressSink) m_progressSink->OnArchiveWritten();
+    return;
+  }
   const auto& starts = data->StartPos();
   const auto& ends = data->EndPos();
   const auto& names = data->SaveFiles();

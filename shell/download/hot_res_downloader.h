@@ -1,10 +1,10 @@
 #pragma once
 // The component that brings a list of manifest entries from the hot-update server's
-// concatenated data file "res_bundle_data.dat" into the local zip directory: a Downloader run,
-// polled once per frame, every verified archive written to its own file, the running byte count
-// handed to the progress sink its owner installs, the end reported through one callback or by
-// the end of a frame routine. The resource update runs it through HotResDownloadAttempt, which
-// also ends its scene object.
+// concatenated data file "res_bundle_data.dat" into the local zip directory: a Downloader run
+// that streams every archive into its own file while it arrives (and names it only once it is
+// verified), the running byte count handed once per frame to the progress sink its owner installs, the end reported
+// through one callback or by the end of a frame routine. The resource update runs it through HotResDownloadAttempt,
+// which also ends its scene object.
 
 #include <cstdint>
 #include <functional>

@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "engine/runtime/time.h"
+#include "engine/threading/thread_pool.h"
 
 namespace VuRaRu::Download {
 
@@ -41,60 +42,97 @@ std::string HttpRequest::RetryMark() {
   return text;
 }
 
+void HttpRequest::SetBodyWriter(std::shared_ptr<ArchiveStreamWriter> writer) {
+  std::lock_guard lock(m_lock);
+  m_writer = std::move(writer);
+}
+
+std::shared_ptr<engine::StreamRequest> HttpRequest::webRequest() const {
+  std::lock_guard lock(m_lock);
+  return m_webRequest;
+}
+
 void HttpRequest::Start(bool isRetry) {
-  Dispose();
+  std::lock_guard lock(m_lock);
+  DisposeLocked();
+  const unsigned attempt = m_attempt;
   try {
     std::string url = m_url;
     if (isRetry) url += "?" + RetryMark();
-    auto request = engine::WebRequest::Get(url);
+    auto request = engine::StreamRequest::Get(url);
     auto self = std::static_pointer_cast<HttpRequest>(weak_from_this().lock());
     const std::size_t rangeLength =
         m_endPos != 0 && m_endPos >= m_startPos ? static_cast<std::size_t>(m_endPos) - m_startPos + 1 : 0;
-    m_handler = std::make_shared<HttpDownloadHandler>(self, rangeLength);
-    request->SetDownloadHandler(m_handler);
+    auto handler = std::make_shared<HttpDownloadHandler>(self, rangeLength, m_writer, attempt);
+    if (m_writer) {
+      std::weak_ptr<engine::StreamRequest> weak = request;
+      m_writer->SetResume([weak] {
+        if (auto stream = weak.lock()) stream->Resume();
+      });
+    }
+    request->SetHandler(std::move(handler));
     if (m_endPos != 0) request->SetRequestHeader("Range", RangeHeader());
     request->SetTimeout(Timeout());
+    m_webRequest = request;
     request->Send();
-    m_webRequest = std::move(request);
     m_sendTime = static_cast<float>(engine::Time::time());
   } catch (const std::exception& e) {
-    OnFailedProc(std::string("create web request failed. ") + e.what());
-    Dispose();
-  }
-}
-
-void HttpRequest::Fail(const std::string& reason) { OnFailedProc(reason); }
-
-void HttpRequest::Update() {
-  if (!m_webRequest) return;
-  const engine::WebRequest& request = *m_webRequest;
-  const std::string code = std::to_string(request.responseCode());
-  if (request.isNetworkError() || request.result() == engine::WebRequestResult::DataProcessingError) {
-    // A body the handler gave up on is as incomplete as a broken connection.
-    Fail("web request error: " + code);
-  } else if (request.isHttpError()) {
-    Fail("web request httperror error: " + code + request.error());
-  } else if (!request.IsDone()) {
-    return;
-  } else if (request.responseCode() != 200 && request.responseCode() != 206) {
-    Fail("response code " + code);
-  } else if (request.responseCode() == 206 && m_endPos == 0) {
-    Fail("response code " + code);
-  } else {
-    ByteArray body = m_handler ? m_handler->GetData() : nullptr;
-    if (!body) {
-      Fail("buff is null");
-    } else {
-      OnSuccessProc(body);
+    m_webRequest.reset();
+    // Reported from a worker, like every other end: the caller may hold a lock its listeners need.
+    std::string reason = std::string("create web request failed. ") + e.what();
+    auto self = std::static_pointer_cast<HttpRequest>(weak_from_this().lock());
+    if (self) {
+      engine::ThreadPool::Instance().Queue([self, attempt, reason] {
+        {
+          std::lock_guard guard(self->m_lock);
+          if (attempt != self->m_attempt) return;
+          ++self->m_attempt;
+        }
+        self->OnFailedProc(reason);
+      });
     }
   }
-  Dispose();
 }
 
+bool HttpRequest::OnEnded(unsigned attempt, const Ending& ending) {
+  {
+    std::lock_guard lock(m_lock);
+    // A stopped, disposed or restarted attempt reports nothing.
+    if (attempt != m_attempt) return false;
+    DisposeLocked();
+  }
+  using engine::WebRequestResult;
+  const long codeValue = ending.responseCode;
+  const std::string code = std::to_string(codeValue);
+  if (ending.result == WebRequestResult::ConnectionError || ending.result == WebRequestResult::Aborted ||
+      ending.result == WebRequestResult::DataProcessingError) {
+    OnFailedProc("web request error: " + code);
+  } else if (ending.result == WebRequestResult::ProtocolError) {
+    OnFailedProc("web request httperror error: " + code + ending.error);
+  } else if (codeValue != 200 && codeValue != 206) {
+    OnFailedProc("response code " + code);
+  } else if (codeValue == 206 && m_endPos == 0) {
+    OnFailedProc("response code " + code);
+  } else if (ending.bodyBytes == 0 || (!ending.streamed && !ending.body)) {
+    OnFailedProc("buff is null");
+  } else {
+    OnSuccessProc(ending.body);
+  }
+  return true;
+}
+
+void HttpRequest::Stop() { Dispose(); }
+
 void HttpRequest::Dispose() {
-  if (m_webRequest) m_webRequest->Dispose();
+  std::lock_guard lock(m_lock);
+  DisposeLocked();
+}
+
+void HttpRequest::DisposeLocked() {
+  // Whatever this attempt still reports is dropped from here on.
+  ++m_attempt;
+  if (m_webRequest) m_webRequest->Abort();
   m_webRequest.reset();
-  m_handler.reset();
 }
 
 }  // namespace VuRaRu::Download

@@ -1,8 +1,9 @@
 #pragma once
 // Where the hot-resource download reports how far it has come. The download knows nothing of
 // who shows it: the resource update installs a sink for its attempt (the loading screen and
-// the values Lua reads), tests install one that records. Every call comes on the main thread,
-// from the downloader's per-frame poll or from the start of a run.
+// the values Lua reads), tests install one that records. Every call comes on the main thread:
+// from the downloader's per-frame report, from the events it raises through the main-thread
+// dispatcher, or from the start of a run.
 
 #include <cstdint>
 #include <string>

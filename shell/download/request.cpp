@@ -3,9 +3,24 @@
 #include <exception>
 
 #include "diag/log.h"
-#include "engine/core/main_thread_dispatcher.h"
 
 namespace VuRaRu::Download {
+
+namespace {
+
+// Reports run on the network thread or a worker: an exception ends here, logged.
+template <class F>
+void Guarded(const char* what, F&& invoke) {
+  try {
+    invoke();
+  } catch (const std::exception& e) {
+    ZvFramework::LOG::Error(std::string("Request::") + what + " listener threw: " + e.what());
+  } catch (...) {
+    ZvFramework::LOG::Error(std::string("Request::") + what + " listener threw a value that is not an exception");
+  }
+}
+
+}  // namespace
 
 Request::Request(const std::string& host, const std::string& filePath) : m_url(host + filePath), m_filePath(filePath) {}
 
@@ -24,12 +39,7 @@ void Request::OnSuccessProc(const ByteArray& buff) {
     ZvFramework::LOG::Error("Request::OnSuccessProc: the request is not shared-owned; create it with std::make_shared");
     return;
   }
-  try {
-    engine::MainThreadDispatcher::Enqueue(
-        [self, buff] { self->OnSuccess.Invoke(self, self->m_filePath, buff, self->m_userData); });
-  } catch (const std::exception& e) {
-    ZvFramework::LOG::Error(e.what());
-  }
+  Guarded("OnSuccess", [&] { OnSuccess.Invoke(self, m_filePath, buff, m_userData); });
 }
 
 void Request::OnFailedProc(const std::string& reason) {
@@ -39,12 +49,7 @@ void Request::OnFailedProc(const std::string& reason) {
     ZvFramework::LOG::Error("Request::OnFailedProc: the request is not shared-owned; create it with std::make_shared");
     return;
   }
-  try {
-    engine::MainThreadDispatcher::Enqueue(
-        [self, reason] { self->OnFailed.Invoke(self, self->m_filePath, reason, self->m_userData); });
-  } catch (const std::exception& e) {
-    ZvFramework::LOG::Error(e.what());
-  }
+  Guarded("OnFailed", [&] { OnFailed.Invoke(self, m_filePath, reason, m_userData); });
 }
 
 void Request::OnReceiveDataProc(std::int64_t size) {

@@ -1,10 +1,12 @@
 #pragma once
-// One GET of a remote file, optionally ranged, polled once per frame by its owner. It reports
-// received byte counts at once (OnReceiveData) and its end, success with the whole body or
-// failure with a reason text, through the main-thread dispatcher: the OnSuccess and OnFailed
-// listeners run later in the frame loop, after the request has let go of its transfer.
+// One GET of a remote file, optionally ranged. It reports received byte counts at once
+// (OnReceiveData) and its end, success (with the whole body, or none when the body went to a
+// writer) or failure with a reason text, as soon as the end is known, after the request has let
+// go of its transfer. Reports come on the network thread or a worker of the pool, never from the
+// frame loop: listeners must not touch scene objects or Lua, and hand on to the main thread
+// what must reach it (the downloader does).
 //
-// Requests are shared-owned (std::make_shared): a queued report keeps its request alive.
+// Requests are shared-owned (std::make_shared): a report in progress keeps its request alive.
 
 #include <any>
 #include <cstdint>
@@ -40,6 +42,7 @@ class Request : public std::enable_shared_from_this<Request> {
 
   virtual void Start(bool isRetry) = 0;
   virtual void Stop() = 0;
+  // Nothing to poll: the end is reported where it is seen.
   virtual void Update() {}
   virtual void Dispose() {}
 

@@ -3,6 +3,7 @@
 // a "res_bundle_data.dat" made of real zip archives that lie back to back, as the publisher lays
 // them out.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -169,6 +171,27 @@ class DownloadTest : public ShellTest {
       engine::Player::Instance().StepFrame(1.0 / 30);
     }
     return true;
+  }
+
+  // Waits without stepping a frame until `done` holds; false after `seconds` of wall time.
+  static bool WaitWithoutFrames(const std::function<bool()>& done, double seconds = 15.0) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  }
+
+  // The names in the zip directory, temporary files included, relative to it.
+  std::vector<std::string> ZipDirectory() const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    if (!std::filesystem::exists(zips(), ec)) return names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(zips()))
+      if (entry.is_regular_file()) names.push_back(std::filesystem::relative(entry.path(), zips()).string());
+    std::sort(names.begin(), names.end());
+    return names;
   }
 
   std::filesystem::path cdn() const { return m_root / "cdn"; }

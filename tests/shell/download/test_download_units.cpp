@@ -2,6 +2,8 @@
 // retry accounting and ranges, the request's Range header and time-out, and how the downloader
 // groups archives into units.
 
+#include <atomic>
+#include <mutex>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "download/file_check.h"
 #include "download/file_writer_buffer.h"
 #include "download/http_request.h"
+#include "engine/core/main_thread.h"
 #include "shell/download/download_fixture.h"
 
 using namespace VuRaRu;
@@ -267,39 +270,79 @@ TEST_F(HttpRequestTest, RetriesAskForADifferentUrlEachTime) {
   EXPECT_NE(first, second);
 }
 
-TEST_F(HttpRequestTest, ReportsArriveThroughTheDispatcherAfterTheRequestLetGo) {
-  // A file URL answers 200 with the file, so the success path runs without a server.
-  zvtest::WriteFile(m_root / "files" / "data.dat", "0123456789");
-  auto request =
-      std::make_shared<HttpRequest>((m_root / "files").string() + "/", "data.dat", 0, 0, std::string("user"));
-  std::int64_t received = 0;
-  std::string body;
-  bool hadTransferAtReport = true;
+TEST_F(HttpRequestTest, ReportsArriveOffTheFrameLoopAfterTheRequestLetGo) {
+  std::filesystem::create_directories(cdn() / "res");
+  zvtest::WriteFile(cdn() / "res" / "data.dat", "0123456789");
+  StartServer();
+  auto request = std::make_shared<HttpRequest>(Host(), "data.dat", 0, 0, std::string("user"));
+  std::atomic<std::int64_t> received{0};
+  std::mutex lock;
+  std::string body, path, user;
+  bool reported = false, hadTransferAtReport = true, onMain = true;
   request->OnReceiveData.Add(
       [&](const Request::Ptr&, const std::string&, std::int64_t n, const std::any&) { received += n; });
   request->OnSuccess.Add(
-      [&](const Request::Ptr& r, const std::string& path, const ByteArray& buff, const std::any& user) {
+      [&](const Request::Ptr& r, const std::string& filePath, const ByteArray& buff, const std::any& userData) {
+        std::lock_guard guard(lock);
         body.assign(buff->begin(), buff->end());
-        EXPECT_EQ(path, "data.dat");
-        EXPECT_EQ(std::any_cast<std::string>(user), "user");
+        path = filePath;
+        user = std::any_cast<std::string>(userData);
         hadTransferAtReport = std::static_pointer_cast<HttpRequest>(r)->webRequest() != nullptr;
+        onMain = engine::IsMainThread();
+        reported = true;
       });
   request->Start(false);
-  ASSERT_TRUE(PumpUntil([&] { return !body.empty(); }, 5.0, [&] { request->Update(); }));
+  // No frame is stepped: the report needs none.
+  ASSERT_TRUE(WaitWithoutFrames([&] {
+    std::lock_guard guard(lock);
+    return reported;
+  }));
+  std::lock_guard guard(lock);
   EXPECT_EQ(body, "0123456789");
+  EXPECT_EQ(path, "data.dat");
+  EXPECT_EQ(user, "user");
   EXPECT_EQ(received, 10);
   EXPECT_FALSE(hadTransferAtReport);
+  EXPECT_FALSE(onMain);
 }
 
 TEST_F(HttpRequestTest, EmptyAnswerIsBuffIsNull) {
-  zvtest::WriteFile(m_root / "files" / "empty.dat", "");
-  auto request = std::make_shared<HttpRequest>((m_root / "files").string() + "/", "empty.dat", 0, 0, std::any{});
+  std::filesystem::create_directories(cdn() / "res");
+  zvtest::WriteFile(cdn() / "res" / "empty.dat", "");
+  StartServer();
+  auto request = std::make_shared<HttpRequest>(Host(), "empty.dat", 0, 0, std::any{});
+  std::mutex lock;
   std::string reason;
-  request->OnFailed.Add(
-      [&](const Request::Ptr&, const std::string&, const std::string& r, const std::any&) { reason = r; });
+  request->OnFailed.Add([&](const Request::Ptr&, const std::string&, const std::string& r, const std::any&) {
+    std::lock_guard guard(lock);
+    reason = r;
+  });
   request->Start(false);
-  ASSERT_TRUE(PumpUntil([&] { return !reason.empty(); }, 5.0, [&] { request->Update(); }));
+  ASSERT_TRUE(WaitWithoutFrames([&] {
+    std::lock_guard guard(lock);
+    return !reason.empty();
+  }));
+  std::lock_guard guard(lock);
   EXPECT_EQ(reason, "buff is null");
+}
+
+TEST_F(HttpRequestTest, AStoppedRequestReportsNothing) {
+  Publish({200000});
+  StartServer();
+  SetFaults(R"([{"path": "*res_bundle_data.dat", "mode": "delay", "delay_ms": 300}])");
+  auto request =
+      std::make_shared<HttpRequest>(Host(), "res_bundle_data.dat", archives[0].start, archives[0].end, std::any{});
+  std::atomic<int> reports{0};
+  request->OnSuccess.Add(
+      [&](const Request::Ptr&, const std::string&, const ByteArray&, const std::any&) { ++reports; });
+  request->OnFailed.Add(
+      [&](const Request::Ptr&, const std::string&, const std::string&, const std::any&) { ++reports; });
+  request->Start(false);
+  request->Stop();
+  EXPECT_EQ(request->webRequest(), nullptr);
+  // Long enough for the answer to have come, had the request not been stopped.
+  WaitWithoutFrames([] { return false; }, 0.8);
+  EXPECT_EQ(reports, 0);
 }
 
 // --- Grouping into units ----------------------------------------------------------------------

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "download/downloader.h"
-#include "engine/web/web_request.h"
+#include "engine/web/network_thread.h"
 #include "shell/download/download_fixture.h"
 
 using namespace VuRaRu;
@@ -98,7 +98,7 @@ TEST_F(DownloaderTest, KeepsTenRequestsInFlight) {
   ASSERT_TRUE(PumpUntil([&] { return !completions.empty(); }, 15.0,
                         [&] {
                           most = std::max(most, downloader.InFlightCount());
-                          mostEngine = std::max(mostEngine, engine::WebRequest::InFlightCount());
+                          mostEngine = std::max(mostEngine, engine::detail::NetworkThread::Instance().RunningCount());
                           downloader.Update();
                         }));
   EXPECT_EQ(most, 10);
@@ -187,7 +187,8 @@ TEST_F(DownloaderTest, StopEndsTheRunQuietly) {
   EXPECT_TRUE(completions.empty());
   EXPECT_TRUE(completed.empty());
   EXPECT_LE(DataRequests().size(), 10u);
-  EXPECT_EQ(engine::WebRequest::InFlightCount(), 0);
+  EXPECT_TRUE(WaitWithoutFrames([] { return engine::detail::NetworkThread::Instance().RunningCount() == 0; }, 5.0))
+      << "the stopped transfers still run";
 }
 
 TEST_F(DownloaderTest, ListenerExceptionsAreLoggedAndTheRunGoesOn) {
