@@ -116,6 +116,7 @@ void StreamRequest::Send() {
     return;
   }
   auto transfer = std::make_shared<detail::Transfer>();
+  transfer->SetStallTimeout(m_stallSeconds);
   if (CURL* e = transfer->easy()) {
     curl_easy_setopt(e, CURLOPT_URL, m_url.c_str());
     curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);

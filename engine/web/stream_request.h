@@ -55,6 +55,9 @@ class StreamRequest : public std::enable_shared_from_this<StreamRequest> {
   const std::map<std::string, std::string>& requestHeaders() const { return m_headers; }
   // Whole-request time-out in seconds; 0: none.
   void SetTimeout(int seconds) { m_timeoutSeconds = seconds; }
+  // A transfer that receives no byte for `seconds` (while the handler takes what comes) ends as
+  // timed out, with the error "no byte arrived for N s"; 0 turns the check off.
+  void SetStallTimeout(int seconds) { m_stallSeconds = seconds; }
   int timeout() const { return m_timeoutSeconds; }
   void SetHandler(std::shared_ptr<StreamHandler> handler) { m_handler = std::move(handler); }
   const std::string& url() const { return m_url; }
@@ -77,6 +80,7 @@ class StreamRequest : public std::enable_shared_from_this<StreamRequest> {
   std::string m_url;
   std::map<std::string, std::string> m_headers;
   int m_timeoutSeconds = 0;
+  int m_stallSeconds = 0;
   std::shared_ptr<StreamHandler> m_handler;
   std::mutex m_lock;  // guards m_transfer and m_sent: Send, Resume and Abort may race
   bool m_sent = false;

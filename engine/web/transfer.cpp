@@ -138,7 +138,10 @@ TransferUpdate Transfer::Take() {
   return update;
 }
 
-void Transfer::OnAdded() { m_started.store(true); }
+void Transfer::OnAdded() {
+  m_started.store(true);
+  m_lastActivity = std::chrono::steady_clock::now();
+}
 
 void Transfer::Finish(TransferEnd end, std::string error) {
   std::lock_guard lock(m_lock);
@@ -174,6 +177,8 @@ void Transfer::OnDone(CURLcode code) {
   std::string error = m_errorBuffer[0] != '\0' ? std::string(m_errorBuffer) : std::string(curl_easy_strerror(code));
   if (m_cancelled.load()) {
     Finish(TransferEnd::Cancelled, "Request aborted");
+  } else if (m_stalled) {
+    Finish(TransferEnd::TimedOut, "no byte arrived for " + std::to_string(m_stallSeconds) + " s");
   } else if (code == CURLE_OPERATION_TIMEDOUT) {
     Finish(m_connected.load() ? TransferEnd::TimedOut : TransferEnd::ConnectTimedOut, std::move(error));
   } else {
@@ -205,13 +210,17 @@ std::size_t Transfer::OnWrite(char* data, std::size_t size, std::size_t count, v
   // Bodies of redirects that are followed and of interim answers never get here, so the head
   // known at the first body byte is the final one.
   t->PublishHead();
+  t->m_lastActivity = std::chrono::steady_clock::now();
+  t->m_pausedByReceiver = false;
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
   if (t->m_receiver) {
     if (!t->m_receiverHasHead) {
       t->m_receiverHasHead = true;
       t->m_receiver->OnHead(t->m_building);
     }
-    return t->m_receiver->OnBody(bytes, n) ? n : CURL_WRITEFUNC_PAUSE;
+    if (t->m_receiver->OnBody(bytes, n)) return n;
+    t->m_pausedByReceiver = true;
+    return CURL_WRITEFUNC_PAUSE;
   }
   std::lock_guard lock(t->m_lock);
   t->m_pending.insert(t->m_pending.end(), bytes, bytes + n);
@@ -245,6 +254,15 @@ std::size_t Transfer::OnHeader(char* data, std::size_t size, std::size_t count, 
 int Transfer::OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t uploadTotal, curl_off_t uploaded) {
   auto* t = static_cast<Transfer*>(self);
   if (t->m_cancelled.load()) return 1;  // curl stops with "aborted by callback"
+  if (t->m_stallSeconds > 0) {
+    const auto now = std::chrono::steady_clock::now();
+    if (t->m_pausedByReceiver) {
+      t->m_lastActivity = now;  // waiting for our own receiver is no stall of the server
+    } else if (now - t->m_lastActivity > std::chrono::seconds(t->m_stallSeconds)) {
+      t->m_stalled = true;
+      return 1;
+    }
+  }
   t->m_uploaded.store(static_cast<std::uint64_t>(uploaded));
   if (uploadTotal > 0) t->m_uploadTotal.store(uploadTotal);
   return 0;

@@ -9,6 +9,7 @@
 // every piece of the body and the end to the receiver as they happen, and Take is not used.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -86,6 +87,9 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
   void SetMime(CurlMime mime);
   void SetBody(std::string body);
   void SetReceiver(std::shared_ptr<TransferReceiver> receiver) { m_receiver = std::move(receiver); }
+  // Before Start: the transfer ends as timed out ("no byte arrived for N s") once no body byte has
+  // come for `seconds`; time the receiver keeps it paused does not count. 0: no such limit.
+  void SetStallTimeout(int seconds) { m_stallSeconds = seconds; }
 
   void Start();
   // Any thread, any time; stops the transfer as soon as the network thread sees it.
@@ -124,6 +128,12 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
   std::atomic<bool> m_connected{false};
   std::atomic<std::uint64_t> m_uploaded{0};
   std::atomic<std::int64_t> m_uploadTotal{-1};
+
+  // Network thread only: the stall check.
+  int m_stallSeconds = 0;
+  std::chrono::steady_clock::time_point m_lastActivity;
+  bool m_pausedByReceiver = false;
+  bool m_stalled = false;
 
   ResponseHead m_building;  // network thread only: the header block being read
   bool m_headPublished = false;

@@ -90,6 +90,8 @@ void HotResDownloader::InitDownload() {
     m_allSize += entity->size;
   }
   m_currentSize = 0;
+  m_lastBytesTime = engine::Time::realtimeSinceStartup();
+  m_waitingReported = 0;
   ZvGame::ZvDebug::BLog(engine::Format("需要下载文件数量：{0}", static_cast<std::int64_t>(names.size())));
 
   const auto archives = static_cast<std::int32_t>(names.size());
@@ -207,7 +209,21 @@ void HotResDownloader::OnCompleteFun(bool isSucces) {
 
 void HotResDownloader::UpdateProcess(std::int64_t size) {
   if (m_progressSink) m_progressSink->OnDownloadBytes(size);
-  if (size == m_currentSize) return;
+  const double now = engine::Time::realtimeSinceStartup();
+  if (size == m_currentSize) {
+    // Nothing new: after a few seconds the person is told the download waits for the network.
+    const int waited = static_cast<int>(now - m_lastBytesTime);
+    if (waited >= kWaitingAfterSeconds && waited != m_waitingReported) {
+      m_waitingReported = waited;
+      if (m_progressSink) m_progressSink->OnDownloadWaiting(waited);
+    }
+    return;
+  }
+  m_lastBytesTime = now;
+  if (m_waitingReported != 0) {
+    m_waitingReported = 0;
+    if (m_progressSink) m_progressSink->OnDownloadWaiting(0);
+  }
   m_currentSize = size;
   float percent = m_allSize > 0 ? static_cast<float>(size) / static_cast<float>(m_allSize) : 1.0f;
   percent = std::clamp(percent, 0.0f, 1.0f);

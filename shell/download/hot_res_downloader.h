@@ -92,6 +92,9 @@ class HotResDownloader : public engine::Component {
   std::int64_t m_allSize = 0;
   std::string m_allSizeStr;
   std::int64_t m_currentSize = 0;
+  static constexpr int kWaitingAfterSeconds = 3;
+  double m_lastBytesTime = 0;  // when the byte count last changed
+  int m_waitingReported = 0;   // the seconds last told to the sink; 0 while bytes flow
   int m_concurrentCount = VuRaRu::Downloader::ConcurrentCount;
   bool m_isSuccess = false;
   std::shared_ptr<IDownloadProgressSink> m_progressSink;

@@ -73,6 +73,7 @@ void HttpRequest::Start(bool isRetry) {
     request->SetHandler(std::move(handler));
     if (m_endPos != 0) request->SetRequestHeader("Range", RangeHeader());
     request->SetTimeout(Timeout());
+    request->SetStallTimeout(STALL_TIMEOUT);
     m_webRequest = request;
     request->Send();
     m_sendTime = static_cast<float>(engine::Time::time());
@@ -106,7 +107,9 @@ bool HttpRequest::OnEnded(unsigned attempt, const Ending& ending) {
   const std::string code = std::to_string(codeValue);
   if (ending.result == WebRequestResult::ConnectionError || ending.result == WebRequestResult::Aborted ||
       ending.result == WebRequestResult::DataProcessingError) {
-    OnFailedProc("web request error: " + code);
+    // A request that stalled says so; other errors keep their plain text.
+    const bool stalled = ending.error.rfind("no byte arrived", 0) == 0;
+    OnFailedProc("web request error: " + code + (stalled ? " (" + ending.error + ")" : std::string()));
   } else if (ending.result == WebRequestResult::ProtocolError) {
     OnFailedProc("web request httperror error: " + code + ending.error);
   } else if (codeValue != 200 && codeValue != 206) {

@@ -22,6 +22,9 @@ class IDownloadProgressSink {
   virtual void OnDownloadProgress(float percent, const std::string& description) = 0;
   // One archive of a finished unit was written to its file.
   virtual void OnArchiveWritten() = 0;
+  // No byte has arrived for `seconds` (whole seconds, reported as they pass); 0 once bytes flow
+  // again. The requests themselves fail after Request::STALL_TIMEOUT of it.
+  virtual void OnDownloadWaiting(int seconds) {}
 };
 
 }  // namespace Download

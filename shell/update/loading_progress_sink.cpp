@@ -21,4 +21,13 @@ void LoadingProgressSink::OnDownloadProgress(float percent, const std::string& d
 
 void LoadingProgressSink::OnArchiveWritten() { UpdateProgress::AddDoneItems(1); }
 
+void LoadingProgressSink::OnDownloadWaiting(int seconds) {
+  UpdateProgress::SetWaitingSeconds(seconds);
+  // The bar stays; its text tells that the download waits (and for how long) until bytes flow.
+  const auto& manager = UpdateManager::Instance();
+  const std::string text =
+      seconds > 0 ? manager.description + " … " + std::to_string(seconds) + "s" : manager.description;
+  LoadingStage::UpdateProgress_DownZips(manager.percent, text);
+}
+
 }  // namespace ZvFramework

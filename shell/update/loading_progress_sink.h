@@ -16,6 +16,7 @@ class LoadingProgressSink : public Download::IDownloadProgressSink {
   void OnDownloadBytes(std::int64_t doneBytes) override;
   void OnDownloadProgress(float percent, const std::string& description) override;
   void OnArchiveWritten() override;
+  void OnDownloadWaiting(int seconds) override;
 };
 
 }  // namespace ZvFramework

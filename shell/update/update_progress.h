@@ -19,6 +19,7 @@ class UpdateProgress {
     s_doneItems = 0;
     s_totalBytes = totalBytes;
     s_totalItems = totalItems;
+    s_waitingSeconds = 0;
     s_phase = phase;
   }
   // Any thread.
@@ -26,6 +27,9 @@ class UpdateProgress {
   static void AddDoneItems(std::int32_t items) { s_doneItems += items; }
   static void SetDoneItems(std::int32_t items) { s_doneItems = items; }
   static void End(bool success) { s_phase = success ? UpdatePhase::Done : UpdatePhase::Failed; }
+  // Seconds the download has waited for its next byte; 0 while bytes flow.
+  static void SetWaitingSeconds(std::int32_t seconds) { s_waitingSeconds = seconds; }
+  static std::int32_t waitingSeconds() { return s_waitingSeconds; }
 
   static UpdatePhase phase() { return s_phase; }
   static std::int64_t doneBytes() { return s_doneBytes; }
@@ -41,6 +45,7 @@ class UpdateProgress {
   static inline std::atomic<std::int64_t> s_totalBytes{0};
   static inline std::atomic<std::int32_t> s_doneItems{0};
   static inline std::atomic<std::int32_t> s_totalItems{0};
+  static inline std::atomic<std::int32_t> s_waitingSeconds{0};
 };
 
 }  // namespace ZvFramework

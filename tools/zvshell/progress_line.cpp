@@ -85,6 +85,7 @@ ProgressSample ProgressSample::Read() {
   s.totalBytes = UpdateProgress::totalBytes();
   s.doneItems = UpdateProgress::doneItems();
   s.totalItems = UpdateProgress::totalItems();
+  s.waitingSeconds = UpdateProgress::waitingSeconds();
   return s;
 }
 
@@ -112,7 +113,11 @@ std::string FormatSeconds(double seconds) { return OneDecimal(seconds) + " s"; }
 
 std::string FormatLiveLine(const ProgressSample& sample, double bytesPerSecond) {
   if (!IsWorking(sample.phase)) return {};
-  return std::string("update: ") + Label(sample.phase) + "  " + Counters(sample, FormatSpeed(bytesPerSecond));
+  std::string line =
+      std::string("update: ") + Label(sample.phase) + "  " + Counters(sample, FormatSpeed(bytesPerSecond));
+  if (sample.phase == UpdatePhase::Download && sample.waitingSeconds > 0)
+    line += "  waiting for the network " + std::to_string(sample.waitingSeconds) + " s";
+  return line;
 }
 
 std::string FormatPhaseDone(const ProgressSample& last, double seconds) {

@@ -37,6 +37,7 @@ struct ProgressSample {
   std::int64_t totalBytes = 0;
   std::int32_t doneItems = 0;
   std::int32_t totalItems = 0;
+  std::int32_t waitingSeconds = 0;  // the download has had no byte for this long
 
   static ProgressSample Read();
   // 0..1 of the phase: bytes when the phase counts bytes, else items; 0 while the total is 0.

@@ -64,6 +64,7 @@ struct RecordingProgressSink : Download::IDownloadProgressSink {
     shown.push_back({percent, description});
   }
   void OnArchiveWritten() override { ++written; }
+  void OnDownloadWaiting(int seconds) override { waiting.push_back(seconds); }
 
   int begins = 0;
   std::int64_t total = -1;
@@ -71,6 +72,7 @@ struct RecordingProgressSink : Download::IDownloadProgressSink {
   std::vector<std::int64_t> bytes;
   std::vector<Shown> shown;
   int written = 0;
+  std::vector<int> waiting;
 };
 
 inline std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
@@ -87,6 +89,7 @@ class DownloadTest : public ShellTest {
     m_savedMerge = ZvFramework::AppConst::downloadMergeFile;
     m_savedMergeCount = VuRaRu::Downloader::MaxMergeCount;
     m_savedTimeout = VuRaRu::Download::Request::TIMEOUT;
+    m_savedStall = VuRaRu::Download::Request::STALL_TIMEOUT;
     log = std::make_unique<LogCapture>();  // after the engine reset, which drops handlers
   }
   void TearDown() override {
@@ -95,6 +98,7 @@ class DownloadTest : public ShellTest {
     ZvFramework::AppConst::downloadMergeFile = m_savedMerge;
     VuRaRu::Downloader::MaxMergeCount = m_savedMergeCount;
     VuRaRu::Download::Request::TIMEOUT = m_savedTimeout;
+    VuRaRu::Download::Request::STALL_TIMEOUT = m_savedStall;
     ShellTest::TearDown();
   }
 
@@ -205,6 +209,7 @@ class DownloadTest : public ShellTest {
   int m_savedMerge = 1;
   std::uint32_t m_savedMergeCount = 0;
   int m_savedTimeout = 60;
+  int m_savedStall = 0;
 };
 
 }  // namespace zvtest

@@ -128,6 +128,45 @@ TEST_F(HotResDownloaderTest, CdnFaultsAndTheAttemptsTheyCost) {
   }
 }
 
+// A CDN that answers and then sends nothing: each attempt ends once no byte came for the stall
+// time (long before the request's own time-out), says so, and the unit's nine attempts end it.
+TEST_F(HotResDownloaderTest, AStalledRequestFailsAfterTheStallTimeAndSaysSo) {
+  ZvFramework::AppConst::downloadMergeFile = 1;
+  Publish({3000, 6000});
+  StartServer();
+  SetFaults(R"([{"path": "*.dat", "mode": "stall", "bytes": 100, "stall_ms": 60000}])");
+  VuRaRu::Download::Request::TIMEOUT = 60;
+  VuRaRu::Download::Request::STALL_TIMEOUT = 1;
+  HotResDownloader* hot = HotResDownloader::Get();
+  hot->SetDownloadFiles(Entities({1}), Host(), zips().string());
+  const auto routine = hot->StartRoutine(hot->StartWithCor());
+  ASSERT_TRUE(PumpUntil([&] { return !hot->IsRoutineRunning(routine); }, 40.0))
+      << DataRequests().size() << " requests; " << hot->downloader()->Units().at(0)->FailedReason;
+  EXPECT_FALSE(hot->IsSuccess());
+  EXPECT_EQ(DataRequests().size(), 9u);
+  const std::string& reasons = hot->downloader()->Units().at(0)->FailedReason;
+  EXPECT_NE(("\n" + reasons).find("\n9: web request error: 206 (no byte arrived for 1 s)"), std::string::npos)
+      << reasons;
+  EXPECT_FALSE(std::filesystem::exists(zips() / archives[1].name));
+}
+
+// While no byte comes the sink hears how long the download has waited, and 0 once bytes flow.
+TEST_F(HotResDownloaderTest, TheSinkHearsThatTheDownloadWaits) {
+  Publish({3000});
+  StartServer();
+  SetFaults(R"([{"path": "*.dat", "mode": "stall", "bytes": 100, "stall_ms": 4500, "times": 1}])");
+  HotResDownloader* hot = HotResDownloader::Get();
+  hot->SetDownloadFiles(Entities(), Host(), zips().string());
+  auto sink = std::make_shared<RecordingProgressSink>();
+  hot->SetProgressSink(sink);
+  const auto routine = hot->StartRoutine(hot->StartWithCor());
+  ASSERT_TRUE(PumpUntil([&] { return !hot->IsRoutineRunning(routine); }, 20.0));
+  EXPECT_TRUE(hot->IsSuccess());
+  ASSERT_GE(sink->waiting.size(), 2u);
+  EXPECT_EQ(sink->waiting.front(), 3);
+  EXPECT_EQ(sink->waiting.back(), 0);
+}
+
 TEST_F(HotResDownloaderTest, ArchiveNamesCannotLeaveTheZipDirectory) {
   Publish({2000, 2000, 2000});
   StartServer();
