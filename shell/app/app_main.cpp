@@ -41,6 +41,22 @@ bool Has(const json& doc, const char* key) { return doc.contains(key); }
 
 bool Switch(const json& doc, const char* key) { return Text(doc, key) == "true"; }
 
+// A whole number from 1 to `most`, written as text like the other values.
+int Count(const json& doc, const char* key, int most) {
+  const std::string text = Text(doc, key);
+  std::size_t used = 0;
+  int value = 0;
+  try {
+    value = std::stoi(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used == 0 || used != text.size() || value < 1 || value > most)
+    throw std::runtime_error(std::string("config key \"") + key + "\" must be a whole number from 1 to " +
+                             std::to_string(most) + ", not \"" + text + "\"");
+  return value;
+}
+
 // A decimal int32 with optional blanks around it and an optional sign, like the scripts' parser.
 int32_t Int32(const json& doc, const char* key) {
   const std::string text = Text(doc, key);
@@ -106,6 +122,7 @@ void AppMain::InitConfig(const std::string& content) {
     AppConst::InitCheckStopServerUrl();
   }
   if (Has(doc, "DefaultLanguage")) AppConst::DefaultLanguage = Text(doc, "DefaultLanguage");
+  if (Has(doc, "DownloadStallSeconds")) AppConst::DownloadStallSeconds = Count(doc, "DownloadStallSeconds", 3600);
   if (Has(doc, "Version")) AppConst::Version = Text(doc, "Version");
   if (Has(doc, "ReferenceChannel")) AppConst::ReferenceChannel = Text(doc, "ReferenceChannel");
   if (Has(doc, "LogFlag")) AppConst::LogFlag = SplitKeepEmpty(Text(doc, "LogFlag"), ',');

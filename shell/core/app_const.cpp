@@ -116,6 +116,7 @@ void AppConst::ResetToDefaults() {
   clientIp.clear();
   UseDownloadType = DownloadType::NewDownload;
   dowloadRetryTimes = 2;
+  DownloadStallSeconds = 7;
   downloadMergeFile = 1;
   ReferenceChannel.clear();
   ZvLoadingTest = false;

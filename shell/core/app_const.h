@@ -75,6 +75,9 @@ struct AppConst {
   static inline std::string clientIp;
   static inline DownloadType UseDownloadType = DownloadType::NewDownload;
   static inline int32_t dowloadRetryTimes = 2;
+  // Seconds without a byte after which a download request fails (config "DownloadStallSeconds"):
+  // with the nine attempts of a unit, a CDN that stalls every request ends in about a minute.
+  static inline int32_t DownloadStallSeconds = 7;
   static inline int32_t downloadMergeFile = 1;
   static inline std::string ReferenceChannel;
   static inline bool ZvLoadingTest = false;

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <exception>
 
+#include "core/app_const.h"
 #include "engine/runtime/time.h"
 #include "engine/threading/thread_pool.h"
 
@@ -73,7 +74,7 @@ void HttpRequest::Start(bool isRetry) {
     request->SetHandler(std::move(handler));
     if (m_endPos != 0) request->SetRequestHeader("Range", RangeHeader());
     request->SetTimeout(Timeout());
-    request->SetStallTimeout(STALL_TIMEOUT);
+    request->SetStallTimeout(ZvFramework::AppConst::DownloadStallSeconds);
     m_webRequest = request;
     request->Send();
     m_sendTime = static_cast<float>(engine::Time::time());

@@ -23,7 +23,7 @@ class IDownloadProgressSink {
   // One archive of a finished unit was written to its file.
   virtual void OnArchiveWritten() = 0;
   // No byte has arrived for `seconds` (whole seconds, reported as they pass); 0 once bytes flow
-  // again. The requests themselves fail after Request::STALL_TIMEOUT of it.
+  // again. The requests themselves fail after AppConst::DownloadStallSeconds of it.
   virtual void OnDownloadWaiting(int seconds) {}
 };
 

@@ -31,9 +31,6 @@ class Request : public std::enable_shared_from_this<Request> {
   // Seconds a request may take; four times as long for a range of more than 2 MiB. Writable so a
   // test can run into a time-out quickly.
   static inline int TIMEOUT = 60;
-  // Seconds without a byte after which a request counts as failed ("no byte arrived for N s"):
-  // with the nine attempts of a unit, a CDN that stalls every request ends in about a minute.
-  static inline int STALL_TIMEOUT = 7;
 
   // `host` ends with "/": the URL is host + filePath as they stand.
   Request(const std::string& host, const std::string& filePath);

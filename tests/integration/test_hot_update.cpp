@@ -173,10 +173,14 @@ TEST_F(HotUpdateTest, BootsVersionOneUpdatesAndRunsVersionTwoThenASecondStartFet
 
 TEST_F(HotUpdateTest, AnInterruptedRunKeepsTheOldManifestAndTheNextStartFetchesOnlyWhatIsMissing) {
   PlayVersionOne();
-  // One of the four ranged requests stalls; the player is killed while it waits.
+  // One of the four ranged requests stalls; the player is killed while it waits (its stall
+  // limit is set past the kill).
   StartServer(
       {{"cdn",
         {{"faults", {{{"path", "res_bundle_data.dat"}, {"mode", "stall"}, {"stall_ms", 60000}, {"times", 1}}}}}}});
+  nlohmann::json settings = nlohmann::json::parse(zvtest::ReadFile(package() / "config.txt"));
+  settings["DownloadStallSeconds"] = "60";
+  zvtest::WriteFile(package() / "config.txt", settings.dump());
   const std::string seed = zvtest::ReadFile(resources() / "version.txt");
   Play("--seconds 30", "timeout -s KILL 8");
   EXPECT_EQ(zvtest::ReadFile(resources() / "version.txt"), seed) << "the manifest changed before extraction";

@@ -89,7 +89,6 @@ class DownloadTest : public ShellTest {
     m_savedMerge = ZvFramework::AppConst::downloadMergeFile;
     m_savedMergeCount = VuRaRu::Downloader::MaxMergeCount;
     m_savedTimeout = VuRaRu::Download::Request::TIMEOUT;
-    m_savedStall = VuRaRu::Download::Request::STALL_TIMEOUT;
     log = std::make_unique<LogCapture>();  // after the engine reset, which drops handlers
   }
   void TearDown() override {
@@ -98,7 +97,6 @@ class DownloadTest : public ShellTest {
     ZvFramework::AppConst::downloadMergeFile = m_savedMerge;
     VuRaRu::Downloader::MaxMergeCount = m_savedMergeCount;
     VuRaRu::Download::Request::TIMEOUT = m_savedTimeout;
-    VuRaRu::Download::Request::STALL_TIMEOUT = m_savedStall;
     ShellTest::TearDown();
   }
 
@@ -209,7 +207,6 @@ class DownloadTest : public ShellTest {
   int m_savedMerge = 1;
   std::uint32_t m_savedMergeCount = 0;
   int m_savedTimeout = 60;
-  int m_savedStall = 0;
 };
 
 }  // namespace zvtest

@@ -136,7 +136,7 @@ TEST_F(HotResDownloaderTest, AStalledRequestFailsAfterTheStallTimeAndSaysSo) {
   StartServer();
   SetFaults(R"([{"path": "*.dat", "mode": "stall", "bytes": 100, "stall_ms": 60000}])");
   VuRaRu::Download::Request::TIMEOUT = 60;
-  VuRaRu::Download::Request::STALL_TIMEOUT = 1;
+  ZvFramework::AppConst::DownloadStallSeconds = 1;  // ShellTest resets it
   HotResDownloader* hot = HotResDownloader::Get();
   hot->SetDownloadFiles(Entities({1}), Host(), zips().string());
   const auto routine = hot->StartRoutine(hot->StartWithCor());

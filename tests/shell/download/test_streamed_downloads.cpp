@@ -3,11 +3,13 @@
 // the main thread steps no frame, its events reaching the main thread in order.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -145,6 +147,10 @@ TEST_F(StreamWriterTest, AWrongOrShortBodyLeavesNothingBehind) {
     Feed(*writer, first, {100});
     EXPECT_EQ(ZipDirectory().size(), 1u);
   }
+  // A worker may still hold the writer's last write job: the files go when it lets go.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!ZipDirectory().empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(ZipDirectory(), std::vector<std::string>{});
 }
 
