@@ -154,12 +154,18 @@ double LuaNumber(lua_State* L, const char* name) {
   return value;
 }
 
+// Each run starts with an empty heap, so no run pays for the garbage of the one before (the
+// message buffers' finalizers are far dearer to collect than the reference's strings).
 void ResetCounts(lua_State* L) {
   lua_pushnumber(L, 0);
   lua_setglobal(L, "count");
   lua_pushnumber(L, 0);
   lua_setglobal(L, "sum");
+  lua_gc(L, LUA_GCCOLLECT, 0);
 }
+
+// Each run ends by collecting its own garbage inside its time: a steady stream pays for it too.
+void CollectOwnGarbage(lua_State* L) { lua_gc(L, LUA_GCCOLLECT, 0); }
 
 // The shell's path: NetworkManager, socket thread, queue, per-frame drain into Lua. `fps` 0
 // steps frames back to back; otherwise the loop sleeps to that rate as the player's does.
@@ -174,13 +180,16 @@ double RunShell(ZvFramework::NetworkManager& net, lua_State* L, const Stream& st
   const auto start = Clock::now();
   net.SendConnect();
   auto nextFrame = start;
-  while (LuaNumber(L, "count") < frames) {
+  for (;;) {
     engine::Player::Instance().StepFrame(1.0 / 30);
+    // The last message was handled in the frame just run, not after the sleep behind it.
+    if (LuaNumber(L, "count") >= frames) break;
     if (fps > 0) {
       nextFrame += std::chrono::microseconds(1000000 / fps);
       std::this_thread::sleep_until(nextFrame);
     }
   }
+  CollectOwnGarbage(L);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   net.Close();
   if (LuaNumber(L, "sum") != static_cast<double>(ExpectedSum(stream)))
@@ -272,6 +281,7 @@ double RunReference(lua_State* L, const Stream& stream, ReferenceDes* des) {
     std::memmove(buffer.data(), buffer.data() + at, filled - at);
     filled -= at;
   }
+  CollectOwnGarbage(L);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   luaL_unref(L, LUA_REGISTRYINDEX, handler);
   ::close(fd);
@@ -287,6 +297,7 @@ double RunDrainOnly(lua_State* L, const Stream& stream) {
     ZvFramework::NetworkManager::AddEvent(104, std::make_shared<ZvFramework::ByteBuffer>(payload));
   const auto start = Clock::now();
   engine::Player::Instance().StepFrame(1.0 / 30);
+  CollectOwnGarbage(L);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   return LuaNumber(L, "count") / seconds;
 }
