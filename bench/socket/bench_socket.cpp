@@ -3,9 +3,14 @@
 // A loopback peer sends 1,000,000 frames of 16 to 200 bytes (each payload starts with an int32)
 // to the shell's NetworkManager; Lua's Network.OnSocket reads one int from each buffer and
 // counts. The reference, in the same binary, receives the same byte stream from the same kind
-// of peer with a plain blocking loop, cuts it into frames and calls the same Lua handler with
-// each payload pushed as a Lua string through the bare Lua C API. Then the same with the DES
-// cipher on, printed beside OpenSSL's own DES-ECB decryption speed over the same payloads.
+// of peer with a plain blocking loop written as one would write it by hand: 256 KiB receives
+// into one buffer, frames cut in place, the partial tail moved to the front, and the same Lua
+// handler called with each payload pushed as a Lua string through the bare Lua C API. The DES
+// row's reference is the same loop decrypting each payload with OpenSSL's DES-ECB on one
+// context keyed once.
+//
+// Every row is the median of 5 rounds with the fastest and slowest beside it; each round runs
+// the reference and ours in turn, so both see the same machine.
 //
 //   bench_socket [frames]      (default 1000000)
 
@@ -13,8 +18,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -49,7 +56,10 @@ using Bytes = std::vector<uint8_t>;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* DES_KEY = "bench8b!";
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
+// The reference's receive buffer; it always has room for a partial frame (at most 65,537 bytes)
+// and a large receive behind it.
+constexpr size_t kReferenceBlock = 256 * 1024;
 
 constexpr const char* HANDLER = R"lua(
 count = 0
@@ -144,12 +154,18 @@ double LuaNumber(lua_State* L, const char* name) {
   return value;
 }
 
+// Each run starts with an empty heap, so no run pays for the garbage of the one before (the
+// message buffers' finalizers are far dearer to collect than the reference's strings).
 void ResetCounts(lua_State* L) {
   lua_pushnumber(L, 0);
   lua_setglobal(L, "count");
   lua_pushnumber(L, 0);
   lua_setglobal(L, "sum");
+  lua_gc(L, LUA_GCCOLLECT, 0);
 }
+
+// Each run ends by collecting its own garbage inside its time: a steady stream pays for it too.
+void CollectOwnGarbage(lua_State* L) { lua_gc(L, LUA_GCCOLLECT, 0); }
 
 // The shell's path: NetworkManager, socket thread, queue, per-frame drain into Lua. `fps` 0
 // steps frames back to back; otherwise the loop sleeps to that rate as the player's does.
@@ -164,13 +180,16 @@ double RunShell(ZvFramework::NetworkManager& net, lua_State* L, const Stream& st
   const auto start = Clock::now();
   net.SendConnect();
   auto nextFrame = start;
-  while (LuaNumber(L, "count") < frames) {
+  for (;;) {
     engine::Player::Instance().StepFrame(1.0 / 30);
+    // The last message was handled in the frame just run, not after the sleep behind it.
+    if (LuaNumber(L, "count") >= frames) break;
     if (fps > 0) {
       nextFrame += std::chrono::microseconds(1000000 / fps);
       std::this_thread::sleep_until(nextFrame);
     }
   }
+  CollectOwnGarbage(L);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   net.Close();
   if (LuaNumber(L, "sum") != static_cast<double>(ExpectedSum(stream)))
@@ -178,8 +197,52 @@ double RunShell(ZvFramework::NetworkManager& net, lua_State* L, const Stream& st
   return frames / seconds;
 }
 
-// The reference: a blocking receive loop cutting frames and calling the handler directly.
-double RunReference(lua_State* L, const Stream& stream) {
+// Samples of one row: its median and spread.
+struct Samples {
+  std::vector<double> values;
+
+  void Add(double value) { values.push_back(value); }
+  double Median() const {
+    std::vector<double> sorted = values;
+    std::sort(sorted.begin(), sorted.end());
+    const size_t n = sorted.size();
+    return n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+  }
+  double Min() const { return *std::min_element(values.begin(), values.end()); }
+  double Max() const { return *std::max_element(values.begin(), values.end()); }
+};
+
+// DES-ECB decryption on one context keyed once: each frame only restarts the context.
+class ReferenceDes {
+ public:
+  ReferenceDes() : m_context(EVP_CIPHER_CTX_new()), m_plain(MAX_PAYLOAD + 8) {
+    ZvFramework::Crypto::EnsureProviders();
+    const EVP_CIPHER* cipher = ZvFramework::Crypto::Cipher(ZvFramework::Crypto::Algorithm::DesEcb);
+    if (!m_context || EVP_DecryptInit_ex(m_context.get(), cipher, nullptr,
+                                         reinterpret_cast<const unsigned char*>(DES_KEY), nullptr) != 1)
+      throw std::runtime_error("reference: cannot key DES");
+  }
+
+  // The plain payload of `cipherText`, valid until the next call.
+  std::span<const uint8_t> Decrypt(const uint8_t* cipherText, size_t length) {
+    int written = 0;
+    int last = 0;
+    if (EVP_DecryptInit_ex(m_context.get(), nullptr, nullptr, nullptr, nullptr) != 1 ||
+        EVP_DecryptUpdate(m_context.get(), m_plain.data(), &written, cipherText, static_cast<int>(length)) != 1 ||
+        EVP_DecryptFinal_ex(m_context.get(), m_plain.data() + written, &last) != 1)
+      throw std::runtime_error("reference: a frame does not decrypt");
+    return {m_plain.data(), static_cast<size_t>(written + last)};
+  }
+
+ private:
+  static constexpr size_t MAX_PAYLOAD = 0xFFFF;
+  engine::CipherContextPtr m_context;
+  std::vector<uint8_t> m_plain;
+};
+
+// The reference: a blocking receive loop cutting frames in place and calling the handler
+// directly, decrypting each payload first when `des` is given.
+double RunReference(lua_State* L, const Stream& stream, ReferenceDes* des) {
   ResetCounts(L);
   Peer peer(stream.wire);
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -194,26 +257,31 @@ double RunReference(lua_State* L, const Stream& stream) {
   lua_getfield(L, -1, "OnSocket");                     // [Network OnSocket]
   const int handler = luaL_ref(L, LUA_REGISTRYINDEX);  // [Network]
   lua_pop(L, 1);                                       // []
-  Bytes pending;
-  std::vector<uint8_t> chunk(8192);
+  std::vector<uint8_t> buffer(kReferenceBlock);
+  size_t filled = 0;
   size_t delivered = 0;
   for (;;) {
-    const ssize_t n = ::recv(fd, chunk.data(), chunk.size(), 0);
+    const ssize_t n = ::recv(fd, buffer.data() + filled, buffer.size() - filled, 0);
     if (n <= 0) break;
-    pending.insert(pending.end(), chunk.begin(), chunk.begin() + n);
+    filled += static_cast<size_t>(n);
     size_t at = 0;
-    while (pending.size() - at >= 2) {
-      const size_t length = (static_cast<size_t>(pending[at]) << 8) | pending[at + 1];
-      if (pending.size() - at - 2 < length) break;
-      lua_rawgeti(L, LUA_REGISTRYINDEX, handler);                                          // [OnSocket]
-      lua_pushinteger(L, 104);                                                             // [OnSocket 104]
-      lua_pushlstring(L, reinterpret_cast<const char*>(pending.data() + at + 2), length);  // [OnSocket 104 payload]
-      if (lua_pcall(L, 2, 0, 0) != 0) throw std::runtime_error(lua_tostring(L, -1));       // []
+    while (filled - at >= 2) {
+      const size_t length = (static_cast<size_t>(buffer[at]) << 8) | buffer[at + 1];
+      if (filled - at - 2 < length) break;
+      std::span<const uint8_t> payload(buffer.data() + at + 2, length);
+      if (des != nullptr) payload = des->Decrypt(payload.data(), payload.size());
+      lua_rawgeti(L, LUA_REGISTRYINDEX, handler);                                         // [OnSocket]
+      lua_pushinteger(L, 104);                                                            // [OnSocket 104]
+      lua_pushlstring(L, reinterpret_cast<const char*>(payload.data()), payload.size());  // [OnSocket 104 payload]
+      if (lua_pcall(L, 2, 0, 0) != 0) throw std::runtime_error(lua_tostring(L, -1));      // []
       at += 2 + length;
       ++delivered;
     }
-    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(at));
+    // The partial frame moves to the front; the next receive appends to it.
+    std::memmove(buffer.data(), buffer.data() + at, filled - at);
+    filled -= at;
   }
+  CollectOwnGarbage(L);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   luaL_unref(L, LUA_REGISTRYINDEX, handler);
   ::close(fd);
@@ -229,32 +297,17 @@ double RunDrainOnly(lua_State* L, const Stream& stream) {
     ZvFramework::NetworkManager::AddEvent(104, std::make_shared<ZvFramework::ByteBuffer>(payload));
   const auto start = Clock::now();
   engine::Player::Instance().StepFrame(1.0 / 30);
+  CollectOwnGarbage(L);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   return LuaNumber(L, "count") / seconds;
 }
 
-// OpenSSL's DES-ECB decryption of the same payloads with one reused context, no sockets, no Lua.
-double RunOpenSslDes(const Stream& stream) {
-  ZvFramework::Crypto::EnsureProviders();
-  const EVP_CIPHER* cipher = ZvFramework::Crypto::Cipher(ZvFramework::Crypto::Algorithm::DesEcb);
-  const engine::CipherContextPtr context(EVP_CIPHER_CTX_new());
-  const auto* key = reinterpret_cast<const unsigned char*>(DES_KEY);
-  std::vector<unsigned char> out(256);
-  size_t at = 0;
-  size_t frames = 0;
-  const auto start = Clock::now();
-  while (at < stream.wire.size()) {
-    const size_t length = (static_cast<size_t>(stream.wire[at]) << 8) | stream.wire[at + 1];
-    int written = 0;
-    int final = 0;
-    EVP_DecryptInit_ex(context.get(), cipher, nullptr, key, nullptr);
-    EVP_DecryptUpdate(context.get(), out.data(), &written, stream.wire.data() + at + 2, static_cast<int>(length));
-    EVP_DecryptFinal_ex(context.get(), out.data() + written, &final);
-    at += 2 + length;
-    ++frames;
-  }
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  return static_cast<double>(frames) / seconds;
+void PrintRow(const char* name, const Samples& reference, const Samples& ours, double goal) {
+  std::printf("  %-40s reference %9.0f [%9.0f %9.0f]   ours %9.0f [%9.0f %9.0f]   ours / reference = %.2f", name,
+              reference.Median(), reference.Min(), reference.Max(), ours.Median(), ours.Min(), ours.Max(),
+              ours.Median() / reference.Median());
+  if (goal > 0) std::printf(" (goal >= %.1f)", goal);
+  std::printf("\n");
 }
 
 }  // namespace
@@ -288,36 +341,28 @@ int main(int argc, char** argv) {
     ZvFramework::UEncrypt::SetDesKey(DES_KEY);
 
     std::printf(
-        "bench_socket: %d frames of 16 to 200 bytes from a loopback peer into Lua's Network.OnSocket"
-        " (best of %d rounds)\n",
+        "bench_socket: %d frames of 16 to 200 bytes from a loopback peer into Lua's Network.OnSocket, frames/s,"
+        " median [min max] of %d rounds\n",
         frames, kRounds);
     const Stream clear = MakeStream(frames, false);
-    // Threads on a shared machine get moved and preempted: every figure is the best of a few
-    // rounds, the reference's and ours taken in turn.
-    double reference = 0;
-    double ours = 0;
-    for (int round = 0; round < kRounds; ++round) {
-      reference = std::max(reference, RunReference(L, clear));
-      ours = std::max(ours, RunShell(*net, L, clear, false, 30));
-    }
-    const double oursBackToBack = RunShell(*net, L, clear, false, 0);
-    std::printf("  %-44s %12.0f frames/s\n", "reference: recv loop + bare lua_pcall", reference);
-    std::printf("  %-44s %12.0f frames/s   ours / reference = %.2f (goal >= 0.5)\n",
-                "NetworkManager, clear, player at 30 fps", ours, ours / reference);
-    std::printf("  %-44s %12.0f frames/s   ours / reference = %.2f\n", "NetworkManager, clear, frames back to back",
-                oursBackToBack, oursBackToBack / reference);
-
-    const double drain = RunDrainOnly(L, clear);
-    std::printf("  %-44s %12.0f frames/s   (main thread only, for scale)\n", "NetworkManager drain of queued messages",
-                drain);
-
     const Stream des = MakeStream(frames, true);
-    const double oursDes = RunShell(*net, L, des, true, 30);
-    const double openssl = RunOpenSslDes(des);
-    std::printf("  %-44s %12.0f frames/s   ours / reference = %.2f\n", "NetworkManager, DES, player at 30 fps", oursDes,
-                oursDes / reference);
-    std::printf("  %-44s %12.0f frames/s   (decryption alone, for scale)\n", "OpenSSL DES-ECB decrypt, same payloads",
-                openssl);
+    ReferenceDes referenceDes;
+    Samples clearReference, clearOurs, clearBackToBack, desReference, desOurs, drain;
+    // Threads on a shared machine get moved and preempted: each round takes the reference and
+    // ours in turn, and the rows show the spread.
+    for (int round = 0; round < kRounds; ++round) {
+      clearReference.Add(RunReference(L, clear, nullptr));
+      clearOurs.Add(RunShell(*net, L, clear, false, 30));
+      clearBackToBack.Add(RunShell(*net, L, clear, false, 0));
+      desReference.Add(RunReference(L, des, &referenceDes));
+      desOurs.Add(RunShell(*net, L, des, true, 30));
+      drain.Add(RunDrainOnly(L, clear));
+    }
+    PrintRow("clear, player at 30 fps", clearReference, clearOurs, 0.7);
+    PrintRow("clear, frames back to back", clearReference, clearBackToBack, 0);
+    PrintRow("DES, player at 30 fps", desReference, desOurs, 0.8);
+    std::printf("  %-40s %9.0f [%9.0f %9.0f]   (main thread only, for scale)\n", "drain of queued messages into Lua",
+                drain.Median(), drain.Min(), drain.Max());
   } catch (const std::exception& error) {
     std::fprintf(stderr, "bench_socket: %s\n", error.what());
     status = 1;

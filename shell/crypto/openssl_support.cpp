@@ -73,6 +73,34 @@ void LoadProviders(Providers& state) {
   }
 }
 
+// One message through a context that is initialised for it: PKCS #7 padding on, the whole input
+// in one update, then the final block.
+// `what` names the operation in errors; it is made only when one is raised (a keyed context
+// runs once per socket message).
+template <class What>
+std::vector<uint8_t> CipherMessage(EVP_CIPHER_CTX* ctx, bool encrypt, const What& what,
+                                   std::span<const uint8_t> input) {
+  const int block = EVP_CIPHER_CTX_get_block_size(ctx);
+  std::vector<uint8_t> output(input.size() + static_cast<size_t>(block));
+  int written = 0;
+  if (EVP_CipherUpdate(ctx, output.data(), &written, input.data(), static_cast<int>(input.size())) != 1) {
+    Cleanse(output);
+    throw CryptoError(what() + " failed: " + TakeOpenSslError("cipher update failed"));
+  }
+  int last = 0;
+  if (EVP_CipherFinal_ex(ctx, output.data() + written, &last) != 1) {
+    Cleanse(output);
+    if (!encrypt && input.size() % static_cast<size_t>(block) != 0) {
+      ERR_clear_error();
+      throw CryptoError(what() + " failed: the input length " + std::to_string(input.size()) +
+                        " is not a multiple of the block size " + std::to_string(block));
+    }
+    throw CryptoError(what() + " failed: " + TakeOpenSslError("bad padding"));
+  }
+  output.resize(static_cast<size_t>(written + last));
+  return output;
+}
+
 }  // namespace
 
 void EnsureProviders() {
@@ -127,26 +155,24 @@ std::vector<uint8_t> RunCipher(Algorithm algorithm, Direction direction, std::sp
   }
   // Padding is on by default; set it anyway, as every caller relies on PKCS #7.
   EVP_CIPHER_CTX_set_padding(ctx.get(), 1);
+  return CipherMessage(
+      ctx.get(), encrypt, [&] { return what; }, input);
+}
 
-  const int block = EVP_CIPHER_get_block_size(cipher);
-  std::vector<uint8_t> output(input.size() + static_cast<size_t>(block));
-  int written = 0;
-  if (EVP_CipherUpdate(ctx.get(), output.data(), &written, input.data(), static_cast<int>(input.size())) != 1) {
-    Cleanse(output);
-    throw CryptoError(what + " failed: " + TakeOpenSslError("cipher update failed"));
+std::vector<uint8_t> RunKeyedCipher(EVP_CIPHER_CTX* context, Direction direction, const char* name,
+                                    std::span<const uint8_t> input) {
+  const bool encrypt = direction == Direction::Encrypt;
+  const auto what = [&] { return std::string(name) + (encrypt ? " encryption" : " decryption"); };
+  if (input.size() > static_cast<size_t>(INT_MAX) - 64) {
+    throw CryptoError(what() + ": input of " + std::to_string(input.size()) + " bytes is too large");
   }
-  int last = 0;
-  if (EVP_CipherFinal_ex(ctx.get(), output.data() + written, &last) != 1) {
-    Cleanse(output);
-    if (!encrypt && input.size() % static_cast<size_t>(block) != 0) {
-      ERR_clear_error();
-      throw CryptoError(what + " failed: the input length " + std::to_string(input.size()) +
-                        " is not a multiple of the block size " + std::to_string(block));
-    }
-    throw CryptoError(what + " failed: " + TakeOpenSslError("bad padding"));
+  // Null cipher and key keep both, and the padding set with the key: this only restarts the
+  // message (and forgets what an earlier failed one left behind); the key schedule is not set
+  // up again.
+  if (EVP_CipherInit_ex2(context, nullptr, nullptr, nullptr, encrypt ? 1 : 0, nullptr) != 1) {
+    throw CryptoError(what() + " failed: " + TakeOpenSslError("cannot initialise the cipher"));
   }
-  output.resize(static_cast<size_t>(written + last));
-  return output;
+  return CipherMessage(context, encrypt, what, input);
 }
 
 std::vector<uint8_t> AsciiBytes(std::string_view text) {

@@ -37,6 +37,13 @@ enum class Direction { Encrypt, Decrypt };
 std::vector<uint8_t> RunCipher(Algorithm algorithm, Direction direction, std::span<const uint8_t> key,
                                std::span<const uint8_t> iv, std::span<const uint8_t> input);
 
+// As RunCipher, on a context the caller keeps keyed for its algorithm (EVP_CipherInit_ex2 with
+// the cipher and key, and PKCS #7 padding on, once): each call restarts it for one message without setting the key up
+// again. `name` is the algorithm's name for the error messages. A context serves one thread at
+// a time.
+std::vector<uint8_t> RunKeyedCipher(EVP_CIPHER_CTX* context, Direction direction, const char* name,
+                                    std::span<const uint8_t> input);
+
 // The bytes of a text as a single-byte ASCII encoder gives them: every character outside ASCII
 // (one UTF-8 sequence, or one stray byte of a broken one) becomes '?'. Key and IV texts of the DES
 // helpers are encoded this way, so a key with a non-ASCII letter still has one byte per character.

@@ -1,6 +1,7 @@
 #include "crypto/u_encrypt.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 #include <openssl/rand.h>
@@ -23,6 +24,18 @@ SharedSlot<ServerKey> s_serverKey;
 
 std::mutex s_desKeyMutex;
 std::string s_desKey;
+
+std::atomic<uint64_t> s_nextDesCipherId{1};
+
+// This thread's contexts of the socket cipher, keyed for the DesCipher whose id they carry
+// (0: none yet). Thread-local, so the socket thread decrypting and the main thread encrypting
+// never share one; freeing a context wipes its key schedule.
+struct DesContexts {
+  uint64_t id = 0;
+  engine::CipherContextPtr encrypt;
+  engine::CipherContextPtr decrypt;
+};
+thread_local DesContexts t_desContexts;
 
 std::vector<uint8_t> DesEcb(Crypto::Direction direction, const std::vector<uint8_t>& key,
                             const std::vector<uint8_t>& data) {
@@ -67,7 +80,7 @@ const std::string UEncrypt::constant = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN
 std::string UEncrypt::DESprivateKey;
 SharedSlot<DesCipher> UEncrypt::desProvider;
 
-DesCipher::DesCipher(std::vector<uint8_t> key) : m_key(std::move(key)) {
+DesCipher::DesCipher(std::vector<uint8_t> key) : m_key(std::move(key)), m_id(s_nextDesCipherId++) {
   if (m_key.size() != 8) {
     const size_t size = m_key.size();
     Crypto::Cleanse(m_key);
@@ -77,12 +90,30 @@ DesCipher::DesCipher(std::vector<uint8_t> key) : m_key(std::move(key)) {
 
 DesCipher::~DesCipher() { Crypto::Cleanse(m_key); }
 
-std::vector<uint8_t> DesCipher::Encrypt(const std::vector<uint8_t>& data) const {
-  return DesEcb(Crypto::Direction::Encrypt, m_key, data);
-}
+std::vector<uint8_t> DesCipher::Encrypt(const std::vector<uint8_t>& data) const { return Run(true, data); }
 
-std::vector<uint8_t> DesCipher::Decrypt(const std::vector<uint8_t>& data) const {
-  return DesEcb(Crypto::Direction::Decrypt, m_key, data);
+std::vector<uint8_t> DesCipher::Decrypt(const std::vector<uint8_t>& data) const { return Run(false, data); }
+
+std::vector<uint8_t> DesCipher::Run(bool encrypt, const std::vector<uint8_t>& data) const {
+  DesContexts& contexts = t_desContexts;
+  if (contexts.id != m_id) {
+    const EVP_CIPHER* cipher = Crypto::Cipher(Crypto::Algorithm::DesEcb);
+    engine::CipherContextPtr encryptContext(EVP_CIPHER_CTX_new());
+    engine::CipherContextPtr decryptContext(EVP_CIPHER_CTX_new());
+    if (!encryptContext || !decryptContext ||
+        EVP_CipherInit_ex2(encryptContext.get(), cipher, m_key.data(), nullptr, 1, nullptr) != 1 ||
+        EVP_CipherInit_ex2(decryptContext.get(), cipher, m_key.data(), nullptr, 0, nullptr) != 1) {
+      throw CryptoError("DES-ECB failed: " + Crypto::TakeOpenSslError("cannot initialise the cipher"));
+    }
+    EVP_CIPHER_CTX_set_padding(encryptContext.get(), 1);
+    EVP_CIPHER_CTX_set_padding(decryptContext.get(), 1);
+    // The old contexts (and their key schedule) go only once the new ones are ready.
+    contexts.encrypt = std::move(encryptContext);
+    contexts.decrypt = std::move(decryptContext);
+    contexts.id = m_id;
+  }
+  return Crypto::RunKeyedCipher(encrypt ? contexts.encrypt.get() : contexts.decrypt.get(),
+                                encrypt ? Crypto::Direction::Encrypt : Crypto::Direction::Decrypt, "DES-ECB", data);
 }
 
 std::string UEncrypt::GenerateRandom(int Length) {

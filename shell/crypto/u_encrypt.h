@@ -10,7 +10,9 @@
 namespace ZvFramework {
 
 // The process-wide DES cipher set by UEncrypt::SetDesKey: an immutable key (ECB, PKCS #7).
-// Every call makes its own cipher context, so one instance serves all threads at once.
+// One instance serves all threads at once: each thread keeps its own pair of cipher contexts,
+// keyed on its first call with this instance, so the key schedule is set up once per key
+// change and thread rather than for every message.
 class DesCipher {
  public:
   // `key` must be exactly 8 bytes; throws CryptoError otherwise.
@@ -23,7 +25,12 @@ class DesCipher {
   std::vector<uint8_t> Decrypt(const std::vector<uint8_t>& data) const;
 
  private:
+  std::vector<uint8_t> Run(bool encrypt, const std::vector<uint8_t>& data) const;
+
   std::vector<uint8_t> m_key;
+  // Unique per instance (never reused, unlike an address), so a thread's contexts know when
+  // the key they hold is no longer the current one.
+  const uint64_t m_id;
 };
 
 // Random texts and bytes, RSA with the game server's public key, the socket DES cipher and

@@ -60,8 +60,7 @@ FramedSocketClient::FramedSocketClient(SocketThread& thread, std::shared_ptr<ISo
       m_sink(std::move(sink)),
       m_strand(asio::make_strand(thread.context())),
       m_maxRead(maxRead),
-      m_readErrorLevel(readErrorLevel),
-      byteBuffer(static_cast<size_t>(maxRead.load())) {}
+      m_readErrorLevel(readErrorLevel) {}
 
 FramedSocketClient::~FramedSocketClient() = default;
 
@@ -108,10 +107,10 @@ void FramedSocketClient::StartReceiving(const std::shared_ptr<Socket>& socket) {
 }
 
 void FramedSocketClient::BeginRead(const std::shared_ptr<Socket>& socket) {
-  // A new read size takes effect here, between receives, never under a running one.
-  const auto size = static_cast<size_t>(m_maxRead.load());
-  if (byteBuffer.size() != size) byteBuffer.assign(size, 0);
-  socket->async_read_some(asio::buffer(byteBuffer),
+  // A new read size takes effect here, between receives, never under a running one. The read
+  // lands behind the partial frame already buffered, where the frames are then cut.
+  const std::span<uint8_t> space = memStream.Space(static_cast<size_t>(m_maxRead.load()));
+  socket->async_read_some(asio::buffer(space.data(), space.size()),
                           [self = shared_from_this(), socket](const std::error_code& error, size_t count) {
                             self->OnRead(socket, error, count);
                           });
@@ -130,7 +129,7 @@ void FramedSocketClient::OnRead(const std::shared_ptr<Socket>& socket, const std
       return;
     }
     if (error) throw std::system_error(error, "receive");
-    OnReceive(byteBuffer.data(), count);
+    OnReceive(count);
     if (CurrentSocket() == socket && _canReceive) BeginRead(socket);
   } catch (const std::exception& caught) {
     engine::Log::Write(m_readErrorLevel, std::string("OnRead ex = ") + caught.what());
@@ -138,36 +137,43 @@ void FramedSocketClient::OnRead(const std::shared_ptr<Socket>& socket, const std
   }
 }
 
-void FramedSocketClient::OnReceive(const uint8_t* bytes, size_t length) {
+void FramedSocketClient::OnReceive(size_t count) {
   const EncryptFun decrypt = DecryptHook();
+  // The payloads of one read, clear or decrypted, are copied into one block that their
+  // messages share: one allocation per read, none per message (the manager makes each buffer
+  // on the main thread). The block holds the payloads only, so a buffer Lua keeps holds no
+  // more than its read's bytes.
+  std::vector<uint8_t> payloads;
+  m_places.clear();
   // The messages of one read are posted together, under one lock; those before a frame that
   // does not decrypt are still posted, in order, before the error ends the connection.
-  std::vector<SocketEvent>& messages = m_received;
-  // Clear payloads of one read share one copy of the read: one allocation per read, none per
-  // message (the manager makes each buffer on the main thread).
-  std::shared_ptr<std::vector<uint8_t>> block;
+  const auto post = [&] {
+    std::vector<SocketEvent>& messages = m_received;
+    if (!m_places.empty()) {
+      const auto block = std::make_shared<const std::vector<uint8_t>>(std::move(payloads));
+      for (const Place& place : m_places) messages.push_back(SocketEvent::Message(block, place.offset, place.length));
+    }
+    m_sink->AddEvents(messages);
+  };
   try {
-    memStream.Append(std::span<const uint8_t>(bytes, length), [&](std::span<const uint8_t> payload) {
+    memStream.Commit(count, [&](std::span<const uint8_t> payload) {
+      // Clear payloads never outgrow what is buffered; decrypted ones are shorter still.
+      if (payloads.capacity() == 0) payloads.reserve(memStream.Buffered());
+      const size_t offset = payloads.size();
       if (decrypt) {
-        messages.push_back(OnReceivedMessage(std::vector<uint8_t>(payload.begin(), payload.end()), decrypt));
-        return;
+        m_cipherText.assign(payload.begin(), payload.end());
+        const std::vector<uint8_t> plain = decrypt(m_cipherText);
+        payloads.insert(payloads.end(), plain.begin(), plain.end());
+      } else {
+        payloads.insert(payloads.end(), payload.begin(), payload.end());
       }
-      const std::span<const uint8_t> contents = memStream.Contents();
-      if (!block) block = std::make_shared<std::vector<uint8_t>>(contents.begin(), contents.end());
-      messages.push_back(
-          SocketEvent::Message(block, static_cast<size_t>(payload.data() - contents.data()), payload.size()));
+      m_places.push_back({offset, payloads.size() - offset});
     });
   } catch (...) {
-    m_sink->AddEvents(messages);
+    post();
     throw;
   }
-  m_sink->AddEvents(messages);
-}
-
-SocketEvent FramedSocketClient::OnReceivedMessage(std::vector<uint8_t> payload, const EncryptFun& decrypt) {
-  if (decrypt) payload = decrypt(payload);
-  const size_t size = payload.size();
-  return SocketEvent::Message(std::make_shared<const std::vector<uint8_t>>(std::move(payload)), 0, size);
+  post();
 }
 
 void FramedSocketClient::OnDisconnected(DisType dis, const std::string& msg) {

@@ -121,7 +121,7 @@ class FramedSocketClient : public ISocketClient, public std::enable_shared_from_
   // The attempt of the current socket.
   uint64_t m_attempt = 0;
   bool m_connected = false;
-  // The reassembly buffer belongs to the one outstanding receive.
+  // The reassembly buffer; the one outstanding receive reads into its free space.
   FrameReassembler memStream;
 
  private:
@@ -133,9 +133,8 @@ class FramedSocketClient : public ISocketClient, public std::enable_shared_from_
 
   void BeginRead(const std::shared_ptr<Socket>& socket);
   void OnRead(const std::shared_ptr<Socket>& socket, const std::error_code& error, size_t count);
-  void OnReceive(const uint8_t* bytes, size_t length);
-  // The message event of one frame's payload, decrypted.
-  static SocketEvent OnReceivedMessage(std::vector<uint8_t> payload, const EncryptFun& decrypt);
+  // The `count` bytes just read into memStream: cuts, decrypts and posts their frames.
+  void OnReceive(size_t count);
   void QueueWrite(const std::shared_ptr<Socket>& socket, std::vector<uint8_t> frame, std::shared_ptr<SendWait> wait);
   void StartWrite(const std::shared_ptr<Socket>& socket);
   void OnWritten(const std::shared_ptr<Socket>& socket, const std::error_code& error);
@@ -146,10 +145,16 @@ class FramedSocketClient : public ISocketClient, public std::enable_shared_from_
   asio::strand<asio::io_context::executor_type> m_strand;
   const std::atomic<int>& m_maxRead;
   const engine::LogType m_readErrorLevel;
-  // The read buffer of the one outstanding receive.
-  std::vector<uint8_t> byteBuffer;
-  // The events of one read, kept to reuse its capacity.
+  // A payload's place in the block of its read.
+  struct Place {
+    size_t offset;
+    size_t length;
+  };
+  // The events and payload places of one read, and the cipher text handed to the decryption
+  // hook, kept to reuse their capacity.
   std::vector<SocketEvent> m_received;
+  std::vector<Place> m_places;
+  std::vector<uint8_t> m_cipherText;
   // At most one write in flight: the front.
   std::deque<PendingWrite> m_writeQueue;
   bool m_writing = false;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -112,6 +113,72 @@ TEST(UEncryptDes, DecryptionRejectsWrongLengthAndBadPadding) {
   } catch (const CryptoError& error) {
     EXPECT_NE(std::string(error.what()).find("multiple of the block size"), std::string::npos) << error.what();
   }
+}
+
+TEST(UEncryptDes, EachKeyChangeTakesEffectOnTheNextCallOfTheSameThread) {
+  // The thread keeps its contexts keyed between calls; a new key, or an earlier key set again,
+  // must replace them before the next message.
+  const std::vector<uint8_t> plain = Bytes("the same frame under every key");
+  for (const std::string key : {"keyAAAAA", "keyBBBBB", "keyAAAAA", "keyAAAAA", "12345678", "keyBBBBB"}) {
+    SCOPED_TRACE(key);
+    UEncrypt::SetDesKey(key);
+    const std::vector<uint8_t> expected = UEncrypt::DESEncrypt(plain, key);
+    EXPECT_EQ(UEncrypt::DESEncryptByBytes(plain), expected);
+    EXPECT_EQ(UEncrypt::DESDecryptByBytes(expected), plain);
+  }
+}
+
+TEST(UEncryptDes, AFailedDecryptionLeavesNothingBehindForTheNextMessage) {
+  UEncrypt::SetDesKey("12345678");
+  const std::vector<uint8_t> good = Hex("94d4436bc3b5b693feb959b7d4642fcb");
+  for (const std::vector<uint8_t>& bad : {Hex("94d4436bc3b5b693"), Hex("94d4436bc3b5b693fe"), Hex("94d4436b")}) {
+    SCOPED_TRACE(ToHex(bad));
+    EXPECT_THROW(UEncrypt::DESDecryptByBytes(bad), CryptoError);
+    EXPECT_EQ(ToHex(UEncrypt::DESDecryptByBytes(good)), "6162636465666768");
+    EXPECT_EQ(ToHex(UEncrypt::DESEncryptByBytes(Hex("6162636465666768"))), ToHex(good));
+  }
+}
+
+TEST(UEncryptDes, OneThreadDecryptsWhileAnotherEncryptsAndTheKeyChanges) {
+  // The socket thread decrypts frames while the main thread encrypts and sets keys: every
+  // message comes out whole under the old key or the new one.
+  const std::vector<uint8_t> plain = Bytes("a reply of the game server, three blocks");
+  const std::vector<uint8_t> underA = UEncrypt::DESEncrypt(plain, "keyAAAAA");
+  const std::vector<uint8_t> underB = UEncrypt::DESEncrypt(plain, "keyBBBBB");
+  UEncrypt::SetDesKey("keyAAAAA");
+  std::atomic<int> wrong{0};
+  std::atomic<bool> done{false};
+  // What decrypting `cipher` under `key` gives: the bytes, or "error" for bad padding.
+  const auto outcome = [](auto decrypt) -> std::string {
+    try {
+      return ToHex(decrypt());
+    } catch (const CryptoError&) {
+      return "error";
+    }
+  };
+  std::vector<std::pair<std::vector<uint8_t>, std::set<std::string>>> expected;
+  for (const std::vector<uint8_t>& cipher : {underA, underB}) {
+    std::set<std::string> allowed;
+    for (const std::string key : {"keyAAAAA", "keyBBBBB"})
+      allowed.insert(outcome([&] { return UEncrypt::DESDecrypt(cipher, key); }));
+    expected.emplace_back(cipher, allowed);
+  }
+  std::thread decrypting([&] {
+    for (int i = 0; i < 2000 && !done; ++i) {
+      for (const auto& [cipher, allowed] : expected) {
+        if (allowed.count(outcome([&] { return UEncrypt::DESDecryptByBytes(cipher); })) == 0) ++wrong;
+      }
+    }
+  });
+  for (int i = 0; i < 300; ++i) {
+    const bool a = i % 2 == 0;
+    UEncrypt::SetDesKey(a ? "keyAAAAA" : "keyBBBBB");
+    const std::vector<uint8_t> cipher = UEncrypt::DESEncryptByBytes(plain);
+    if (cipher != underA && cipher != underB) ++wrong;
+  }
+  done = true;
+  decrypting.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(UEncryptDes, ProviderCallsBeforeSetDesKeyFail) {

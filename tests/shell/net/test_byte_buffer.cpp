@@ -1,6 +1,7 @@
 // The message buffer's byte layout is the wire protocol: integers little-endian, floating point
 // big-endian, strings and blocks without a length of their own.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -131,6 +132,60 @@ TEST(FrameReassemblerTest, KeepsAPrefixUntilItsPayloadArrives) {
   reassembler.Append(rest, collect);
   EXPECT_EQ(frames, (std::vector<Bytes>{{7, 8, 9}, {}}));
   EXPECT_EQ(reassembler.Buffered(), 0u);
+}
+
+// The socket reads straight into the free space: receives that fill less than they asked for,
+// frames that span receives, and a partial frame moved to the front while more arrives.
+TEST(FrameReassemblerTest, ReceivesIntoItsSpaceAndCutsFramesInPlace) {
+  const std::vector<Bytes> payloads = {Bytes(700, 0x01), {2}, {}, Bytes(65535, 0x03), {4, 5}, Bytes(9000, 0x06)};
+  Bytes stream;
+  for (const auto& p : payloads) {
+    const Bytes frame = FrameReassembler::Frame(p);
+    stream.insert(stream.end(), frame.begin(), frame.end());
+  }
+  struct Reads {
+    const char* name;
+    size_t asked;
+    size_t filled;
+  };
+  for (const Reads& reads :
+       {Reads{"full reads of 8 KiB", 8192, 8192}, Reads{"half-filled reads", 8192, 4096}, Reads{"reads of 3", 3, 3},
+        Reads{"one byte of 256 KiB asked", 262144, 1}, Reads{"256 KiB reads", 262144, 262144}}) {
+    FrameReassembler reassembler;
+    std::vector<Bytes> frames;
+    for (size_t at = 0; at < stream.size();) {
+      const std::span<uint8_t> space = reassembler.Space(reads.asked);
+      ASSERT_EQ(space.size(), reads.asked) << reads.name;
+      const size_t n = std::min({reads.filled, reads.asked, stream.size() - at});
+      std::copy_n(stream.begin() + static_cast<std::ptrdiff_t>(at), n, space.begin());
+      reassembler.Commit(n, [&](std::span<const uint8_t> p) { frames.emplace_back(p.begin(), p.end()); });
+      at += n;
+      // Only a partial frame stays: never more than the largest frame.
+      EXPECT_LE(reassembler.Buffered(), 2 + ZvFramework::MAX_FRAME_PAYLOAD) << reads.name;
+    }
+    EXPECT_EQ(frames, payloads) << reads.name;
+    EXPECT_EQ(reassembler.Buffered(), 0u) << reads.name;
+  }
+}
+
+TEST(FrameReassemblerTest, FramesAfterOneWhoseHandlerThrowsStayBuffered) {
+  FrameReassembler reassembler;
+  Bytes stream;
+  for (const Bytes& p : {Bytes{1}, Bytes{2, 2}, Bytes{3}}) {
+    const Bytes frame = FrameReassembler::Frame(p);
+    stream.insert(stream.end(), frame.begin(), frame.end());
+  }
+  std::vector<Bytes> frames;
+  EXPECT_THROW(reassembler.Append(stream,
+                                  [&](std::span<const uint8_t> p) {
+                                    frames.emplace_back(p.begin(), p.end());
+                                    if (p.size() == 2) throw std::runtime_error("does not decrypt");
+                                  }),
+               std::runtime_error);
+  EXPECT_EQ(frames, (std::vector<Bytes>{{1}, {2, 2}}));
+  EXPECT_EQ(reassembler.Buffered(), 3u);
+  reassembler.Append({}, [&](std::span<const uint8_t> p) { frames.emplace_back(p.begin(), p.end()); });
+  EXPECT_EQ(frames, (std::vector<Bytes>{{1}, {2, 2}, {3}}));
 }
 
 TEST(FrameReassemblerTest, FramesCarryABigEndianLength) {

@@ -97,6 +97,21 @@ TEST_F(NetworkClientTest, DecryptsEachFrameAndEndsTheConnectionOnOneThatDoesNotD
   EXPECT_FALSE(net->IsConnected());
 }
 
+TEST_F(NetworkClientTest, FramesOfOneReadBeforeOneThatDoesNotDecryptAreDeliveredFirst) {
+  UEncrypt::SetDesKey("k8bytes!");
+  TestPeer peer;
+  ConnectTo(peer);
+  ASSERT_TRUE(Run("net:SetDesEncryptFun()"));
+  ASSERT_TRUE(peer.Accept());
+  ASSERT_TRUE(PumpUntilCount(1));
+  // One write: two good frames, a bad one, then a good one that must not arrive.
+  peer.Send(Concat({Framed(UEncrypt::DESEncryptByBytes(Bytes(9, 0x0A))), Framed(UEncrypt::DESEncryptByBytes({0x0B})),
+                    Framed({1, 2, 3}), Framed(UEncrypt::DESEncryptByBytes({0x0C}))}));
+  ASSERT_TRUE(PumpUntilCount(4));
+  StepFrames(3);
+  EXPECT_EQ(Events(), "101 104:0a0a0a0a0a0a0a0a0a 104:0b 102");
+}
+
 TEST_F(NetworkClientTest, APeerThatClosesMidFrameGivesDisconnect) {
   TestPeer peer;
   ConnectTo(peer);
