@@ -21,6 +21,7 @@ namespace {
 std::mutex s_limitsLock;
 ZipLimits s_defaultLimits;
 std::atomic<std::uint64_t> s_tempCounter{0};
+std::atomic<bool> s_unnamedTempFiles{true};
 
 // Owning wrappers of the C handles; move-only.
 class FileDescriptor {
@@ -125,6 +126,7 @@ struct Planned {
   std::vector<std::string> directories;  // the parts before the file name
   std::string file;
   zip_uint64_t size = 0;
+  bool exists = false;  // something stood at the name when the archive was checked
 };
 
 // Opens the directory an entry goes into without following a symbolic link anywhere below the
@@ -179,8 +181,8 @@ std::vector<Planned> Plan(zip_t* archive, const std::string& zipFile, int output
 
     FileDescriptor directory = OpenEntryDirectory(outputFd, entry, zipFile);
     struct stat existing;
-    if (::fstatat(directory.get(), entry.file.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISDIR(existing.st_mode))
+    entry.exists = ::fstatat(directory.get(), entry.file.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+    if (entry.exists && S_ISDIR(existing.st_mode))
       Refuse(zipFile, entry.name, "a directory stands where the file goes");
     plan.push_back(std::move(entry));
   }
@@ -205,20 +207,59 @@ bool WriteAll(int fd, const char* data, std::size_t length) {
   return true;
 }
 
-void ExtractEntry(zip_t* archive, const Planned& entry, int outputFd, const std::string& zipFile,
-                  std::vector<char>& buffer) {
+std::string TempName(const std::string& file) {
+  return "." + file + ".part" + std::to_string(::getpid()) + "-" + std::to_string(++s_tempCounter);
+}
+
+// Gives the unnamed file behind `fd` the name `name` in `directory`. The kernel names an open
+// file only through its entry under /proc/self/fd (a link by descriptor needs a privilege).
+int LinkUnnamed(int fd, int directory, const std::string& name) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, self.c_str(), directory, name.c_str(), AT_SYMLINK_FOLLOW);
+}
+
+// Only a missing /proc stops unnamed files from being named; any other failure is the entry's.
+bool CannotNameUnnamed(int error) { return error == ENOENT && ::access("/proc/self/fd", F_OK) != 0; }
+
+enum class Outcome {
+  Done,
+  CannotName,  // unnamed files cannot be named in this process: every entry goes the named way
+};
+
+// Every archive of an update unpacks into the same data directory, and each change to a
+// directory's names holds that directory's lock alone. With a named temporary file every file
+// costs two such changes, and the first (creating the temporary) also allocates its inode under
+// the lock: the extracting threads queue on it. An unnamed temporary file (O_TMPFILE) is created
+// without the directory's lock; where the name is free the file then costs one change, the link
+// that names it once complete. A link never replaces nor follows what stands at a name, so a file
+// that replaces another is linked under a temporary name and renamed over it. Either way the
+// bytes become visible only complete, and a failed entry leaves nothing behind.
+Outcome ExtractEntry(zip_t* archive, const Planned& entry, int outputFd, const std::string& zipFile,
+                     std::vector<char>& buffer, bool unnamed) {
   FileDescriptor directory = OpenEntryDirectory(outputFd, entry, zipFile);
   ArchiveFile source(zip_fopen_index(archive, entry.index, 0));
   if (!source.get()) Refuse(zipFile, entry.name, std::string("cannot open the entry: ") + zip_strerror(archive));
 
-  const std::string temp =
-      "." + entry.file + ".part" + std::to_string(::getpid()) + "-" + std::to_string(++s_tempCounter);
-  FileDescriptor target(
-      ::openat(directory.get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-  if (!target) Refuse(zipFile, entry.name, "cannot create " + temp + ": " + Errno());
+  std::string temp;  // the named temporary file; empty for an unnamed one
+  FileDescriptor target;
+#ifdef O_TMPFILE
+  if (unnamed) {
+    target = FileDescriptor(::openat(directory.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644));
+    // A file system without unnamed files says so with one of these; it gets a named one.
+    if (!target && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+      Refuse(zipFile, entry.name, "cannot create a temporary file: " + Errno());
+  }
+#endif
+  if (!target) {
+    temp = TempName(entry.file);
+    target = FileDescriptor(
+        ::openat(directory.get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (!target) Refuse(zipFile, entry.name, "cannot create " + temp + ": " + Errno());
+  }
+  const std::string shown = temp.empty() ? "a temporary file" : temp;
   auto discard = [&](const std::string& why) {
     target.Close();
-    ::unlinkat(directory.get(), temp.c_str(), 0);
+    if (!temp.empty()) ::unlinkat(directory.get(), temp.c_str(), 0);
     Refuse(zipFile, entry.name, why);
   };
 
@@ -234,18 +275,41 @@ void ExtractEntry(zip_t* archive, const Planned& entry, int outputFd, const std:
     if (static_cast<zip_uint64_t>(got) > entry.size - copied)
       discard("the entry holds more than the " + std::to_string(entry.size) + " bytes it declares");
     if (!WriteAll(target.get(), buffer.data(), static_cast<std::size_t>(got)))
-      discard("cannot write " + temp + ": " + Errno());
+      discard("cannot write " + shown + ": " + Errno());
     copied += static_cast<zip_uint64_t>(got);
   }
   if (copied != entry.size)
     discard("the entry holds " + std::to_string(copied) + " of the " + std::to_string(entry.size) +
             " bytes it declares");
+
+  if (temp.empty()) {
+    if (!entry.exists) {
+      if (LinkUnnamed(target.get(), directory.get(), entry.file) == 0) {
+        if (::close(target.Release()) != 0) {
+          const std::string why = Errno();
+          ::unlinkat(directory.get(), entry.file.c_str(), 0);
+          Refuse(zipFile, entry.name, "cannot write the file: " + why);
+        }
+        return Outcome::Done;
+      }
+      if (CannotNameUnnamed(errno)) return Outcome::CannotName;
+      if (errno != EEXIST) discard("cannot move the file into place: " + Errno());
+      // Something took the name since the archive was checked: it is replaced like any other.
+    }
+    const std::string name = TempName(entry.file);
+    if (LinkUnnamed(target.get(), directory.get(), name) != 0) {
+      if (CannotNameUnnamed(errno)) return Outcome::CannotName;
+      discard("cannot create " + name + ": " + Errno());
+    }
+    temp = name;
+  }
   if (::close(target.Release()) != 0) discard("cannot write " + temp + ": " + Errno());
   if (::renameat(directory.get(), temp.c_str(), directory.get(), entry.file.c_str()) != 0) {
     const std::string why = Errno();
     ::unlinkat(directory.get(), temp.c_str(), 0);
     Refuse(zipFile, entry.name, "cannot move the file into place: " + why);
   }
+  return Outcome::Done;
 }
 
 }  // namespace
@@ -259,6 +323,8 @@ void ZipExtractor::SetDefaultLimits(const ZipLimits& limits) {
   std::lock_guard lock(s_limitsLock);
   s_defaultLimits = limits;
 }
+
+void ZipExtractor::SetUnnamedTempFiles(bool enabled) { s_unnamedTempFiles = enabled; }
 
 void ZipExtractor::Extract(const std::string& zipFile, const std::string& outputDir) {
   Extract(zipFile, outputDir, DefaultLimits());
@@ -283,7 +349,12 @@ void ZipExtractor::Extract(const std::string& zipFile, const std::string& output
 
   const auto plan = Plan(archive.get(), zipFile, output.get(), archiveSize, limits);
   std::vector<char> buffer(BlockSize);
-  for (const auto& entry : plan) ExtractEntry(archive.get(), entry, output.get(), zipFile, buffer);
+  for (const auto& entry : plan) {
+    if (ExtractEntry(archive.get(), entry, output.get(), zipFile, buffer, s_unnamedTempFiles) == Outcome::Done)
+      continue;
+    s_unnamedTempFiles = false;
+    ExtractEntry(archive.get(), entry, output.get(), zipFile, buffer, false);
+  }
 }
 
 }  // namespace ZvFramework

@@ -9,10 +9,12 @@
 //  - goes through a directory that is a symbolic link, or through one that does not exist,
 // or when the entries together declare far more bytes than the archive could hold (a zip bomb:
 // see ZipLimits). While copying, an entry that delivers more bytes than it declared is cut off
-// and refused. Each file is written under a temporary name next to its target and renamed into
-// place once complete, so a failed extraction never leaves a half-written file; files of earlier
-// entries of the same archive stay. A symbolic link standing where a file goes is replaced, never
-// followed. Safe to run on several threads at once (different archives).
+// and refused. Each file is written into an unnamed temporary file in its target's directory
+// (a named one beside the target where the file system has none) and gets its name only once
+// complete, by a link or a rename, so a failed extraction never leaves a half-written file; files
+// of earlier entries of the same archive stay. A symbolic link standing where a file goes is
+// replaced, never followed. Safe to run on several threads at once (different archives), also
+// into one directory.
 
 #include <cstdint>
 #include <stdexcept>
@@ -48,6 +50,10 @@ class ZipExtractor {
   // lower them to exercise the refusal without huge files).
   static ZipLimits DefaultLimits();
   static void SetDefaultLimits(const ZipLimits& limits);
+
+  // Unnamed temporary files are used where the system offers them (the default); tests turn
+  // them off to run the named temporary files that other systems get.
+  static void SetUnnamedTempFiles(bool enabled);
 };
 
 }  // namespace ZvFramework

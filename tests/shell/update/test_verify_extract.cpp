@@ -174,12 +174,19 @@ TEST_F(VerifyTest, AnEmptyListVerifiesAtOnceAndAStoppedTaskStartsNoJob) {
 
 // ---------------------------------------------------------------------------------------------
 
-class ExtractTest : public zvtest::UpdateTaskTest {
+// Every extraction test runs twice: with the unnamed temporary files this system offers, and
+// with the named ones that systems without them get.
+class ExtractTest : public zvtest::UpdateTaskTest, public testing::WithParamInterface<bool> {
  protected:
   fs::path outside() const { return m_root / "outside"; }
   void SetUp() override {
     UpdateTaskTest::SetUp();
+    ZipExtractor::SetUnnamedTempFiles(GetParam());
     fs::create_directories(outside());
+  }
+  void TearDown() override {
+    UpdateTaskTest::TearDown();
+    ZipExtractor::SetUnnamedTempFiles(true);
   }
   std::string ExtractError(const fs::path& zip) {
     try {
@@ -191,7 +198,7 @@ class ExtractTest : public zvtest::UpdateTaskTest {
   }
 };
 
-TEST_F(ExtractTest, ArchivesFromLibzipAndInfoZipExtractWithProgress) {
+TEST_P(ExtractTest, ArchivesFromLibzipAndInfoZipExtractWithProgress) {
   const std::string big(300000, 'q');
   zvtest::MakeZip(zipDir / "lib.zip", {{"one.assetbundle", "first"}, {"big.bin", big}});
   fs::create_directories(dataDir / "lua");
@@ -220,7 +227,7 @@ TEST_F(ExtractTest, ArchivesFromLibzipAndInfoZipExtractWithProgress) {
   EXPECT_TRUE(Log().Contains("解压zip结束 Decomress finish"));
 }
 
-TEST_F(ExtractTest, TheExtractionShareOfTheLoadingBarFollowsTheFinishedArchives) {
+TEST_P(ExtractTest, TheExtractionShareOfTheLoadingBarFollowsTheFinishedArchives) {
   // The loading bar: lists and downloads are done (0.25 + 0.55), extraction fills the last 0.2.
   const float half = LoadingStage::ProgressSementFlag_3List + LoadingStage::ProgressSementFlag_DonwZips +
                      LoadingStage::ProgressSementFlag_UnZips * 0.5f;
@@ -240,7 +247,7 @@ TEST_F(ExtractTest, TheExtractionShareOfTheLoadingBarFollowsTheFinishedArchives)
   EXPECT_FALSE(fs::exists(dataDir / "a.txt"));
 }
 
-TEST_F(ExtractTest, AnEmptyListFinishesAtOnceWithoutError) {
+TEST_P(ExtractTest, AnEmptyListFinishesAtOnceWithoutError) {
   auto task = std::make_shared<DecompressTask>(std::vector<FileEntityPtr>{});
   ASSERT_TRUE(host->StartRoutine(task->Run()));
   EXPECT_TRUE(task->isFinish());
@@ -248,7 +255,7 @@ TEST_F(ExtractTest, AnEmptyListFinishesAtOnceWithoutError) {
   EXPECT_FALSE(task->error.has_value());
 }
 
-TEST_F(ExtractTest, HostileArchivesAreRefusedWholeNamingTheArchiveAndTheEntry) {
+TEST_P(ExtractTest, HostileArchivesAreRefusedWholeNamingTheArchiveAndTheEntry) {
   fs::create_directories(dataDir / "sub");
   fs::create_directory_symlink(outside(), dataDir / "linked");
   struct Case {
@@ -324,7 +331,7 @@ TEST_F(ExtractTest, HostileArchivesAreRefusedWholeNamingTheArchiveAndTheEntry) {
   }
 }
 
-TEST_F(ExtractTest, AnExistingLinkWhereAFileGoesIsReplacedNotFollowed) {
+TEST_P(ExtractTest, AnExistingLinkWhereAFileGoesIsReplacedNotFollowed) {
   zvtest::WriteFile(outside() / "secret.txt", "keep me");
   fs::create_symlink(outside() / "secret.txt", dataDir / "t.txt");
   zvtest::MakeZip(zipDir / "t.zip", {{"t.txt", "from the archive"}});
@@ -334,7 +341,7 @@ TEST_F(ExtractTest, AnExistingLinkWhereAFileGoesIsReplacedNotFollowed) {
   EXPECT_EQ(zvtest::ReadFile(dataDir / "t.txt"), "from the archive");
 }
 
-TEST_F(ExtractTest, ArchivesThatExpandFarBeyondTheirSizeAreRefused) {
+TEST_P(ExtractTest, ArchivesThatExpandFarBeyondTheirSizeAreRefused) {
   const std::string zeros(2 << 20, '\0');  // 2 MiB of zeros deflate to a few KiB
   zvtest::MakeZip(zipDir / "bomb.zip", {{"zeros.bin", zeros}});
   ZipExtractor::SetDefaultLimits({100, 1 << 20});  // the test's scale: 100:1 and more than 1 MiB
@@ -349,7 +356,7 @@ TEST_F(ExtractTest, ArchivesThatExpandFarBeyondTheirSizeAreRefused) {
   EXPECT_EQ(fs::file_size(dataDir / "zeros.bin"), zeros.size());
 }
 
-TEST_F(ExtractTest, DamagedArchivesFailWithoutLeavingPartialFiles) {
+TEST_P(ExtractTest, DamagedArchivesFailWithoutLeavingPartialFiles) {
   struct Case {
     const char* name;
     std::function<void(const fs::path&)> make;
@@ -395,7 +402,7 @@ TEST_F(ExtractTest, DamagedArchivesFailWithoutLeavingPartialFiles) {
   }
 }
 
-TEST_F(ExtractTest, FailingArchivesFailAloneAndEachAddsALineToTheError) {
+TEST_P(ExtractTest, FailingArchivesFailAloneAndEachAddsALineToTheError) {
   ThreadManager::SetMaxWorkerThreads(4);
   zvtest::MakeZip(zipDir / "good1.zip", {{"g1.txt", "one"}});
   zvtest::MakeZip(zipDir / "escape.zip", {{"../x", "evil"}});
@@ -428,7 +435,7 @@ TEST_F(ExtractTest, FailingArchivesFailAloneAndEachAddsALineToTheError) {
   EXPECT_EQ(UpdateProgress::doneItems(), 2);  // the extracted ones
 }
 
-TEST_F(ExtractTest, AFileStandingWhereTheOutputDirectoryGoesIsReplaced) {
+TEST_P(ExtractTest, AFileStandingWhereTheOutputDirectoryGoesIsReplaced) {
   const fs::path into = dataDir / "modules";
   zvtest::WriteFile(into, "a plain file");
   zvtest::MakeZip(zipDir / "m.zip", {{"m.txt", "module"}});
@@ -437,5 +444,48 @@ TEST_F(ExtractTest, AFileStandingWhereTheOutputDirectoryGoesIsReplaced) {
   EXPECT_FALSE(task->error.has_value()) << *task->error;
   EXPECT_EQ(zvtest::ReadFile(into / "m.txt"), "module");
 }
+
+TEST_P(ExtractTest, ManyArchivesIntoOneFolderAtOnceAllLandWhole) {
+  // As an update does it: hundreds of archives on every worker into the same folder, new files
+  // beside files and a link that are replaced, some files larger than one copy block.
+  constexpr int kArchives = 400;
+  auto content = [](int archive, int item) {
+    const std::size_t size = (archive % 50 == 0 && item == 0) ? ZipExtractor::BlockSize * 2 + 123 : 64 + archive;
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + (archive * 7 + item * 3 + i) % 26);
+    return bytes;
+  };
+  auto name = [](int archive, int item) { return "f" + std::to_string(archive) + "_" + std::to_string(item) + ".bin"; };
+  zvtest::WriteFile(outside() / "secret.txt", "keep me");
+  std::vector<FileEntityPtr> archives;
+  std::vector<std::string> expected;
+  for (int a = 0; a < kArchives; ++a) {
+    std::vector<ZipItem> items;
+    for (int i = 0; i < 1 + a % 3; ++i) {
+      items.push_back({name(a, i), content(a, i)});
+      expected.push_back(name(a, i));
+    }
+    if (a % 4 == 0) zvtest::WriteFile(dataDir / name(a, 0), "stale " + std::to_string(a));
+    if (a == 7) fs::create_symlink(outside() / "secret.txt", dataDir / name(a, 0));
+    const fs::path zip = zipDir / ("many" + std::to_string(a) + ".zip");
+    zvtest::MakeZip(zip, items);
+    archives.push_back(Archive(zip, dataDir, "", 1));
+  }
+  auto task = std::make_shared<DecompressTask>(archives);
+  RunTask(task);
+  ASSERT_TRUE(task->finish);
+  EXPECT_FALSE(task->error.has_value()) << *task->error;
+  EXPECT_EQ(UpdateProgress::doneItems(), kArchives);
+  EXPECT_EQ(FilesIn(dataDir), Sorted(expected)) << "no temporary file is left and none is missing";
+  for (int a = 0; a < kArchives; ++a)
+    for (int i = 0; i < 1 + a % 3; ++i) {
+      ASSERT_FALSE(fs::is_symlink(dataDir / name(a, i))) << name(a, i);
+      ASSERT_EQ(zvtest::ReadFile(dataDir / name(a, i)), content(a, i)) << name(a, i);
+    }
+  EXPECT_EQ(zvtest::ReadFile(outside() / "secret.txt"), "keep me");
+}
+
+INSTANTIATE_TEST_SUITE_P(TempFiles, ExtractTest, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& param) { return param.param ? "Unnamed" : "Named"; });
 
 }  // namespace
