@@ -80,17 +80,31 @@ bool ProtectedCall(lua_State* L, int nargs, int nresults) { return ProtectedCall
 bool ProtectedCall(VmCore* core, lua_State* L, int nargs, int nresults) {
   // [.. f args] -> [.. handler f args]
   const int functionIndex = lua_gettop(L) - nargs;
+  PushMessageHandler(core, L);
+  lua_insert(L, functionIndex);
+  if (!ProtectedCallWithHandler(core, L, nargs, nresults, functionIndex)) {
+    lua_settop(L, functionIndex - 1);  // [..]
+    return false;
+  }
+  lua_remove(L, functionIndex);  // [.. results]
+  return true;
+}
+
+void PushMessageHandler(VmCore* core, lua_State* L) {
   if (core != nullptr && core->tracebackRef != LUA_NOREF) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, core->tracebackRef);
   } else {
     lua_pushcfunction(L, &TracebackHandler);
   }
-  lua_insert(L, functionIndex);
+}
+
+bool ProtectedCallWithHandler(VmCore* core, lua_State* L, int nargs, int nresults, int handler) {
+  const int functionIndex = lua_gettop(L) - nargs;
   if (core != nullptr) ++core->callDepth;
-  const int status = lua_pcall(L, nargs, nresults, functionIndex);
+  const int status = lua_pcall(L, nargs, nresults, handler);
   if (core != nullptr) --core->callDepth;
   if (status != 0) {
-    // [.. handler text]
+    // [.. text]
     std::string text;
     if (const char* s = lua_tostring(L, -1)) {
       text = s;
@@ -101,7 +115,6 @@ bool ProtectedCall(VmCore* core, lua_State* L, int nargs, int nresults) {
     ReportError(text);
     return false;
   }
-  lua_remove(L, functionIndex);  // [.. results]
   return true;
 }
 
