@@ -77,31 +77,55 @@ int TracebackHandler(lua_State* L) {
 
 bool ProtectedCall(lua_State* L, int nargs, int nresults) { return ProtectedCall(VmCore::From(L), L, nargs, nresults); }
 
-bool ProtectedCall(VmCore* core, lua_State* L, int nargs, int nresults) {
-  // [.. f args] -> [.. handler f args]
-  const int functionIndex = lua_gettop(L) - nargs;
+void PushMessageHandler(VmCore* core, lua_State* L) {
   if (core != nullptr && core->tracebackRef != LUA_NOREF) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, core->tracebackRef);
   } else {
     lua_pushcfunction(L, &TracebackHandler);
   }
+}
+
+namespace {
+
+// After a failed lua_pcall: [.. text] -> `keep` values left, the error logged.
+void ReportFailedCall(lua_State* L, int keep) {
+  std::string text;
+  if (const char* s = lua_tostring(L, -1)) {
+    text = s;
+  } else {
+    text = "(error without a message)";
+  }
+  lua_settop(L, keep);  // [..]
+  ReportError(text);
+}
+
+}  // namespace
+
+bool ProtectedCall(VmCore* core, lua_State* L, int nargs, int nresults) {
+  // [.. f args] -> [.. handler f args]
+  const int functionIndex = lua_gettop(L) - nargs;
+  PushMessageHandler(core, L);
   lua_insert(L, functionIndex);
   if (core != nullptr) ++core->callDepth;
   const int status = lua_pcall(L, nargs, nresults, functionIndex);
   if (core != nullptr) --core->callDepth;
   if (status != 0) {
-    // [.. handler text]
-    std::string text;
-    if (const char* s = lua_tostring(L, -1)) {
-      text = s;
-    } else {
-      text = "(error without a message)";
-    }
-    lua_settop(L, functionIndex - 1);  // [..]
-    ReportError(text);
+    ReportFailedCall(L, functionIndex - 1);  // [..]
     return false;
   }
   lua_remove(L, functionIndex);  // [.. results]
+  return true;
+}
+
+bool ProtectedCallWithHandler(VmCore* core, lua_State* L, int nargs, int nresults, int handler) {
+  const int functionIndex = lua_gettop(L) - nargs;
+  if (core != nullptr) ++core->callDepth;
+  const int status = lua_pcall(L, nargs, nresults, handler);
+  if (core != nullptr) --core->callDepth;
+  if (status != 0) {
+    ReportFailedCall(L, functionIndex - 1);  // [..]
+    return false;
+  }
   return true;
 }
 

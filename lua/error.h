@@ -55,6 +55,14 @@ bool ProtectedCall(lua_State* L, int nargs, int nresults);
 struct VmCore;
 bool ProtectedCall(VmCore* core, lua_State* L, int nargs, int nresults);
 
+// For callers that push the message handler first and so need not move it under the function:
+// PushMessageHandler pushes it ([..] -> [.. handler]); ProtectedCallWithHandler calls the
+// function below `nargs` arguments with the handler at `handler` (below the function): on
+// success [.. f args] -> [.. results] and true; on an error [..] (the error logged) and false.
+// The handler stays where it is.
+void PushMessageHandler(VmCore* core, lua_State* L);
+bool ProtectedCallWithHandler(VmCore* core, lua_State* L, int nargs, int nresults, int handler);
+
 // Logs a Lua error whose text carries a traceback (what TracebackHandler produced).
 void ReportError(const std::string& textWithTraceback);
 

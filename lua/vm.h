@@ -70,6 +70,8 @@ class Vm {
   void Close();
   void Dispose() { Close(); }
   bool IsOpen() const { return m_core->L != nullptr; }
+  // True while a protected call or a resume into this state is running.
+  bool InCall() const { return m_core->callDepth > 0; }
   lua_State* state() const { return m_core->L; }
   std::uint64_t Generation() const { return m_core->generation; }
 
@@ -141,6 +143,8 @@ class Vm {
   const std::shared_ptr<detail::VmCore>& core() const { return m_core; }
 
  private:
+  friend class FunctionPath;  // falls back on the resolver below
+
   // Pushes the function at `dottedPath` onto the main thread; null (nothing pushed) when the VM
   // is closed or the path holds no function.
   lua_State* PushFunctionAt(std::string_view dottedPath, std::size_t nargs);

@@ -1,26 +1,45 @@
 // The cost of crossing between C++ and Lua, each as a ratio to a plain lua_pcall of an empty
 // Lua function measured in the same run:
-//   CallByDottedName   vm.Call("Module.Func", 1): resolve the path, call with one argument, as
-//                      the shell's Util.CallMethod does
+//   UtilCallMethod     Util::CallMethod("Module", "Func", 1): the shell's call by module and
+//                      function name, through the registered Lua manager
+//   UtilCallLuaMethod  Util::CallLuaMethod("Module", "Func", true), no argument
+//   UtilGetFunction    Util::GetFunction("Module.Func", true), then a call with one argument
+//   VmCallByDottedName vm.Call("Module.Func", 1): the VM's own call by dotted path, no manager
 //   HandleCall         a kept lua::Function called with one argument
 //   BoundMethodFromLua one obj:Add(1) from Lua into a bound C++ member function (measured as a
 //                      Lua loop of kInnerCalls calls, reported per call)
 //   LuaToLuaCall       one call of an empty Lua function from Lua, for scale
+// Every row runs kRounds rounds and prints the median with the lowest and highest round; the
+// ratio divides each round by the reference's median.
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include "core/app_const.h"
+#include "core/facade.h"
+#include "core/manager_name.h"
+#include "engine/runtime/application.h"
+#include "engine/runtime/player.h"
+#include "engine/scene/scene_object.h"
 #include "lua/class_builder.h"
 #include "lua/vm.h"
-#include "support/ratio_reporter.h"
+#include "luahost/lua_manager.h"
+#include "luahost/util.h"
 
 namespace {
 
+using ZvFramework::Util;
+
 constexpr int kInnerCalls = 1000;
+constexpr int kRounds = 5;
 
 class Counter {
  public:
@@ -38,43 +57,80 @@ function CallLua(n) local f = Empty for i = 1, n do f() end end
 counter = Counter()
 )lua";
 
+// The shell as the player has it: a "GameManager" object with the Lua manager registered.
 struct Fixture {
   Fixture() {
-    vm.Open();
+    root = std::filesystem::temp_directory_path() / ("bench_lua_call_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root / "package");
+    std::filesystem::create_directories(root / "data" / "StreamingAssets");
+    engine::Application::SetPackageDataPath((root / "package").string());
+    engine::Application::SetWritableDataPath((root / "data").string());
+    ZvFramework::AppConst::UpdateMode = true;
+    engine::SceneObject::Create("GameManager");
+    manager = ZvFramework::AppFacade::Instance().AddManager<ZvFramework::LuaManager>(ZvFramework::ManagerName::Lua);
+    if (manager == nullptr || manager->Vm() == nullptr) throw std::runtime_error("no Lua manager");
+    lua::Vm& vm = *manager->Vm();
     lua::Class<Counter>(vm, "Bench.Counter", "Counter").Constructor<>().Method("Add", &Counter::Add);
-    vm.DoString(kScript, "=bench");
+    if (!vm.DoString(kScript, "=bench")) throw std::runtime_error("bench script failed");
     lua_State* L = vm.state();
     lua_getglobal(L, "Empty");
     emptyRef = luaL_ref(L, LUA_REGISTRYINDEX);
     handle = vm.GetFunction("Module.Func");
   }
-  lua::Vm vm;
+  ~Fixture() {
+    handle.Reset();
+    engine::Player::ResetForTests();
+    ZvFramework::AppFacade::ResetRegistry();
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+  }
+  std::filesystem::path root;
+  ZvFramework::LuaManager* manager = nullptr;
   int emptyRef = LUA_NOREF;
   lua::Function handle;
 };
 
-Fixture& Shared() {
-  static Fixture fixture;
-  return fixture;
-}
+Fixture* g_fixture = nullptr;
+Fixture& Shared() { return *g_fixture; }
 
 void PlainPcall(benchmark::State& state) {
-  lua_State* L = Shared().vm.state();
+  lua_State* L = Shared().manager->Vm()->state();
   const int ref = Shared().emptyRef;
   for (auto _ : state) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
     if (lua_pcall(L, 0, 0, 0) != 0) state.SkipWithError("pcall failed");
   }
 }
-BENCHMARK(PlainPcall);
+BENCHMARK(PlainPcall)->Repetitions(kRounds);
 
-void CallByDottedName(benchmark::State& state) {
-  lua::Vm& vm = Shared().vm;
+void UtilCallMethod(benchmark::State& state) {
+  for (auto _ : state) Util::CallMethod("Module", "Func", 1);
+}
+BENCHMARK(UtilCallMethod)->Repetitions(kRounds);
+
+void UtilCallLuaMethod(benchmark::State& state) {
+  for (auto _ : state) Util::CallLuaMethod("Module", "Func", true);
+}
+BENCHMARK(UtilCallLuaMethod)->Repetitions(kRounds);
+
+void UtilGetFunction(benchmark::State& state) {
+  for (auto _ : state) {
+    if (lua::Function fn = Util::GetFunction("Module.Func", true)) {
+      fn.Call(1);
+    } else {
+      state.SkipWithError("no function");
+    }
+  }
+}
+BENCHMARK(UtilGetFunction)->Repetitions(kRounds);
+
+void VmCallByDottedName(benchmark::State& state) {
+  lua::Vm& vm = *Shared().manager->Vm();
   for (auto _ : state) {
     if (vm.Call("Module.Func", 1) != lua::CallStatus::Ok) state.SkipWithError("call failed");
   }
 }
-BENCHMARK(CallByDottedName);
+BENCHMARK(VmCallByDottedName)->Repetitions(kRounds);
 
 void HandleCall(benchmark::State& state) {
   const lua::Function& handle = Shared().handle;
@@ -82,10 +138,10 @@ void HandleCall(benchmark::State& state) {
     if (!handle.Call(1)) state.SkipWithError("call failed");
   }
 }
-BENCHMARK(HandleCall);
+BENCHMARK(HandleCall)->Repetitions(kRounds);
 
 void BoundMethodFromLua(benchmark::State& state) {
-  lua_State* L = Shared().vm.state();
+  lua_State* L = Shared().manager->Vm()->state();
   lua_getglobal(L, "CallBound");
   lua_getglobal(L, "counter");
   const int counterRef = luaL_ref(L, LUA_REGISTRYINDEX);
@@ -99,10 +155,10 @@ void BoundMethodFromLua(benchmark::State& state) {
   luaL_unref(L, LUA_REGISTRYINDEX, counterRef);
   luaL_unref(L, LUA_REGISTRYINDEX, functionRef);
 }
-BENCHMARK(BoundMethodFromLua);
+BENCHMARK(BoundMethodFromLua)->Repetitions(kRounds);
 
 void LuaToLuaCall(benchmark::State& state) {
-  lua_State* L = Shared().vm.state();
+  lua_State* L = Shared().manager->Vm()->state();
   lua_getglobal(L, "CallLua");
   const int functionRef = luaL_ref(L, LUA_REGISTRYINDEX);
   for (auto _ : state) {
@@ -112,27 +168,68 @@ void LuaToLuaCall(benchmark::State& state) {
   }
   luaL_unref(L, LUA_REGISTRYINDEX, functionRef);
 }
-BENCHMARK(LuaToLuaCall);
+BENCHMARK(LuaToLuaCall)->Repetitions(kRounds);
+
+// Keeps the time per iteration of every round of every benchmark.
+class RoundsReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+        rounds[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, std::vector<double>> rounds;
+};
+
+struct Spread {
+  double median, min, max;
+};
+
+Spread SpreadOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  const double median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  return {median, values.front(), values.back()};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto run = zvbench::RunBenchmarks(argc, argv);
-  if (!run) return 1;
-  const std::map<std::string, double>& times = *run;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RoundsReporter reporter;
+  try {
+    Fixture fixture;
+    g_fixture = &fixture;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    g_fixture = nullptr;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "bench_lua_call: %s\n", error.what());
+    return 1;
+  }
+  benchmark::Shutdown();
 
-  const auto reference = times.find("PlainPcall");
-  if (reference == times.end() || reference->second <= 0) return 0;
-  std::printf("\nratios to a plain lua_pcall of an empty Lua function (%.1f ns):\n", reference->second);
-  const std::pair<const char*, double> rows[] = {{"CallByDottedName", 1.0},
-                                                 {"HandleCall", 1.0},
-                                                 {"BoundMethodFromLua", kInnerCalls},
+  const auto reference = reporter.rounds.find("PlainPcall");
+  if (reference == reporter.rounds.end() || reference->second.empty()) return 0;
+  const Spread base = SpreadOf(reference->second);
+  if (base.median <= 0) return 0;
+  std::printf(
+      "\nmedian of %d rounds [lowest, highest]; ratios to the median plain lua_pcall of an empty Lua function\n",
+      kRounds);
+  std::printf("  %-20s %7.1f ns [%5.1f, %5.1f]   reference\n", "PlainPcall", base.median, base.min, base.max);
+  const std::pair<const char*, double> rows[] = {{"UtilCallMethod", 1.0},      {"UtilCallLuaMethod", 1.0},
+                                                 {"UtilGetFunction", 1.0},     {"VmCallByDottedName", 1.0},
+                                                 {"HandleCall", 1.0},          {"BoundMethodFromLua", kInnerCalls},
                                                  {"LuaToLuaCall", kInnerCalls}};
   for (const auto& [name, calls] : rows) {
-    const auto it = times.find(name);
-    if (it == times.end()) continue;
-    const double perCall = it->second / calls;
-    std::printf("  %-20s %8.1f ns per call  %6.2fx\n", name, perCall, perCall / reference->second);
+    const auto it = reporter.rounds.find(name);
+    if (it == reporter.rounds.end() || it->second.empty()) continue;
+    const Spread t = SpreadOf(it->second);
+    std::printf("  %-20s %7.1f ns [%5.1f, %5.1f]   %5.2fx [%5.2f, %5.2f]%s\n", name, t.median / calls, t.min / calls,
+                t.max / calls, t.median / calls / base.median, t.min / calls / base.median, t.max / calls / base.median,
+                std::string(name) == "UtilCallMethod" ? "   (goal <= 3)" : "");
   }
   return 0;
 }

@@ -170,6 +170,7 @@ void LuaManager::Close() {
   loop = {};
   levelLoaded = {};
   profiler = {};
+  functions.Clear();
   if (lua) lua->Dispose();
   lua.reset();
   loader.reset();
@@ -198,15 +199,16 @@ void LuaManager::DetachProfiler() {
   profiler = {};
 }
 
-void LuaManager::CallFunction(const std::string& funcName) {
-  if (!lua) return;
-  if (lua->Call(funcName) == lua::CallStatus::Missing)
-    engine::Log::Error(engine::Format("LuaManager CallFunction func is null funcName = {0}", funcName));
+lua::Function LuaManager::GetLuaFunction(const lua::FunctionPath* path, bool beLogMiss) {
+  if (path == nullptr) return {};
+  lua::Function function = path->Get();
+  if (!function && beLogMiss) engine::Log::Warning("Lua function " + path->path() + " not found");
+  return function;
 }
 
-lua::Function LuaManager::GetLuaFunction(const std::string& funcName, bool beLogMiss) {
-  if (!lua) return {};
-  return lua->GetFunction(funcName, beLogMiss);
+void LuaManager::CallLuaFunction(const lua::FunctionPath* path, bool beLogMiss) {
+  if (path != nullptr && path->Call() == lua::CallStatus::Missing && beLogMiss)
+    engine::Log::Warning("Lua function " + path->path() + " not found");
 }
 
 bool LuaManager::DoFile(const std::string& filename) { return lua && lua->DoFile(filename); }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/base.h"
@@ -13,9 +14,11 @@
 #include "engine/core/ref.h"
 #include "engine/text/composite_format.h"
 #include "lua/function.h"
+#include "lua/function_path.h"
 #include "lua/looper.h"
 #include "lua/table.h"
 #include "lua/vm.h"
+#include "luahost/lua_function_cache.h"
 #include "luahost/lua_loader.h"
 
 namespace ZvFramework {
@@ -40,28 +43,60 @@ class LuaManager : public Manager {
   void AttachProfiler();
   void DetachProfiler();
 
-  void CallFunction(const std::string& funcName);
+  // Calls by name go through the name's kept path (LuaFunctionCache): the tables are read on
+  // every call, the name is parsed once per machine.
+  void CallFunction(const std::string& funcName) { CallFunction(FindFunction(funcName)); }
   template <class T1>
   void CallFunction(const std::string& funcName, const T1& argument) {
-    if (!lua) return;
-    if (lua->Call(funcName, argument) == lua::CallStatus::Missing)
-      engine::Log::Error(engine::Format("LuaManager CallFunction T1 func is null funcName = {0}", funcName));
+    CallFunction(FindFunction(funcName), argument);
   }
   template <class T1, class T2>
   void CallFunctionNoRet(const std::string& funcName, const T1& first, const T2& second) {
-    if (!lua) return;
-    if (lua->Call(funcName, first, second) == lua::CallStatus::Missing)
+    const lua::FunctionPath* path = FindFunction(funcName);
+    if (path != nullptr && path->Call(first, second) == lua::CallStatus::Missing)
       engine::Log::Error(engine::Format("LuaManager CallFunctionNoRet func is null funcName = {0}", funcName));
   }
   // The first result converted to R; the type's default when missing or closed.
   template <class R, class... Args>
   R CallFunctionRet(const std::string& funcName, const Args&... args) {
-    if (!lua) return R{};
-    return lua->template Call<R>(funcName, args...).value_or(R{});
+    return CallFunctionRet<R>(FindFunction(funcName), args...);
   }
 
   lua::Function GetFunction(const std::string& funcName) { return GetLuaFunction(funcName, true); }
-  lua::Function GetLuaFunction(const std::string& funcName, bool beLogMiss);
+  lua::Function GetLuaFunction(const std::string& funcName, bool beLogMiss) {
+    return GetLuaFunction(FindFunction(funcName), beLogMiss);
+  }
+
+  // The kept path of a function by its dotted name, or of "module.func"; null while there is
+  // no machine. Valid until the machine is closed.
+  const lua::FunctionPath* FindFunction(std::string_view dottedName) {
+    return lua ? &functions.Find(*lua, dottedName) : nullptr;
+  }
+  const lua::FunctionPath* FindFunction(std::string_view module, std::string_view func) {
+    return lua ? &functions.Find(*lua, module, func) : nullptr;
+  }
+  // The calls above through a path FindFunction gave (nothing happens for null), with the same
+  // missing-function lines.
+  void CallFunction(const lua::FunctionPath* path) {
+    if (path != nullptr && path->Call() == lua::CallStatus::Missing)
+      engine::Log::Error(engine::Format("LuaManager CallFunction func is null funcName = {0}", path->path()));
+  }
+  template <class T1>
+  void CallFunction(const lua::FunctionPath* path, const T1& argument) {
+    if (path != nullptr && path->Call(argument) == lua::CallStatus::Missing)
+      engine::Log::Error(engine::Format("LuaManager CallFunction T1 func is null funcName = {0}", path->path()));
+  }
+  template <class R, class... Args>
+  R CallFunctionRet(const lua::FunctionPath* path, const Args&... args) {
+    if (path == nullptr) return R{};
+    return path->template Call<R>(args...).value_or(R{});
+  }
+  // The function the path holds now; a warning when there is none and `beLogMiss`.
+  lua::Function GetLuaFunction(const lua::FunctionPath* path, bool beLogMiss);
+  // Util.CallLuaMethod: calls with no argument; a missing function is the GetLuaFunction
+  // warning when `beLogMiss`.
+  void CallLuaFunction(const lua::FunctionPath* path, bool beLogMiss);
+
   bool DoFile(const std::string& filename);
   void AddSearchPath(const std::string& path);
   bool IsLuaBundle(const std::string& bundleName) const;
@@ -86,6 +121,7 @@ class LuaManager : public Manager {
   void OnSceneLoaded(const std::string& scene);
 
   std::unique_ptr<lua::Vm> lua;
+  LuaFunctionCache functions;  // cleared with the machine it was filled from
   std::unique_ptr<LuaLoader> loader;
   engine::Ref<engine::Component> loop;  // the lua::Looper
   lua::Function levelLoaded;

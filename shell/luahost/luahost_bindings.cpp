@@ -66,7 +66,8 @@ void BindManagers(lua::Vm& vm) {
       .Base<Manager>()
       .Method("CallFunction", [](LuaManager& m, const string& name) { m.CallFunction(name); })
       .Method("GetFunction", &LuaManager::GetFunction)
-      .Method("GetLuaFunction", &LuaManager::GetLuaFunction)
+      .Method("GetLuaFunction",
+              [](LuaManager& m, const string& name, bool beLogMiss) { return m.GetLuaFunction(name, beLogMiss); })
       .Method("DoFile", &LuaManager::DoFile)
       .Method("AddSearchPath", &LuaManager::AddSearchPath)
       .Method("IsLuaBundle", &LuaManager::IsLuaBundle)
@@ -170,9 +171,12 @@ void BindUtil(lua::Vm& vm) {
       .StaticMethod("Peer", &Util::Peer)
       .StaticMethod("ClearChild", &Util::ClearChild)
       .StaticMethod("CallMethod", [](const string& module, const string& func) { Util::CallMethod(module, func); })
-      .StaticMethod("GetLuaFuncion", &Util::GetLuaFuncion)
-      .StaticMethod("GetFunction", &Util::GetFunction)
-      .StaticMethod("CallLuaMethod", &Util::CallLuaMethod)
+      .StaticMethod("GetLuaFuncion",
+                    [](const string& module, const string& func) { return Util::GetLuaFuncion(module, func); })
+      .StaticMethod("GetFunction",
+                    [](const string& funcName, bool beLogMiss) { return Util::GetFunction(funcName, beLogMiss); })
+      .StaticMethod("CallLuaMethod", [](const string& module, const string& func,
+                                        bool beLogMiss) { Util::CallLuaMethod(module, func, beLogMiss); })
       .StaticMethod("OpenUrl", &Util::OpenUrl)
       .StaticMethod("JumpMarketShop", &Util::JumpMarketShop)
       .StaticMethod("ClearMemory", &Util::ClearMemory)

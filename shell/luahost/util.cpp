@@ -53,29 +53,38 @@ std::string Util::GetFileText(const std::string& path) {
 
 std::string Util::ToMD5String(const std::string& text) { return ZVUtil::md5(text); }
 
-LuaManager* RegisteredLuaManager() { return AppFacade::Instance().GetManager<LuaManager>(ManagerName::Lua); }
+LuaManager* RegisteredLuaManager() {
+  // Calls into Lua by name are frequent: no key built per call, and no dynamic_cast when the
+  // registered component is the live Lua manager (the usual case).
+  static const std::string key = ManagerName::Lua;
+  engine::Component* registered = AppFacade::Instance().GetManagerComponent(key);
+  if (registered == nullptr) return nullptr;
+  if (LuaManager* live = LuaManager::Instance(); registered == live) return live;
+  return dynamic_cast<LuaManager*>(registered);
+}
 
-void Util::CallMethod(const std::string& module, const std::string& func) {
+void Util::CallMethod(std::string_view module, std::string_view func) {
   LuaManager* lua = RegisteredLuaManager();
   if (lua == nullptr) {
     engine::Log::Info("LuaManager is null 2");
     return;
   }
-  lua->CallFunction(module + "." + func);
+  lua->CallFunction(lua->FindFunction(module, func));
 }
 
-lua::Function Util::GetLuaFuncion(const std::string& module, const std::string& func) {
+lua::Function Util::GetLuaFuncion(std::string_view module, std::string_view func) {
   LuaManager* lua = RegisteredLuaManager();
-  return lua != nullptr ? lua->GetLuaFunction(module + "." + func, true) : lua::Function{};
+  return lua != nullptr ? lua->GetLuaFunction(lua->FindFunction(module, func), true) : lua::Function{};
 }
 
-lua::Function Util::GetFunction(const std::string& funcName, bool beLogMiss) {
+lua::Function Util::GetFunction(std::string_view funcName, bool beLogMiss) {
   LuaManager* lua = RegisteredLuaManager();
-  return lua != nullptr ? lua->GetLuaFunction(funcName, beLogMiss) : lua::Function{};
+  return lua != nullptr ? lua->GetLuaFunction(lua->FindFunction(funcName), beLogMiss) : lua::Function{};
 }
 
-void Util::CallLuaMethod(const std::string& module, const std::string& func, bool beLogMiss) {
-  if (lua::Function fn = GetFunction(module + "." + func, beLogMiss)) fn.Call();
+void Util::CallLuaMethod(std::string_view module, std::string_view func, bool beLogMiss) {
+  LuaManager* lua = RegisteredLuaManager();
+  if (lua != nullptr) lua->CallLuaFunction(lua->FindFunction(module, func), beLogMiss);
 }
 
 }  // namespace ZvFramework

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The full types of the API: the Lua glue needs them for every class that crosses.
@@ -114,18 +115,20 @@ class Util {
   // 32 lower-case hexadecimal digits of the MD5 of the UTF-8 text.
   static std::string ToMD5String(const std::string& text);
 
-  // Calls into Lua by name through the registered Lua manager (main thread only). A missing
-  // function is skipped with the Lua manager's log line; a missing Lua manager is logged too.
-  static void CallMethod(const std::string& module, const std::string& func);
+  // Calls into Lua by name through the registered Lua manager (main thread only), each through
+  // the name's kept path (LuaFunctionCache). A missing function is skipped with the Lua
+  // manager's log line; a missing Lua manager is logged too.
+  // The names are views: a literal or a kept name costs no string per call.
+  static void CallMethod(std::string_view module, std::string_view func);
   template <class T1>
-  static void CallMethod(const std::string& module, const std::string& func, const T1& t1);
+  static void CallMethod(std::string_view module, std::string_view func, const T1& t1);
   template <class R>
-  static R CallMethodRet(const std::string& module, const std::string& func);
+  static R CallMethodRet(std::string_view module, std::string_view func);
   template <class R, class T1>
-  static R CallMethodRet(const std::string& module, const std::string& func, const T1& t1);
-  static lua::Function GetLuaFuncion(const std::string& module, const std::string& func);
-  static lua::Function GetFunction(const std::string& funcName, bool beLogMiss);
-  static void CallLuaMethod(const std::string& module, const std::string& func, bool beLogMiss);
+  static R CallMethodRet(std::string_view module, std::string_view func, const T1& t1);
+  static lua::Function GetLuaFuncion(std::string_view module, std::string_view func);
+  static lua::Function GetFunction(std::string_view funcName, bool beLogMiss);
+  static void CallLuaMethod(std::string_view module, std::string_view func, bool beLogMiss);
 
   // Text, numbers and time.
   static std::vector<uint8_t> GetUTF8Bytes(const std::string& source) { return {source.begin(), source.end()}; }
@@ -357,25 +360,25 @@ T* Util::LoadAsset(engine::AssetBundle* bundle, const std::string& assetName) {
 namespace ZvFramework {
 
 template <class T1>
-void Util::CallMethod(const std::string& module, const std::string& func, const T1& t1) {
+void Util::CallMethod(std::string_view module, std::string_view func, const T1& t1) {
   LuaManager* lua = RegisteredLuaManager();
   if (lua == nullptr) {
     engine::Log::Info("LuaManager is null 3");
     return;
   }
-  lua->CallFunction(module + "." + func, t1);
+  lua->CallFunction(lua->FindFunction(module, func), t1);
 }
 
 template <class R>
-R Util::CallMethodRet(const std::string& module, const std::string& func) {
+R Util::CallMethodRet(std::string_view module, std::string_view func) {
   LuaManager* lua = RegisteredLuaManager();
-  return lua != nullptr ? lua->CallFunctionRet<R>(module + "." + func) : R{};
+  return lua != nullptr ? lua->CallFunctionRet<R>(lua->FindFunction(module, func)) : R{};
 }
 
 template <class R, class T1>
-R Util::CallMethodRet(const std::string& module, const std::string& func, const T1& t1) {
+R Util::CallMethodRet(std::string_view module, std::string_view func, const T1& t1) {
   LuaManager* lua = RegisteredLuaManager();
-  return lua != nullptr ? lua->CallFunctionRet<R>(module + "." + func, t1) : R{};
+  return lua != nullptr ? lua->CallFunctionRet<R>(lua->FindFunction(module, func), t1) : R{};
 }
 
 }  // namespace ZvFramework

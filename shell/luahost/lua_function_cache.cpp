@@ -1,0 +1,120 @@
+#include "luahost/lua_function_cache.h"
+
+#include <cstring>
+#include <utility>
+
+namespace ZvFramework {
+
+namespace {
+
+std::uint64_t Load64(const char* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+std::uint64_t Load32(const char* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// One 64 x 64 -> 128 bit multiply folded to 64 bits: mixes both inputs into every output bit.
+std::uint64_t Mix(std::uint64_t a, std::uint64_t b) {
+  const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+  return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+}
+
+constexpr std::uint64_t kOdd1 = 0xa0761d6478bd642full;
+constexpr std::uint64_t kOdd2 = 0xe7037ed1a0b428dbull;
+constexpr std::uint64_t kOdd3 = 0x8ebc6af09c88c6e3ull;
+
+// Names are short ("BridgeSDK", "PayCallback"): up to 16 bytes take two overlapping loads.
+std::uint64_t HashText(std::string_view text, std::uint64_t seed) {
+  const char* p = text.data();
+  std::size_t n = text.size();
+  seed ^= kOdd1 + n;
+  while (n > 16) {
+    seed = Mix(Load64(p) ^ kOdd2, Load64(p + 8) ^ seed);
+    p += 16;
+    n -= 16;
+  }
+  std::uint64_t a = 0;
+  std::uint64_t b = 0;
+  if (n >= 8) {
+    a = Load64(p);
+    b = Load64(p + n - 8);
+  } else if (n >= 4) {
+    a = Load32(p);
+    b = Load32(p + n - 4);
+  } else if (n > 0) {
+    a = (static_cast<std::uint64_t>(static_cast<unsigned char>(p[0])) << 16) |
+        (static_cast<std::uint64_t>(static_cast<unsigned char>(p[n >> 1])) << 8) | static_cast<unsigned char>(p[n - 1]);
+  }
+  return Mix(a ^ kOdd2, b ^ seed);
+}
+
+// Equality of two short names without a call into the C library: two overlapping loads each.
+bool SameText(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  const char* p = a.data();
+  const char* q = b.data();
+  if (n >= 8 && n <= 16) return Load64(p) == Load64(q) && Load64(p + n - 8) == Load64(q + n - 8);
+  if (n >= 4 && n < 8) return Load32(p) == Load32(q) && Load32(p + n - 4) == Load32(q + n - 4);
+  return n == 0 || std::memcmp(p, q, n) == 0;
+}
+
+}  // namespace
+
+std::uint64_t LuaFunctionCache::Hash(std::string_view module, std::string_view func, bool joined) {
+  return Mix(HashText(func, HashText(module, joined ? kOdd3 : 0)), kOdd3);
+}
+
+const lua::FunctionPath& LuaFunctionCache::Find(lua::Vm& vm, std::string_view module, std::string_view func,
+                                                bool joined) {
+  const std::uint64_t hash = Hash(module, func, joined);
+  if (!m_slots.empty()) {
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      const Slot& slot = m_slots[i];
+      if (slot.entry == nullptr) break;
+      Entry& entry = *slot.entry;
+      if (slot.hash == hash && entry.joined == joined && SameText(entry.func, func) && SameText(entry.module, module)) {
+        if (!entry.path.IsValid()) entry.path = lua::FunctionPath(vm, entry.path.path());
+        return entry.path;
+      }
+    }
+  }
+  return Add(vm, module, func, joined, hash);
+}
+
+const lua::FunctionPath& LuaFunctionCache::Add(lua::Vm& vm, std::string_view module, std::string_view func, bool joined,
+                                               std::uint64_t hash) {
+  if (m_entries.size() >= kMaxNames && !vm.InCall()) Clear();
+  std::string dotted = joined ? std::string(module) + "." + std::string(func) : std::string(func);
+  m_entries.push_back(
+      std::make_unique<Entry>(Entry{std::string(module), std::string(func), joined, lua::FunctionPath(vm, dotted)}));
+  Entry* entry = m_entries.back().get();
+  if (m_entries.size() * 2 > m_slots.size()) {
+    m_slots.assign(m_slots.empty() ? 16 : m_slots.size() * 2, Slot{});
+    for (const auto& kept : m_entries) Place(Hash(kept->module, kept->func, kept->joined), kept.get());
+  } else {
+    Place(hash, entry);
+  }
+  return entry->path;
+}
+
+void LuaFunctionCache::Place(std::uint64_t hash, Entry* entry) {
+  const std::size_t mask = m_slots.size() - 1;
+  std::size_t i = hash & mask;
+  while (m_slots[i].entry != nullptr) i = (i + 1) & mask;
+  m_slots[i] = Slot{hash, entry};
+}
+
+void LuaFunctionCache::Clear() {
+  m_slots.clear();
+  m_entries.clear();
+}
+
+}  // namespace ZvFramework

@@ -1,0 +1,67 @@
+#pragma once
+// The kept paths of the functions the shell calls by name (Util.CallMethod("Game", "Echo"),
+// Util.GetFunction("Game.OnApplicationPause")): one lua::FunctionPath per name, made on the
+// first call. Every call still reads the tables from the globals, so a function a script
+// replaces, or defines after a miss, is the one called; what the cache saves is building the
+// dotted name and interning its parts on every call. A path of a closed or rebuilt machine is
+// made again; the Lua manager also clears the cache when it closes its machine. Main thread only.
+//
+// The lookup is on every call into Lua by name, so it is a small open-addressing table with a
+// hash made for short names rather than a std::unordered_map (whose string hash and bucket
+// division cost as much as the call itself).
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lua/function_path.h"
+#include "lua/vm.h"
+
+namespace ZvFramework {
+
+class LuaFunctionCache {
+ public:
+  // Names scripts build on the fly could grow the cache without end: a new name past this many
+  // starts it again, unless a call into Lua is running (a path may be in use up the stack; it
+  // grows a little further then).
+  static constexpr std::size_t kMaxNames = 1024;
+
+  // The path of "module.func". The reference stays valid until Clear() (or a restart past
+  // kMaxNames, which never happens while a call into Lua is running).
+  const lua::FunctionPath& Find(lua::Vm& vm, std::string_view module, std::string_view func) {
+    return Find(vm, module, func, true);
+  }
+  // The path of a dotted name as it stands ("Game.OnApplicationPause").
+  const lua::FunctionPath& Find(lua::Vm& vm, std::string_view dottedName) { return Find(vm, {}, dottedName, false); }
+
+  void Clear();
+  std::size_t size() const { return m_entries.size(); }
+
+ private:
+  // A dotted name has no module part; "module.func" and the dotted name "module.func" are two
+  // entries for one path, so an empty module ("" + "." + "Main" is ".Main") stays what it was.
+  struct Entry {
+    std::string module;
+    std::string func;
+    bool joined;
+    lua::FunctionPath path;
+  };
+  struct Slot {
+    std::uint64_t hash = 0;
+    Entry* entry = nullptr;  // null: free
+  };
+
+  static std::uint64_t Hash(std::string_view module, std::string_view func, bool joined);
+  const lua::FunctionPath& Find(lua::Vm& vm, std::string_view module, std::string_view func, bool joined);
+  const lua::FunctionPath& Add(lua::Vm& vm, std::string_view module, std::string_view func, bool joined,
+                               std::uint64_t hash);
+  void Place(std::uint64_t hash, Entry* entry);
+
+  std::vector<Slot> m_slots;  // a power of two long, at most half full
+  std::vector<std::unique_ptr<Entry>> m_entries;
+};
+
+}  // namespace ZvFramework

@@ -1,0 +1,96 @@
+// FunctionPath: a kept dotted path reads the tables on every call, so replacements are seen;
+// it resolves through __index like Vm::Call, leaves the stack as it found it, and goes inert
+// with its VM.
+
+#include <string>
+
+#include "lua/function_path.h"
+#include "lua_test_support.h"
+
+namespace {
+
+using FunctionPathTest = luatest::VmTest;
+
+TEST_F(FunctionPathTest, EveryCallSeesWhatThePathHoldsNow) {
+  Run("Game = {View = {Show = function(x) shown = x return 'first' end}}");
+  lua::FunctionPath path(vm, "Game.View.Show");
+  EXPECT_EQ(path.Call(1), lua::CallStatus::Ok);
+  EXPECT_EQ(vm.GetGlobal<int>("shown"), 1);
+
+  Run("Game.View.Show = function(x) shown = x * 10 return 'second' end");
+  EXPECT_EQ(path.Call<std::string>(2), "second") << "a replaced function";
+  EXPECT_EQ(vm.GetGlobal<int>("shown"), 20);
+
+  Run("Game = {View = {Show = function() return 'third' end}}");
+  EXPECT_EQ(path.Call<std::string>(), "third") << "a replaced module table";
+
+  Run("Game.View = nil");
+  EXPECT_EQ(path.Call(), lua::CallStatus::Missing);
+  EXPECT_FALSE(path.Call<std::string>().has_value());
+  Run("Game.View = {Show = 5}");
+  EXPECT_EQ(path.Call(), lua::CallStatus::Missing) << "a value that is no function";
+  Run("Game.View = {Show = function() error('boom') end}");
+  EXPECT_EQ(path.Call(), lua::CallStatus::Failed);
+  EXPECT_EQ(log->Count(engine::LogType::Error), 1) << log->Joined();
+  EXPECT_NE(log->entries.back().message.find("boom"), std::string::npos);
+  EXPECT_NE(log->entries.back().message.find("stack traceback"), std::string::npos);
+  EXPECT_EQ(vm.GetTop(), 0);
+}
+
+TEST_F(FunctionPathTest, ResolvesLikeVmCallWhereRawReadsDoNotSettleIt) {
+  Run(R"lua(
+    local Base = {Name = function() return 'base' end}
+    Derived = setmetatable({}, {__index = Base})
+    Strict = setmetatable({}, {__index = function(_, key) error('undefined ' .. key) end})
+    Text = 'abc'
+  )lua");
+  struct Case {
+    const char* path;
+    lua::CallStatus status;
+  };
+  const Case cases[] = {
+      {"Derived.Name", lua::CallStatus::Ok},         // inherited through __index
+      {"Text.len", lua::CallStatus::Missing},        // a string is no table to look into
+      {"Nothing.At.All", lua::CallStatus::Missing},  // a path that ends early
+      {"Strict.Missing", lua::CallStatus::Missing},  // the __index error is logged, nothing called
+  };
+  for (const Case& c : cases) {
+    lua::FunctionPath path(vm, c.path);
+    EXPECT_EQ(path.Call(), c.status) << c.path;
+    EXPECT_EQ(path.Call(), vm.Call(c.path)) << c.path << ": the same answer as Vm::Call";
+    EXPECT_EQ(vm.GetTop(), 0) << c.path;
+  }
+  EXPECT_EQ(lua::FunctionPath(vm, "Derived.Name").Call<std::string>(), "base");
+}
+
+TEST_F(FunctionPathTest, GetKeepsItsHandleUntilThePathChanges) {
+  Run("function f() return 1 end");
+  lua::FunctionPath path(vm, "f");
+  const lua::Function first = path.Get();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(path.Get(), first) << "the same function, the same handle";
+  Run("function f() return 2 end");
+  const lua::Function second = path.Get();
+  EXPECT_FALSE(second == first);
+  EXPECT_EQ(second.Call<int>(), 2);
+  Run("f = nil");
+  EXPECT_FALSE(path.Get());
+  EXPECT_EQ(vm.GetTop(), 0);
+}
+
+TEST_F(FunctionPathTest, InertOnceItsVmIsRebuilt) {
+  Run("function f() return 1 end");
+  lua::FunctionPath path(vm, "f");
+  lua::FunctionPath moved = std::move(path);
+  EXPECT_FALSE(path.IsValid());
+  EXPECT_EQ(path.Call(), lua::CallStatus::Missing) << "a moved-from path calls nothing";
+  ASSERT_TRUE(moved.IsValid());
+  ASSERT_TRUE(vm.Open());
+  EXPECT_FALSE(moved.IsValid());
+  Run("function f() return 2 end");
+  EXPECT_EQ(moved.Call(), lua::CallStatus::Missing) << "a path of the old state stays out of the new one";
+  EXPECT_FALSE(moved.Get());
+  EXPECT_EQ(lua::FunctionPath(vm, "f").Call<int>(), 2);
+}
+
+}  // namespace
