@@ -288,43 +288,30 @@ TEST_F(HotUpdateTest, AnyStaticServerWithRangesServesTheCdnTree) {
   const int port = zvtest::FreePort();
   const fs::path prefix = m_dir / "nginx";
   fs::create_directories(prefix / "logs");
-  zvtest::WriteFile(prefix / "nginx.conf",
-                    "worker_processes 1;\n"
-                    "error_log " +
-                        (prefix / "logs/error.log").string() +
-                        ";\n"
-                        "pid " +
-                        (prefix / "nginx.pid").string() +
-                        ";\n"
-                        "events { worker_connections 64; }\n"
-                        "http {\n"
-                        "  access_log " +
-                        (prefix / "logs/access.log").string() +
-                        ";\n"
-                        "  client_body_temp_path " +
-                        (prefix / "body").string() +
-                        ";\n"
-                        "  proxy_temp_path " +
-                        (prefix / "proxy").string() +
-                        ";\n"
-                        "  fastcgi_temp_path " +
-                        (prefix / "fastcgi").string() +
-                        ";\n"
-                        "  uwsgi_temp_path " +
-                        (prefix / "uwsgi").string() +
-                        ";\n"
-                        "  scgi_temp_path " +
-                        (prefix / "scgi").string() +
-                        ";\n"
-                        "  server {\n"
-                        "    listen 127.0.0.1:" +
-                        std::to_string(port) +
-                        ";\n"
-                        "    location /cdn/ { alias " +
-                        (m_dir / "cdn").string() +
-                        "/; }\n"
-                        "  }\n"
-                        "}\n");
+  // @P@ is the nginx prefix folder, @PORT@ its loopback port, @CDN@ the CDN tree.
+  std::string config = R"(worker_processes 1;
+error_log @P@/logs/error.log;
+pid @P@/nginx.pid;
+events { worker_connections 64; }
+http {
+  access_log @P@/logs/access.log;
+  client_body_temp_path @P@/body;
+  proxy_temp_path @P@/proxy;
+  fastcgi_temp_path @P@/fastcgi;
+  uwsgi_temp_path @P@/uwsgi;
+  scgi_temp_path @P@/scgi;
+  server {
+    listen 127.0.0.1:@PORT@;
+    location /cdn/ { alias @CDN@/; }
+  }
+}
+)";
+  for (const auto& [mark, value] : {std::pair<std::string, std::string>{"@P@", prefix.string()},
+                                    {"@PORT@", std::to_string(port)},
+                                    {"@CDN@", (m_dir / "cdn").string()}})
+    for (std::size_t at = 0; (at = config.find(mark, at)) != std::string::npos; at += value.size())
+      config.replace(at, mark.size(), value);
+  zvtest::WriteFile(prefix / "nginx.conf", config);
   zvtest::ServerProcess server(
       nginx.string(), {"-p", prefix.string(), "-c", (prefix / "nginx.conf").string(), "-g", "daemon off;"}, "");
   ASSERT_TRUE(zvtest::WaitForPort(port)) << zvtest::ReadFile(prefix / "logs/error.log");
