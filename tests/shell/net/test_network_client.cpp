@@ -22,7 +22,17 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
   return all;
 }
 
-class NetworkClientTest : public NetTest {};
+class NetworkClientTest : public NetTest {
+ protected:
+  // Connected to `peer` with the per-frame DES cipher on, the 101 delivered.
+  void ConnectEncrypted(TestPeer& peer) {
+    UEncrypt::SetDesKey("k8bytes!");
+    ConnectTo(peer);
+    ASSERT_TRUE(Run("net:SetDesEncryptFun()"));
+    ASSERT_TRUE(peer.Accept());
+    ASSERT_TRUE(PumpUntilCount(1));
+  }
+};
 
 TEST_F(NetworkClientTest, FramesArriveWholeAndInOrderHoweverTheyAreCut) {
   TestPeer peer;
@@ -77,12 +87,8 @@ TEST_F(NetworkClientTest, SendsFramesByteExactInClearAndWithDes) {
 }
 
 TEST_F(NetworkClientTest, DecryptsEachFrameAndEndsTheConnectionOnOneThatDoesNotDecrypt) {
-  UEncrypt::SetDesKey("k8bytes!");
   TestPeer peer;
-  ConnectTo(peer);
-  ASSERT_TRUE(Run("net:SetDesEncryptFun()"));
-  ASSERT_TRUE(peer.Accept());
-  ASSERT_TRUE(PumpUntilCount(1));
+  ASSERT_NO_FATAL_FAILURE(ConnectEncrypted(peer));
 
   peer.Send(Concat({Framed(UEncrypt::DESEncryptByBytes({0x01, 0x02})), Framed(UEncrypt::DESEncryptByBytes({}))}));
   ASSERT_TRUE(PumpUntilCount(3));
@@ -98,12 +104,8 @@ TEST_F(NetworkClientTest, DecryptsEachFrameAndEndsTheConnectionOnOneThatDoesNotD
 }
 
 TEST_F(NetworkClientTest, FramesOfOneReadBeforeOneThatDoesNotDecryptAreDeliveredFirst) {
-  UEncrypt::SetDesKey("k8bytes!");
   TestPeer peer;
-  ConnectTo(peer);
-  ASSERT_TRUE(Run("net:SetDesEncryptFun()"));
-  ASSERT_TRUE(peer.Accept());
-  ASSERT_TRUE(PumpUntilCount(1));
+  ASSERT_NO_FATAL_FAILURE(ConnectEncrypted(peer));
   // One write: two good frames, a bad one, then a good one that must not arrive.
   peer.Send(Concat({Framed(UEncrypt::DESEncryptByBytes(Bytes(9, 0x0A))), Framed(UEncrypt::DESEncryptByBytes({0x0B})),
                     Framed({1, 2, 3}), Framed(UEncrypt::DESEncryptByBytes({0x0C}))}));
