@@ -54,7 +54,38 @@ std::string TempPathFor(const fs::path& final) {
   return (final.parent_path() / name).string();
 }
 
+// ".<archive>.<pid>-<n>.part": the pid, or -1 when `name` is no such temporary file's name.
+long TempFilePid(const std::string& name) {
+  if (name.size() < 8 || name[0] != '.' || !name.ends_with(".part")) return -1;
+  const std::string stem = name.substr(0, name.size() - 5);
+  const auto dash = stem.rfind('-');
+  const auto dot = stem.rfind('.', dash == std::string::npos ? std::string::npos : dash);
+  if (dash == std::string::npos || dot == std::string::npos || dot == 0 || dash < dot + 2 || dash + 1 >= stem.size())
+    return -1;
+  const std::string pid = stem.substr(dot + 1, dash - dot - 1);
+  const std::string count = stem.substr(dash + 1);
+  const auto digits = [](const std::string& t) {
+    return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  return digits(pid) && digits(count) && pid.size() < 10 ? std::stol(pid) : -1;
+}
+
 }  // namespace
+
+int ArchiveStreamWriter::RemoveLeftovers(const std::string& directory) {
+  std::error_code ec;
+  int removed = 0;
+  const long self = static_cast<long>(::getpid());
+  for (fs::recursive_directory_iterator it(directory, fs::directory_options::skip_permission_denied, ec), end;
+       !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    const long pid = TempFilePid(it->path().filename().string());
+    if (pid < 0 || pid == self) continue;
+    std::error_code removeError;
+    if (fs::remove(it->path(), removeError)) ++removed;
+  }
+  return removed;
+}
 
 ArchiveStreamWriter::ArchiveStreamWriter(std::vector<Archive> archives, std::string saveFilePath)
     : m_archives(std::move(archives)), m_saveFilePath(std::move(saveFilePath)), m_state(m_archives.size()) {}

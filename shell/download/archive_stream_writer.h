@@ -64,6 +64,10 @@ class ArchiveStreamWriter : public std::enable_shared_from_this<ArchiveStreamWri
   // Chunks kept for reuse across writers right now (tests).
   static std::size_t PooledChunks();
 
+  // Removes the temporary files that writers of another process (one killed mid-download) left
+  // below `directory`; returns how many. Files of this process's own writers are kept.
+  static int RemoveLeftovers(const std::string& directory);
+
  private:
   struct Chunk {
     std::unique_ptr<std::uint8_t[]> bytes;

@@ -10,6 +10,7 @@
 #include "core/app_const.h"
 #include "diag/log.h"
 #include "diag/zv_debug.h"
+#include "download/archive_stream_writer.h"
 #include "engine/core/log.h"
 #include "engine/runtime/time.h"
 #include "engine/text/composite_format.h"
@@ -74,6 +75,9 @@ void HotResDownloader::InitDownload() {
   std::error_code ec;
   if (!fs::exists(m_saveFilePath, ec)) fs::create_directories(m_saveFilePath, ec);
   if (ec) ZvFramework::LOG::Error("HotResDownloader: cannot create {0}: {1}", m_saveFilePath, ec.message());
+  // A player killed mid-download left its temporary files behind; they are never finished.
+  if (const int leftovers = VuRaRu::Download::ArchiveStreamWriter::RemoveLeftovers(m_saveFilePath); leftovers > 0)
+    ZvFramework::LOG::Log("HotResDownloader: removed {0} temporary files of an interrupted run", leftovers);
 
   std::vector<std::string> names;
   std::vector<std::string> md5s;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "download/archive_stream_writer.h"
 #include "download/hot_res_downloader.h"
@@ -152,6 +153,21 @@ TEST_F(StreamWriterTest, AWrongOrShortBodyLeavesNothingBehind) {
   while (!ZipDirectory().empty() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(ZipDirectory(), std::vector<std::string>{});
+}
+
+// What a killed player left in the zip directory goes at the next run; archives, other hidden files
+// and this process's own temporary files stay.
+TEST_F(StreamWriterTest, LeftoversOfAnotherProcessAreRemoved) {
+  const std::string self = std::to_string(::getpid());
+  const std::vector<std::string> gone = {".a.zip.1-1.part", "dir/.b.zip.4242-17.part"};
+  const std::vector<std::string> kept = {"a.zip", ".a.zip.part",    ".a.zip.x-1.part",
+                                         ".keep", "a.zip.1-1.part", ".a.zip." + self + "-3.part"};
+  for (const auto& name : gone) zvtest::WriteFile(zips() / name, "partial");
+  for (const auto& name : kept) zvtest::WriteFile(zips() / name, "x");
+  EXPECT_EQ(ArchiveStreamWriter::RemoveLeftovers(zips().string()), 2);
+  for (const auto& name : gone) EXPECT_FALSE(std::filesystem::exists(zips() / name)) << name;
+  for (const auto& name : kept) EXPECT_TRUE(std::filesystem::exists(zips() / name)) << name;
+  EXPECT_EQ(ArchiveStreamWriter::RemoveLeftovers((zips() / "missing").string()), 0);
 }
 
 TEST_F(StreamWriterTest, AFullQueueRefusesUntilTheWriterCaughtUpAndChunksAreReused) {
