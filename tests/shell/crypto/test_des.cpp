@@ -165,8 +165,9 @@ TEST(UEncryptDes, OneThreadDecryptsWhileAnotherEncryptsAndTheKeyChanges) {
   }
   std::thread decrypting([&] {
     for (int i = 0; i < 2000 && !done; ++i) {
-      for (const auto& [cipher, allowed] : expected) {
-        if (allowed.count(outcome([&] { return UEncrypt::DESDecryptByBytes(cipher); })) == 0) ++wrong;
+      for (const auto& entry : expected) {
+        const auto& cipher = entry.first;  // clang 14 cannot capture a structured binding
+        if (entry.second.count(outcome([&] { return UEncrypt::DESDecryptByBytes(cipher); })) == 0) ++wrong;
       }
     }
   });
