@@ -122,6 +122,7 @@ void AppMain::InitConfig(const std::string& content) {
     AppConst::InitCheckStopServerUrl();
   }
   if (Has(doc, "DefaultLanguage")) AppConst::DefaultLanguage = Text(doc, "DefaultLanguage");
+  if (Has(doc, "EncryptedScripts")) AppConst::EncryptedScripts = Switch(doc, "EncryptedScripts");
   if (Has(doc, "DownloadStallSeconds")) AppConst::DownloadStallSeconds = Count(doc, "DownloadStallSeconds", 3600);
   if (Has(doc, "Version")) AppConst::Version = Text(doc, "Version");
   if (Has(doc, "ReferenceChannel")) AppConst::ReferenceChannel = Text(doc, "ReferenceChannel");

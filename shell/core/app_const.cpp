@@ -117,6 +117,7 @@ void AppConst::ResetToDefaults() {
   UseDownloadType = DownloadType::NewDownload;
   dowloadRetryTimes = 2;
   DownloadStallSeconds = 7;
+  EncryptedScripts = false;
   downloadMergeFile = 1;
   ReferenceChannel.clear();
   ZvLoadingTest = false;

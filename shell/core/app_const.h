@@ -78,6 +78,9 @@ struct AppConst {
   // Seconds without a byte after which a download request fails (config "DownloadStallSeconds"):
   // with the nine attempts of a unit, a CDN that stalls every request ends in about a minute.
   static inline int32_t DownloadStallSeconds = 7;
+  // The package's scripts are encrypted (config "EncryptedScripts", which `zvpack package
+  // --encrypt-scripts` writes): an update that brings a plain script is refused.
+  static inline bool EncryptedScripts = false;
   static inline int32_t downloadMergeFile = 1;
   static inline std::string ReferenceChannel;
   static inline bool ZvLoadingTest = false;

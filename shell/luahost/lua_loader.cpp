@@ -159,7 +159,15 @@ std::optional<std::vector<uint8_t>> LuaLoader::DecryptLuaBytes(const std::option
                                                                const std::string& fileName) {
   if (!oriBytes) return std::nullopt;
   const std::size_t headerLength = std::strlen(kHeader);
-  if (oriBytes->size() < headerLength || std::memcmp(oriBytes->data(), kHeader, headerLength) != 0) return oriBytes;
+  if (oriBytes->size() < headerLength || std::memcmp(oriBytes->data(), kHeader, headerLength) != 0) {
+    // A package whose scripts are encrypted runs none in plain text: such a script did not come
+    // from whoever holds the script key.
+    if (AppConst::EncryptedScripts) {
+      engine::Log::Error(fileName + " is not encrypted: this package runs encrypted scripts only");
+      return std::nullopt;
+    }
+    return oriBytes;
+  }
   if (oriBytes->size() == headerLength) engine::Log::Error(fileName + " is empty");
   const std::vector<uint8_t> body(oriBytes->begin() + static_cast<std::ptrdiff_t>(headerLength), oriBytes->end());
   return CryptoUtil::AESDecrypt(body, Util::ToMD5String(KeyMaterial(fileName)));

@@ -2,6 +2,7 @@
 // extraction, and the new local manifest. Runs after the version check chose a base address,
 // as one frame routine on AppMain; a failed step offers to check again from the version number.
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,7 @@
 #include "update/get_update_files_task.h"
 #include "update/loading_progress_sink.h"
 #include "update/loading_stage.h"
+#include "update/script_guard.h"
 #include "update/update_manager.h"
 #include "update/update_progress.h"
 #include "update/verify_compress_files_task.h"
@@ -132,6 +134,21 @@ engine::Routine DownloadVerifyExtract(std::shared_ptr<GetUpdateFilesTask> filesT
     }
   } else {
     LoadingStage::InitProgress_UnZips();
+  }
+
+  if (AppConst::EncryptedScripts) {
+    for (const auto& entity : filesTask->needUncompressFiles) {
+      if (!ZvFramework::ScriptGuard::IsScriptArchive(entity->fileName)) continue;
+      const auto plain = ZvFramework::ScriptGuard::PlainScriptIn(entity->filePath);
+      if (!plain) continue;
+      ZvFramework::LOG::Error("the update brings a script that is not encrypted ({0}): refused, nothing installed",
+                              *plain);
+      // The archive is not kept: a corrected version is fetched again.
+      std::error_code ec;
+      std::filesystem::remove(entity->filePath, ec);
+      failure = RetryOffer{"Lỗi cập nhật, thử lại", "plain script refused: " + *plain, "解压zip失败,用户选择退出"};
+      co_return;
+    }
   }
 
   Stage("解压zip开始");

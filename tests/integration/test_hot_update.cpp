@@ -203,6 +203,29 @@ TEST_F(HotUpdateTest, AnInterruptedRunKeepsTheOldManifestAndTheNextStartFetchesO
   EXPECT_NE(run.output.find("demo: Main() of resource version 2 runs"), std::string::npos) << run.output;
 }
 
+// What a hostile or careless CDN could serve a package built with encrypted scripts: version 2
+// published with its scripts in plain text. The update is refused before anything is installed.
+TEST_F(HotUpdateTest, AnUpdateWithPlainScriptsIsRefusedByAPackageWithEncryptedScripts) {
+  PlayVersionOne();
+  const fs::path tree = m_dir / "tree-plain";
+  const std::string copy = "cp -r " + (fs::path(ZV_SOURCE_DIR) / "examples/game").string() + " " + tree.string() +
+                           " && cp -r " + (fs::path(ZV_SOURCE_DIR) / "examples/update").string() + "/. " +
+                           tree.string() + "/ && " + ZVPACK_PATH + " publish --tree " + tree.string() + " --out " +
+                           (m_dir / "cdn").string() + " --version 2 > " + (m_dir / "plain.log").string() + " 2>&1";
+  ASSERT_EQ(std::system(copy.c_str()), 0) << Log("plain.log");
+  StartServer();
+  const std::string manifest = zvtest::ReadFile(resources() / "version.txt");
+  const std::string scripts = zvtest::ReadFile(resources() / "lua.assetbundle");
+  const auto run = Play("--seconds 6 --answer cancel");
+  EXPECT_NE(PlayerLog().find("the update brings a script that is not encrypted (Main.lua in lua): refused"),
+            std::string::npos)
+      << PlayerLog();
+  EXPECT_EQ(run.output.find("demo: Main() of resource version 2 runs"), std::string::npos) << run.output;
+  EXPECT_EQ(zvtest::ReadFile(resources() / "version.txt"), manifest);
+  EXPECT_EQ(zvtest::ReadFile(resources() / "lua.assetbundle"), scripts);
+  EXPECT_FALSE(fs::exists(zips() / "lua.zip")) << "the refused archive was kept";
+}
+
 TEST_F(HotUpdateTest, ACorruptArchiveLeftInTheZipDirectoryIsFetchedAgain) {
   PlayVersionOne();
   StartServer();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <stb/stb_image_write.h>
 #include <sys/wait.h>
 
@@ -237,9 +238,12 @@ TEST_P(ZvpackRoundTrip, EveryAssetReadsBackThroughTheShellsLoaders) {
   EXPECT_EQ(zvtest::ReadFile(out() / "init.txt").back(), '\n');
   for (const auto& line : initList) EXPECT_TRUE(fs::is_regular_file(out() / (line + ".assetbundle"))) << line;
 
-  for (const char* file :
-       {"keys.json", "config.txt", "templates/AppMain.json", "templates/GameManager.json", "platform_sdk.json"})
+  for (const char* file : {"keys.json", "templates/AppMain.json", "templates/GameManager.json", "platform_sdk.json"})
     EXPECT_EQ(zvtest::ReadFile(out() / file), zvtest::ReadFile(tree() / "package" / file)) << file;
+  // config.txt is the tree's, with the mark of encrypted scripts when they are.
+  auto config = nlohmann::json::parse(zvtest::ReadFile(tree() / "package" / "config.txt"));
+  if (GetParam()) config["EncryptedScripts"] = "true";
+  EXPECT_EQ(nlohmann::json::parse(zvtest::ReadFile(out() / "config.txt")), config);
   EXPECT_EQ(zvtest::ReadFile(out() / "version.txt"), std::string(4, '\0'));
   EXPECT_EQ(zvtest::ReadFile(out() / "version_num.txt"), "1\n");
   EXPECT_FALSE(fs::exists(out() / "README.md"));
@@ -562,6 +566,9 @@ TEST_F(ZvpackTest, TheCommandPrintsASummaryOrOneLineAndExitCode2) {
   auto lua = GameManager::LoadFromFile((out() / "lua.assetbundle").string());
   ASSERT_NE(lua, nullptr);
   EXPECT_EQ(LuaLoader::DecryptLuaBytes(lua->LoadBytes("Main.lua"), "Main.lua"), Bytes("print('main')"));
+  // The player learns that its scripts are encrypted, so it refuses plain ones from an update.
+  EXPECT_NE(zvtest::ReadFile(out() / "config.txt").find("\"EncryptedScripts\": \"true\""), std::string::npos)
+      << zvtest::ReadFile(out() / "config.txt");
 
   fs::remove(this->tree() / "package" / "keys.json");
   const fs::path other = m_root / "other";

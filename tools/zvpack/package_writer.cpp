@@ -7,6 +7,8 @@
 #include <random>
 #include <set>
 
+#include <nlohmann/json.hpp>
+
 #include "bundle_encoding.h"
 #include "crypto/crypto_error.h"
 #include "engine/assets/asset.h"
@@ -25,6 +27,20 @@ constexpr const char* kInitList = "init.txt";
 constexpr const char* kVersionFile = "version.txt";
 constexpr const char* kVersionNumFile = "version_num.txt";
 constexpr const char* kKeysFile = "keys.json";
+
+// Tells the player that its scripts are encrypted ("EncryptedScripts": "true" in config.txt), so it
+// refuses plain scripts from an update. A package without config.txt gets one with that key.
+void MarkScriptsEncrypted(const fs::path& config) {
+  nlohmann::ordered_json settings = nlohmann::ordered_json::object();
+  std::error_code ec;
+  if (fs::exists(config, ec)) {
+    std::ifstream in(config, std::ios::binary);
+    settings = nlohmann::ordered_json::parse(in, nullptr, false);
+    if (!settings.is_object()) throw PackError("package/config.txt is not a JSON object");
+  }
+  settings["EncryptedScripts"] = "true";
+  WriteText(config, settings.dump(2) + "\n");
+}
 
 // An earlier package may be replaced; any other folder is the user's and is left alone.
 void CheckOutput(const fs::path& out, const fs::path& tree) {
@@ -161,6 +177,7 @@ PackageSummary WritePackage(const PackageOptions& options) {
     hasVersion |= file == kVersionFile;
     hasVersionNum |= file == kVersionNumFile;
   }
+  if (options.encryptScripts) MarkScriptsEncrypted(dir / "config.txt");
   // Stand-ins until a publishing step writes real ones: an empty version manifest (a 4-byte
   // zero count) and the first version number.
   if (!hasVersion) summary.bytes += WriteBytes(dir / kVersionFile, std::vector<uint8_t>(4, 0));
