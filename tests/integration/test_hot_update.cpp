@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -224,6 +225,69 @@ TEST_F(HotUpdateTest, AnUpdateWithPlainScriptsIsRefusedByAPackageWithEncryptedSc
   EXPECT_EQ(zvtest::ReadFile(resources() / "version.txt"), manifest);
   EXPECT_EQ(zvtest::ReadFile(resources() / "lua.assetbundle"), scripts);
   EXPECT_FALSE(fs::exists(zips() / "lua.zip")) << "the refused archive was kept";
+}
+
+// Every file below `dir` (relative name -> bytes), leaving out the player's log and settings.
+std::map<std::string, std::string> Files(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  if (!fs::is_directory(dir)) return files;
+  for (const auto& entry : fs::recursive_directory_iterator(dir))
+    if (entry.is_regular_file()) files[fs::relative(entry.path(), dir).string()] = zvtest::ReadFile(entry.path());
+  return files;
+}
+
+// Names below `dir` that only an unfinished write leaves: hidden temporary files.
+std::vector<std::string> Temporaries(const fs::path& dir) {
+  std::vector<std::string> found;
+  if (!fs::is_directory(dir)) return found;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".part") != std::string::npos || name.ends_with(".tmp")) found.push_back(entry.path().string());
+  }
+  return found;
+}
+
+// The player killed at several points of an update (an archive about to be placed, an extraction
+// under way, the manifest about to be rewritten) and started again until it ends: the resources
+// and the zip directory end byte for byte as after an uninterrupted update, with no temporary file.
+TEST_F(HotUpdateTest, KilledAnywhereTheNextStartsEndLikeAnUninterruptedUpdate) {
+  if (std::system("command -v gdb > /dev/null") != 0) GTEST_SKIP() << "gdb is not installed";
+  PlayVersionOne();
+  const fs::path versionOne = m_dir / "data-v1";  // each start below begins from this state
+  fs::copy(data(), versionOne, fs::copy_options::recursive);
+  StartServer();
+  ASSERT_NE(Play("--seconds 6").output.find("demo: Main() of resource version 2 runs"), std::string::npos);
+  const auto resourcesAfter = Files(resources());
+  const auto zipsAfter = Files(zips());
+
+  const struct {
+    const char* point;
+    const char* breakpoint;
+    int skip;  // hits to let pass first
+  } points[] = {
+      {"an archive about to be placed", "VuRaRu::Download::ArchiveStreamWriter::Commit", 0},
+      {"an extraction under way", "ZvFramework::ZipExtractor::Extract", 2},
+      {"the manifest about to be rewritten", "ZvFramework::VersionManifest::WriteFile", 0},
+  };
+  for (const auto& p : points) {
+    SCOPED_TRACE(p.point);
+    fs::remove_all(data());
+    fs::copy(versionOne, data(), fs::copy_options::recursive);
+    const std::string gdb = std::string("gdb -q -batch -ex 'set breakpoint pending on' -ex 'break ") + p.breakpoint +
+                            "' -ex 'ignore 1 " + std::to_string(p.skip) + "' -ex run -ex kill --args";
+    const auto killed = Play("--seconds 20", gdb);
+    ASSERT_NE(killed.output.find(") killed]"), std::string::npos)
+        << "never reached\n"
+        << killed.output.substr(killed.output.size() > 3000 ? killed.output.size() - 3000 : 0);
+    ASSERT_EQ(killed.output.find("demo: Main() of resource version 2 runs"), std::string::npos) << killed.output;
+    bool done = false;
+    for (int start = 0; start < 3 && !done; ++start)
+      done = Play("--seconds 6").output.find("demo: Main() of resource version 2 runs") != std::string::npos;
+    ASSERT_TRUE(done) << PlayerLog();
+    EXPECT_EQ(Files(resources()), resourcesAfter);
+    EXPECT_EQ(Files(zips()), zipsAfter);
+    EXPECT_EQ(Temporaries(data()), std::vector<std::string>{});
+  }
 }
 
 TEST_F(HotUpdateTest, ACorruptArchiveLeftInTheZipDirectoryIsFetchedAgain) {
