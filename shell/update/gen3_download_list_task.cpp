@@ -107,6 +107,9 @@ void Gen3DownloadListTask::Process(std::any) {
           continue;
         }
         _needUncompressFiles.push_back(entity);
+        // A copy already valid in the zip directory (fetched by a start that crashed before it
+        // ended) is only extracted: the bytes are the ones the manifest names.
+        if (IsFile(entity->filePath) && Util::md5file(entity->filePath) == entity->md5) continue;
         _updateFiles.push_back(entity);
         TotalSize += entity->size;
       }

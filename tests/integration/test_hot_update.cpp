@@ -189,9 +189,7 @@ TEST_F(HotUpdateTest, AnInterruptedRunKeepsTheOldManifestAndTheNextStartFetchesO
   std::set<std::string> valid = ValidArchives();
   ASSERT_FALSE(valid.empty()) << PlayerLog();
   EXPECT_LT(valid.size(), kChangedArchives.size()) << "the stalled range cannot have arrived";
-  // A changed archive that lies valid in the zip directory is only extracted next time; one
-  // that is new in this version is always fetched again.
-  valid.erase("demo_news.zip");
+  // An archive that lies valid in the zip directory is only extracted next time.
 
   SetFaults(nlohmann::json::array());
   const int before = DataFileRequests();
