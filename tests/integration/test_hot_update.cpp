@@ -156,6 +156,8 @@ TEST_F(HotUpdateTest, BootsVersionOneUpdatesAndRunsVersionTwoThenASecondStartFet
   }
   EXPECT_EQ(ZipNames(), kChangedArchives) << first.output;
   EXPECT_NE(first.output.find("demo: Main() of resource version 2 runs"), std::string::npos) << first.output;
+  // Also under the sanitizers: a leak or a fault at the end of the run would change the exit code.
+  EXPECT_EQ(first.exitCode, 0) << first.output;
   EXPECT_NE(first.output.find("demo: the update brought demo_news: Double coins"), std::string::npos) << first.output;
   EXPECT_NE(first.output.find("Hello from version 2"), std::string::npos) << first.output;
   // The local manifest now lists version 2's base archives: the new one among them.
