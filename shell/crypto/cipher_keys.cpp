@@ -12,6 +12,7 @@
 #include "crypto/crypto_error.h"
 #include "crypto/crypto_util.h"
 #include "crypto/des_encrypt.h"
+#include "crypto/manifest_signature.h"
 #include "crypto/openssl_support.h"
 #include "crypto/rsa_key_xml.h"
 #include "crypto/u_encrypt.h"
@@ -132,14 +133,11 @@ void CipherKeys::Apply(const CipherKeys& keys) {
   }
 
   if (!keys.ManifestPublicKey.empty()) {
-    std::vector<uint8_t> raw;
     try {
-      raw = Base64::Decode(keys.ManifestPublicKey);
-    } catch (const CryptoError&) {
-      throw CryptoError("keys file: \"ManifestPublicKey\" is not valid Base64");
+      ManifestSignature::CheckPublicKey(keys.ManifestPublicKey);
+    } catch (const CryptoError& error) {
+      throw CryptoError(std::string("keys file: \"ManifestPublicKey\": ") + error.what());
     }
-    if (raw.size() != 32)
-      throw CryptoError("keys file: \"ManifestPublicKey\" must decode to 32 bytes, not " + std::to_string(raw.size()));
   }
 
   std::lock_guard lock(s_currentMutex);

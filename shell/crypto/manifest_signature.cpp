@@ -42,6 +42,11 @@ engine::PKeyPtr PublicKey(const std::string& publicKeyBase64) {
 
 }  // namespace
 
+void ManifestSignature::CheckPublicKey(const std::string& publicKeyBase64) {
+  Crypto::EnsureProviders();
+  PublicKey(publicKeyBase64);
+}
+
 ManifestSignature::KeyPair ManifestSignature::Generate() {
   Crypto::EnsureProviders();
   engine::PKeyPtr key(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"));

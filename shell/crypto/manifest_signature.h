@@ -34,6 +34,8 @@ class ManifestSignature {
   // Whether `signatureText` (a signature file's content; white space around it ignored) is the
   // publisher's signature of this number and manifest. False for anything malformed. Throws
   // CryptoError only for a public key that is not 32 bytes of Base64.
+  // Throws CryptoError naming what is wrong when `publicKeyBase64` is not 32 bytes of Base64.
+  static void CheckPublicKey(const std::string& publicKeyBase64);
   static bool Verify(const std::string& publicKeyBase64, std::string_view versionNum, std::span<const uint8_t> manifest,
                      std::string_view signatureText);
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +13,7 @@
 
 #include "crypto/crypto_error.h"
 #include "diag/log.h"
+#include "download/file_check.h"
 #include "engine/core/log.h"
 #include "engine/text/hex.h"
 #include "engine/threading/thread_pool.h"
@@ -37,12 +37,6 @@ struct ChunkPool {
 ChunkPool& Pool() {
   static ChunkPool* pool = new ChunkPool();  // used by worker jobs until the process ends
   return *pool;
-}
-
-bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-         });
 }
 
 // A name of its own for each attempt's file, hidden, beside the archive's final place (a rename
@@ -282,7 +276,7 @@ void ArchiveStreamWriter::EndArchive(std::size_t i) {
   } catch (const ZvFramework::CryptoError&) {
   }
   const auto& expected = m_archives[i].md5;
-  state.matched = !expected || (!digest.empty() && EqualsIgnoreCase(digest, *expected));
+  state.matched = !expected || FileCheck::SameDigest(digest, *expected);
   if (!state.matched) m_mismatch = true;
 }
 

@@ -16,12 +16,6 @@ bool InRange(const std::vector<std::uint8_t>& buffer, std::int64_t offset, std::
              static_cast<std::uint64_t>(buffer.size());
 }
 
-bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-         });
-}
-
 }  // namespace
 
 std::string FileCheck::Digest(const std::vector<std::uint8_t>& buffer, std::int64_t offset, std::int64_t count) {
@@ -32,6 +26,13 @@ std::string FileCheck::Digest(const std::vector<std::uint8_t>& buffer, std::int6
   } catch (const ZvFramework::CryptoError&) {
     return {};  // no digest: every comparison fails
   }
+}
+
+bool FileCheck::SameDigest(const std::string& digest, const std::string& md5) {
+  return !digest.empty() && digest.size() == md5.size() &&
+         std::equal(digest.begin(), digest.end(), md5.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+         });
 }
 
 void FileCheck::CheckByMD5(const std::vector<std::uint8_t>& buffer, std::int64_t offset, std::int64_t count,
@@ -49,8 +50,7 @@ bool FileCheck::CheckByMD5(const std::vector<std::uint8_t>& buffer, const std::s
 
 bool FileCheck::CheckByMD5(const std::vector<std::uint8_t>& buffer, std::int64_t offset, std::int64_t count,
                            const std::string& md5) {
-  const std::string digest = Digest(buffer, offset, count);
-  return !digest.empty() && EqualsIgnoreCase(digest, md5);
+  return SameDigest(Digest(buffer, offset, count), md5);
 }
 
 bool FileCheck::CheckMD5(const std::vector<std::uint8_t>& buffer, std::int64_t offset, std::int64_t count,

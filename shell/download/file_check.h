@@ -26,6 +26,8 @@ class FileCheck {
 
   // The upper-case digest of the range, empty when the range does not lie inside the buffer.
   static std::string Digest(const std::vector<std::uint8_t>& buffer, std::int64_t offset, std::int64_t count);
+  // Whether a computed digest is the recorded one: both present, letter case aside.
+  static bool SameDigest(const std::string& digest, const std::string& md5);
 };
 
 }  // namespace VuRaRu

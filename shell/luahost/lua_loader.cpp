@@ -159,7 +159,7 @@ std::optional<std::vector<uint8_t>> LuaLoader::DecryptLuaBytes(const std::option
                                                                const std::string& fileName) {
   if (!oriBytes) return std::nullopt;
   const std::size_t headerLength = std::strlen(kHeader);
-  if (oriBytes->size() < headerLength || std::memcmp(oriBytes->data(), kHeader, headerLength) != 0) {
+  if (!ScriptFormat::IsEncrypted(*oriBytes)) {
     // A package whose scripts are encrypted runs none in plain text: such a script did not come
     // from whoever holds the script key.
     if (AppConst::EncryptedScripts) {

@@ -22,11 +22,6 @@ struct FileCloser {
   void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
 
-bool Encrypted(const std::vector<uint8_t>& script) {
-  const std::size_t length = std::strlen(ScriptFormat::EncryptedHeader);
-  return script.size() >= length && std::memcmp(script.data(), ScriptFormat::EncryptedHeader, length) == 0;
-}
-
 }  // namespace
 
 bool ScriptGuard::IsScriptArchive(const std::string& archiveName) {
@@ -69,7 +64,7 @@ std::optional<std::string> ScriptGuard::PlainScriptIn(const std::string& zipPath
     for (const auto& asset : bundle->GetAllAssetNames()) {
       if (!asset.ends_with(".lua")) continue;
       const auto script = bundle->LoadBytes(asset);
-      if (!script || !Encrypted(*script)) return asset + " in " + name;
+      if (!script || !ScriptFormat::IsEncrypted(*script)) return asset + " in " + name;
     }
   }
   return std::nullopt;

@@ -145,17 +145,24 @@ class SocketThreadTest : public ShellTest {
     return client;
   }
 
+  // A type-1 client connected to `peer`, its 101 recorded by `sink`.
+  void ConnectSocketClient(TestPeer& peer, const std::shared_ptr<RecordingSink>& sink,
+                           std::shared_ptr<ZvFramework::SocketClient>& client) {
+    client = Make<ZvFramework::SocketClient>(sink);
+    client->ConnectServer(peer.host(), peer.port());
+    ASSERT_TRUE(peer.Accept());
+    ASSERT_TRUE(sink->WaitForCount(1));
+  }
+
   ZvFramework::SocketThread thread;
   std::vector<std::shared_ptr<ZvFramework::ISocketClient>> clients;
 };
 
 TEST_F(SocketThreadTest, FramesKeepArrivingWhileABlockingSendWaitsForAPeerThatDoesNotRead) {
   auto sink = std::make_shared<RecordingSink>();
-  auto client = Make<ZvFramework::SocketClient>(sink);
   TestPeer peer;
-  client->ConnectServer(peer.host(), peer.port());
-  ASSERT_TRUE(peer.Accept());
-  ASSERT_TRUE(sink->WaitForCount(1));
+  std::shared_ptr<ZvFramework::SocketClient> client;
+  ASSERT_NO_FATAL_FAILURE(ConnectSocketClient(peer, sink, client));
 
   // The peer reads nothing, so the blocking sends fill the socket buffers until one has to wait.
   std::atomic<bool> stop{false};
@@ -203,11 +210,9 @@ TEST_F(SocketThreadTest, FramesKeepArrivingWhileABlockingSendWaitsForAPeerThatDo
 
 TEST_F(SocketThreadTest, AsynchronousAndBlockingFramesLeaveInTheOrderTheyWereSent) {
   auto sink = std::make_shared<RecordingSink>();
-  auto client = Make<ZvFramework::SocketClient>(sink);
   TestPeer peer;
-  client->ConnectServer(peer.host(), peer.port());
-  ASSERT_TRUE(peer.Accept());
-  ASSERT_TRUE(sink->WaitForCount(1));
+  std::shared_ptr<ZvFramework::SocketClient> client;
+  ASSERT_NO_FATAL_FAILURE(ConnectSocketClient(peer, sink, client));
 
   // More than the socket buffers hold, so the last frames are still queued when the blocking
   // send comes; the peer takes them slowly, for longer than the send time-out in all.
