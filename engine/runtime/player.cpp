@@ -252,7 +252,12 @@ int Player::Run(std::optional<int> frames, std::optional<double> seconds) {
     ++count;
     if (fps > 0 && !QuitRequested()) {
       auto next = frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
-      std::this_thread::sleep_until(next);
+      // Work finished by other threads while the loop sleeps goes on at once: queued actions
+      // run and routines awaiting a finished object resume, between the frames.
+      while (SleepUntilWoken(next) && !QuitRequested()) {
+        MainThreadDispatcher::RunQueued();
+        m_data->routines.Resume(detail::RoutinePhase::BetweenFrames);
+      }
     }
   }
   if (!m_data->quitDelivered) DeliverQuit();

@@ -54,10 +54,18 @@ std::string Util::GetFileText(const std::string& path) {
 std::string Util::ToMD5String(const std::string& text) { return ZVUtil::md5(text); }
 
 LuaManager* RegisteredLuaManager() {
-  // Calls into Lua by name are frequent: no key built per call, and no dynamic_cast when the
-  // registered component is the live Lua manager (the usual case).
+  // Calls into Lua by name are frequent: the registry is read again only after it changed, and
+  // there is no dynamic_cast when the registered component is the live Lua manager (the usual
+  // case). Main thread only, as the registry.
   static const std::string key = ManagerName::Lua;
-  engine::Component* registered = AppFacade::Instance().GetManagerComponent(key);
+  static std::uint64_t seenGeneration = 0;
+  static engine::Ref<engine::Component> seen;
+  AppFacade& facade = AppFacade::Instance();
+  if (seenGeneration != Facade::RegistryGeneration()) {
+    seen = engine::Ref<engine::Component>(facade.GetManagerComponent(key));
+    seenGeneration = Facade::RegistryGeneration();
+  }
+  engine::Component* registered = seen.Get();
   if (registered == nullptr) return nullptr;
   if (LuaManager* live = LuaManager::Instance(); registered == live) return live;
   return dynamic_cast<LuaManager*>(registered);
