@@ -215,15 +215,7 @@ void BindManagers(lua::Vm& vm) {
       .Method("InitStartUp", &ResourceManager::InitStartUp)
       .Property("manifest", [](ResourceManager& r) { return r.Manifest(); })
       .Property("bundles", [](ResourceManager& r) { return r.Bundles(); })
-      .Property("residentBundleNames",
-                [](ResourceManager& r) {
-                  std::map<string, bool> names;
-                  for (const auto& [name, entry] : r.Bundles())
-                    if (r.IsResident(name)) names[name] = true;
-                  for (const char* name : {"arts_sound", "arts_soundextra"})
-                    if (r.IsResident(name)) names[name] = true;
-                  return names;
-                })
+      .Property("residentBundleNames", [](ResourceManager& r) { return r.ResidentBundleNames(); })
       .Method("IsResident", &ResourceManager::IsResident)
       .Method("AddResidentBundleName", &ResourceManager::AddResidentBundleName)
       .Method("RemoveResidentBundleName", &ResourceManager::RemoveResidentBundleName)

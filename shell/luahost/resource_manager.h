@@ -106,6 +106,7 @@ class ResourceManager : public Manager {
   engine::AssetBundleManifest* Manifest() const { return manifest.Get(); }
   const std::map<std::string, std::shared_ptr<AssetBundleRefrence>>& Bundles() const { return bundles; }
   bool IsResident(const std::string& name) const { return residentBundleNames.count(name) > 0; }
+  const std::map<std::string, bool>& ResidentBundleNames() const { return residentBundleNames; }
 
  protected:
   void OnCreate() override;

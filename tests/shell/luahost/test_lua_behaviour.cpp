@@ -223,7 +223,8 @@ TEST_F(LuaBehaviourTest, ListenerCallbacksAreSetReadAndClearedFromLua) {
   listener->OnUpdateSelected(base);
   EXPECT_EQ(Clicks(), "onClick:Knob,onDown:Knob,onEnter:Knob,onExit:Knob,onUp:Knob,onSelect:Knob,onUpdateSelect:Knob");
 
-  ASSERT_TRUE(Run("clicks = {}; local l = EventTriggerListener.Get(knob); l.onClick = nil; cleared = l.onClick == nil"));
+  ASSERT_TRUE(
+      Run("clicks = {}; local l = EventTriggerListener.Get(knob); l.onClick = nil; cleared = l.onClick == nil"));
   EXPECT_EQ(Global<bool>("cleared"), true);
   listener->OnPointerClick(pointer);
   listener->OnPointerUp(pointer);
