@@ -130,6 +130,7 @@ void BindCoreClasses(lua::Vm& vm) {
   lua::Class<TimerManager>(vm, "ZvFramework.TimerManager", "TimerManager")
       .Base<Manager>()
       .Property("Interval", &TimerManager::Interval, &TimerManager::SetInterval)
+      .Property("objects", [](TimerManager& t) { return t.Objects(); })
       .Method("StartTimer", &TimerManager::StartTimer)
       .Method("StopTimer", &TimerManager::StopTimer)
       .Method("AddTimerEvent", &TimerManager::AddTimerEvent)

@@ -214,6 +214,7 @@ void BindManagers(lua::Vm& vm) {
       .Method("UpdateMainifest", &ResourceManager::UpdateMainifest)
       .Method("InitStartUp", &ResourceManager::InitStartUp)
       .Property("manifest", [](ResourceManager& r) { return r.Manifest(); })
+      .Property("manifestBundle", [](ResourceManager& r) { return r.ManifestBundle(); })
       .Property("bundles", [](ResourceManager& r) { return r.Bundles(); })
       .Property("residentBundleNames", [](ResourceManager& r) { return r.ResidentBundleNames(); })
       .Method("IsResident", &ResourceManager::IsResident)
@@ -295,6 +296,10 @@ void BindManagers(lua::Vm& vm) {
 
 void BindUtil(lua::Vm& vm) {
   lua::Class<Util>(vm, "ZvFramework.Util", "Util")
+      .Constant("constant", string(Util::constant))
+      .StaticProperty("cacheAB2Md5", &Util::cacheAB2Md5)
+      .StaticProperty("m_DeviceName", &Util::m_DeviceName)
+      .StaticProperty("m_DeviceType", &Util::m_DeviceType)
       .StaticProperty("DataPath", &Util::DataPath)
       .StaticProperty("DataZipPath", &Util::DataZipPath)
       .StaticProperty("NetAvailable", &Util::NetAvailable)

@@ -133,7 +133,7 @@ namespace ZvFramework {
 
 namespace {
 
-constexpr const char* kVKeyAlphabet = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr std::string_view kVKeyAlphabet = Util::constant;
 
 std::mt19937_64& Generator() {
   thread_local std::mt19937_64 generator{std::random_device{}()};

@@ -13,6 +13,7 @@
 // bare pointer across a ClearMemory.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -343,6 +344,10 @@ class Util {
   static void ClearPool(const std::string& poolName);
   static void ClearPoolAll();
 
+  // The alphabet of GetVKey.
+  static constexpr const char* constant = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  // Reserved for the scripts; the shell keeps nothing in it.
+  static inline std::map<std::string, std::string> cacheAB2Md5;
   static inline DEVICE_NAME m_DeviceName = DEVICE_NAME::OTHERS;
   static inline DEVICE_TYPE m_DeviceType = DEVICE_TYPE::OTHERS;
 };

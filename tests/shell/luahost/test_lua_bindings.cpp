@@ -181,6 +181,7 @@ TEST_F(ManagerScriptTest, TimerEventsWrittenInLuaRunStopAndGo) {
     timers:Run()
     timers:Run()
     table.insert(cases, {"removed at the end of a run", table.concat(calls, ","), "c,c"})
+    table.insert(cases, {"what is left", timers.objects.Count, 2})
     table.insert(cases, {"the target comes back", a.target.TimerUpdate ~= nil, true})
     timers.Interval = 2.5
     table.insert(cases, {"interval", timers.Interval, 2.5})

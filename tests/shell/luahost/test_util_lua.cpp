@@ -41,6 +41,7 @@ TEST_F(UtilLuaTest, RandomPicksTheFormByItsNumbers) {
 }
 
 TEST_F(UtilLuaTest, TextBytesAndDigests) {
+  zvtest::LogCapture log;
   EXPECT_EQ(CaseFailures(R"(
     local abc = Util.GetUTF8Bytes("abc")
     local data = Bytes.New(4)
@@ -69,9 +70,13 @@ TEST_F(UtilLuaTest, TextBytesAndDigests) {
       {"Float cuts to two decimals", Util.Float(2.345), Util.Float("2.345")},
       {"Int of a number rounds", Util.Int(7.9), 8},
       {"bad Int raises", pcall(Util.Int, "seven"), false},
+      {"the key alphabet", #Util.constant, 62},
+      {"keys drawn from it", Util.GetVKey(40):find("^[0-9a-zA-Z]+$") ~= nil, true},
     }
+    Util.PrintBytes("\1\2\255", "bytes:")
   )"),
             "");
+  EXPECT_TRUE(log.Contains("bytes:0102FF"));
 }
 
 TEST_F(UtilLuaTest, BuildStringFormsFallBackOnANilLastPart) {
