@@ -69,6 +69,35 @@ double RandomOf(double min, double max) {
   return Util::Random(static_cast<float>(min), static_cast<float>(max));
 }
 
+// Lua work queued through the thread pool. Lua handles may only be made, used and released on
+// the main thread, so the pool job carries a number and the handles wait here until the main
+// thread takes them back.
+struct LuaWorkItem {
+  lua::Function callback;
+  LuaArgument state;
+};
+std::map<uint64_t, LuaWorkItem>& PendingLuaWork() {
+  static std::map<uint64_t, LuaWorkItem> pending;
+  return pending;
+}
+
+void QueueLuaWorkItem(const lua::Function& callback, const LuaArgument& state) {
+  static uint64_t next = 0;
+  const uint64_t id = ++next;
+  PendingLuaWork()[id] = {callback, state};
+  ThreadManager::QueueUserWorkItem(
+      [id](std::any) {
+        engine::MainThreadDispatcher::Enqueue([id] {
+          auto it = PendingLuaWork().find(id);
+          if (it == PendingLuaWork().end()) return;
+          LuaWorkItem item = std::move(it->second);
+          PendingLuaWork().erase(it);
+          item.callback.Call(item.state);
+        });
+      },
+      {});
+}
+
 void BindBehaviours(lua::Vm& vm) {
   using engine::Component;
   using engine::SceneObject;
@@ -281,14 +310,7 @@ void BindManagers(lua::Vm& vm) {
       .StaticMethod("Init", [] { ThreadManager::Init(); })
       // A Lua function must not run on a pool thread (the machine is not thread-safe): the pool
       // job hands it back to the main thread, which calls it with `state` on a later frame.
-      .StaticMethod("QueueUserWorkItem",
-                    [](const lua::Function& callback, const LuaArgument& state) {
-                      ThreadManager::QueueUserWorkItem(
-                          [callback, state](std::any) {
-                            engine::MainThreadDispatcher::Enqueue([callback, state] { callback.Call(state); });
-                          },
-                          {});
-                    })
+      .StaticMethod("QueueUserWorkItem", &QueueLuaWorkItem)
       .StaticProperty("MaxWorkerThreads", &ThreadManager::MaxWorkerThreads, &ThreadManager::SetMaxWorkerThreads)
       .StaticProperty("MaxCompletionPortThreads", &ThreadManager::MaxCompletionPortThreads,
                       &ThreadManager::SetMaxCompletionPortThreads);
