@@ -300,10 +300,7 @@ void BindManagers(lua::Vm& vm) {
       .Method("GetPool", &ObjectPoolManager::GetPool)
       .Method("Get", &ObjectPoolManager::Get)
       .Method("Release", &ObjectPoolManager::Release);
-  lua::Class<ThreadEvent>(vm, "ZvFramework.ThreadEvent", "ThreadEvent")
-      .Constructor<>()
-      .Field("Key", &ThreadEvent::Key)
-      .Property("evParams", [](ThreadEvent& e) { return static_cast<int>(e.evParams.size()); });
+  lua::Class<ThreadEvent>(vm, "ZvFramework.ThreadEvent", "ThreadEvent").Constructor<>().Field("Key", &ThreadEvent::Key);
   lua::Class<ThreadManager>(vm, "ZvFramework.ThreadManager", "ThreadManager")
       .Constant("Min", ThreadManager::Min)
       .Constant("Max", ThreadManager::Max)
