@@ -13,6 +13,7 @@
 #include "engine/runtime/application.h"
 #include "engine/runtime/device.h"
 #include "engine/runtime/input.h"
+#include "engine/runtime/platform_services.h"
 #include "engine/runtime/routine_scheduler.h"
 #include "engine/runtime/screen.h"
 #include "engine/runtime/time.h"
@@ -343,6 +344,7 @@ void Player::ResetForTests() {
   Screen::Reset();
   Application::Reset();
   Device::Reset();
+  PlatformServices::Reset();
   StoredSettings::Reset();
   SecureStore::Reset();
   Log::RemoveAllHandlers();
