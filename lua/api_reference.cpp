@@ -176,8 +176,9 @@ Entry OperatorEntry(lua_State* L, const ClassInfo& cls, const OverloadSet& set) 
 
 std::string EnumValues(const EnumDoc& doc) {
   auto values = doc.values;
-  std::stable_sort(values.begin(), values.end(),
-                   [](const auto& a, const auto& b) { return std::tie(a.second, a.first) < std::tie(b.second, b.first); });
+  std::stable_sort(values.begin(), values.end(), [](const auto& a, const auto& b) {
+    return std::tie(a.second, a.first) < std::tie(b.second, b.first);
+  });
   std::string text;
   for (const auto& [key, number] : values) {
     text += (text.empty() ? "" : ", ") + ("`" + key + "` = " + detail::DocNumberText(number));
@@ -194,7 +195,8 @@ std::string ClassSection(lua_State* L, const ClassInfo& cls) {
     for (const auto& link : cls.bases) bases.push_back("`" + link.base->qualifiedName + "`");
     notes.push_back("Derives from " + Join(bases) + " (inherited members are reachable here too).");
   }
-  if (cls.IsObjectClass()) notes.push_back("An engine object: Lua borrows it and checks that it is alive on every use.");
+  if (cls.IsObjectClass())
+    notes.push_back("An engine object: Lua borrows it and checks that it is alive on every use.");
   if (!notes.empty()) {
     for (std::size_t i = 0; i < notes.size(); ++i) text += (i == 0 ? "" : " ") + notes[i];
     text += "\n\n";
@@ -218,6 +220,13 @@ std::string ClassSection(lua_State* L, const ClassInfo& cls) {
     entries.push_back({Group::Member, constant.name, 3,
                        "- `" + GlobalName(cls) + "." + constant.name + "` constant: " + constant.type + value + "\n"});
   }
+  for (const auto& event : cls.events) {
+    const std::string owner = (event->isStatic ? GlobalName(cls) : "obj") + "." + event->name;
+    entries.push_back({Group::Member, event->name, 7,
+                       "- `" + GlobalName(cls) + "." + event->name + "` " +
+                           (event->isStatic ? "static event" : "event") + ": `" + owner + ":Add(" +
+                           event->ListenerType(L) + ") -> integer`, `" + owner + ":Remove(integer) -> boolean`\n"});
+  }
   for (const auto& doc : cls.enums) {
     entries.push_back({Group::Member, doc.name, 4,
                        "- `" + GlobalName(cls) + "." + doc.name + "` enumeration: " + EnumValues(doc) + "\n"});
@@ -236,9 +245,11 @@ std::string EnumSection(const EnumDoc& doc) {
   text += ".\n\n";
   const std::string owner = doc.shortName.empty() ? doc.name : doc.shortName;
   auto values = doc.values;
-  std::stable_sort(values.begin(), values.end(),
-                   [](const auto& a, const auto& b) { return std::tie(a.second, a.first) < std::tie(b.second, b.first); });
-  for (const auto& [key, number] : values) text += "- `" + owner + "." + key + "` = " + detail::DocNumberText(number) + "\n";
+  std::stable_sort(values.begin(), values.end(), [](const auto& a, const auto& b) {
+    return std::tie(a.second, a.first) < std::tie(b.second, b.first);
+  });
+  for (const auto& [key, number] : values)
+    text += "- `" + owner + "." + key + "` = " + detail::DocNumberText(number) + "\n";
   if (values.empty()) text += "No values.\n";
   return text + "\n";
 }
@@ -288,7 +299,8 @@ std::string ApiReferenceMarkdown(Vm& vm) {
       "bindings themselves. Do not edit by hand: `scripts/lua_api.sh` regenerates this file.\n\n"
       "Each member is listed as `Class.Member` followed by its kind and how a script calls it: `Class.Name(...)` "
       "for a static function, `obj:Name(...)` for a method of an object, `Class(...)` or `Class.New(...)` for a "
-      "constructor. Overloads are listed one per line. Types are the Lua types the glue accepts and returns: "
+      "constructor, `obj.Name:Add(function)` and `obj.Name:Remove(id)` for an event. Overloads are listed one per "
+      "line. Types are the Lua types the glue accepts and returns: "
       "`integer` is a number read without its fraction, `T?` is T or nil (left out at the end of a call), "
       "`function(...)` is a Lua function called with those arguments, `any` is any Lua value, and `-> T` is the "
       "result.\n\n"

@@ -29,6 +29,8 @@
 //   Field         a data member, read-write (read-only when const)
 //   Constant      a value stored in the class table
 //   Enum          a table of integers in the class table
+//   Event         an engine::Event<A...> member: obj.name:Add(function) -> id, obj.name:Remove(id)
+//   StaticEvent   a static engine::Event<A...>: Class.name:Add(function), Class.name:Remove(id)
 //   Metamethod    an operator ("__add", "__lt", "__concat", ...) on the userdata
 //   Base<B>       members of B are found on T's userdata and class table
 // Several registrations under one name are overloads (see overload.h for the resolution).
@@ -48,6 +50,7 @@
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "lua/class_registry.h"
+#include "lua/event_binding.h"
 #include "lua/invoke.h"
 #include "lua/overload.h"
 #include "lua/stack.h"
@@ -185,6 +188,27 @@ class Class {
     return *this;
   }
 
+  // An engine::Event<A...> member: obj.name:Add(function) -> id, obj.name:Remove(id) -> boolean.
+  template <class... A, class C>
+  Class& Event(std::string_view name, engine::Event<A...> C::*member) {
+    static_assert(std::is_base_of_v<C, T>, "the event belongs to another class");
+    if (m_info == nullptr) return *this;
+    auto binding = std::make_unique<detail::EventBinding<T, A...>>(m_info, std::string(name),
+                                                                   static_cast<engine::Event<A...> T::*>(member));
+    AddEvent(name, m_info->getters, *binding);
+    m_info->events.push_back(std::move(binding));
+    return *this;
+  }
+  // A static engine::Event<A...>: Class.name:Add(function) -> id, Class.name:Remove(id).
+  template <class... A>
+  Class& StaticEvent(std::string_view name, engine::Event<A...>* event) {
+    if (m_info == nullptr) return *this;
+    auto binding = std::make_unique<detail::EventBinding<T, A...>>(m_info, std::string(name), event);
+    AddEvent(name, m_info->staticGetters, *binding);
+    m_info->events.push_back(std::move(binding));
+    return *this;
+  }
+
   template <class V>
   Class& Constant(std::string_view name, const V& value) {
     if (m_info == nullptr) return *this;
@@ -284,6 +308,15 @@ class Class {
   void AddAccessor(std::string_view name, detail::ClassRegistry::AccessorKind kind,
                    std::unique_ptr<detail::Overload> overload, detail::DocKind doc) {
     m_registry->AccessorSet(m_L, *m_info, name, kind, doc).Add(std::move(overload));
+  }
+
+  template <class B>
+  void AddEvent(std::string_view name, int getters, B& binding) {
+    lua_rawgeti(m_L, LUA_REGISTRYINDEX, getters);  // [getters]
+    lua_pushlstring(m_L, name.data(), name.size());
+    binding.PushGetter(m_L);
+    lua_rawset(m_L, -3);
+    lua_pop(m_L, 1);  // []
   }
 
   template <class G, class S>

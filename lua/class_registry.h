@@ -53,6 +53,15 @@ struct EnumDoc {
   std::vector<std::pair<std::string, double>> values;
 };
 
+// An event of the class (class_builder.h, Event): what the reference lists of it.
+struct EventDoc {
+  virtual ~EventDoc() = default;
+  // "function(boolean, boolean)": the listener a script adds.
+  virtual std::string ListenerType(lua_State* L) const = 0;
+  std::string name;
+  bool isStatic = false;
+};
+
 struct ClassInfo {
   const void* key = nullptr;
   std::string qualifiedName;  // "ZvFramework.Util"; a readable C++ name until published
@@ -77,6 +86,7 @@ struct ClassInfo {
   std::vector<std::unique_ptr<OverloadSet>> accessors;
   std::vector<ConstantDoc> constants;
   std::vector<EnumDoc> enums;
+  std::vector<std::unique_ptr<EventDoc>> events;  // also the data their Lua functions point to
 
   bool IsObjectClass() const { return fromObject != nullptr; }
 };

@@ -47,7 +47,7 @@ class Overload {
 enum class MemberKind { Method, Getter, Setter };
 
 // What a set is as the API reference lists it; set at registration, read only by the reference.
-enum class DocKind : unsigned char { Method, Property, StaticProperty, Field, Operator, Event };
+enum class DocKind : unsigned char { Method, Property, StaticProperty, Field, Operator };
 
 class OverloadSet {
  public:

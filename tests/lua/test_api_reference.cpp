@@ -7,6 +7,7 @@
 #include <string>
 #include <tuple>
 
+#include "engine/core/event.h"
 #include "lua/api_reference.h"
 #include "lua/class_builder.h"
 #include "lua/value.h"
@@ -50,6 +51,8 @@ class Gauge : public Shape {
   const int id = 7;
   static inline std::string s_unit = "bar";
   static inline const int s_max = 100;
+  engine::Event<int, const std::string&> Changed;
+  static inline engine::Event<bool> s_reset;
 };
 
 enum class Mode { Off = 0, On = 1, Auto = 2 };
@@ -73,6 +76,8 @@ void BindGauge(lua::Vm& vm) {
       .StaticProperty("unit", &Gauge::s_unit)
       .StaticProperty("max", &Gauge::s_max)
       .StaticProperty("Now", [] { return 42; })
+      .Event("Changed", &Gauge::Changed)
+      .StaticEvent("Reset", &Gauge::s_reset)
       .Constant("MAX_READ", 1024)
       .Constant("Label", std::string("a \"quoted\" text"))
       .Constant("Ratio", 0.25)
@@ -92,7 +97,7 @@ constexpr const char* kExpected = R"md(# Lua API reference
 
 Every class, enumeration and member the shell binds to Lua, as `zvshell --lua-api` prints it from the bindings themselves. Do not edit by hand: `scripts/lua_api.sh` regenerates this file.
 
-Each member is listed as `Class.Member` followed by its kind and how a script calls it: `Class.Name(...)` for a static function, `obj:Name(...)` for a method of an object, `Class(...)` or `Class.New(...)` for a constructor. Overloads are listed one per line. Types are the Lua types the glue accepts and returns: `integer` is a number read without its fraction, `T?` is T or nil (left out at the end of a call), `function(...)` is a Lua function called with those arguments, `any` is any Lua value, and `-> T` is the result.
+Each member is listed as `Class.Member` followed by its kind and how a script calls it: `Class.Name(...)` for a static function, `obj:Name(...)` for a method of an object, `Class(...)` or `Class.New(...)` for a constructor, `obj.Name:Add(function)` and `obj.Name:Remove(id)` for an event. Overloads are listed one per line. Types are the Lua types the glue accepts and returns: `integer` is a number read without its fraction, `T?` is T or nil (left out at the end of a call), `function(...)` is a Lua function called with those arguments, `any` is any Lua value, and `-> T` is the result.
 
 ## Index
 
@@ -127,6 +132,7 @@ Global `Gauge`. Derives from `ZvTest.Shape` (inherited members are reachable her
   - `obj:Add(number) -> number`
   - `obj:Add(integer, integer) -> integer`
 - `Gauge.Any` static: `Gauge.Any(any) -> any`
+- `Gauge.Changed` event: `obj.Changed:Add(function(integer, string)) -> integer`, `obj.Changed:Remove(integer) -> boolean`
 - `Gauge.Check` method: `obj:Check(integer?) -> boolean, string`
 - `Gauge.Label` constant: string = `"a \"quoted\" text"`
 - `Gauge.Level` property: number
@@ -134,6 +140,7 @@ Global `Gauge`. Derives from `ZvTest.Shape` (inherited members are reachable her
 - `Gauge.Now` static property (read-only): integer
 - `Gauge.Parse` static: `Gauge.Parse(string) -> Gauge`
 - `Gauge.Ratio` constant: number = `0.25`
+- `Gauge.Reset` static event: `Gauge.Reset:Add(function(boolean)) -> integer`, `Gauge.Reset:Remove(integer) -> boolean`
 - `Gauge.Size` enumeration: `Small` = 1, `Large` = 2
 - `Gauge.Touch` static: `Gauge.Touch(apiref::Hidden) -> boolean`
 - `Gauge.Twice` property (read-only): number
