@@ -5,7 +5,9 @@
 // "any" (lua::Value), the name of a bound class (its global short name when it has one), "T?"
 // for nil or T. Computed when the reference is written, never at registration or per call.
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +15,7 @@
 #include <tuple>
 #include <type_traits>
 #include <typeinfo>
+#include <vector>
 
 #include <lua.hpp>
 
@@ -75,6 +78,25 @@ struct DocTypeOf<std::optional<T>> {
 template <class T>
 struct DocTypeOf<std::shared_ptr<T>> {
   static std::string Name(lua_State* L) { return DocClassName<std::remove_cv_t<T>>(L); }
+};
+
+// Lists and maps with their element types; a byte vector is Bytes.
+template <class T>
+struct DocTypeOf<std::vector<T>> {
+  static std::string Name(lua_State* L) {
+    if constexpr (std::is_same_v<T, std::uint8_t>) {
+      return Stack<std::vector<T>>::name(L);
+    } else {
+      return Stack<std::vector<T>>::name(L) + "<" + DocTypeName<T>(L) + ">";
+    }
+  }
+};
+
+template <class K, class V>
+struct DocTypeOf<std::map<K, V>> {
+  static std::string Name(lua_State* L) {
+    return Stack<std::map<K, V>>::name(L) + "<" + DocTypeName<K>(L) + ", " + DocTypeName<V>(L) + ">";
+  }
 };
 
 template <class... T>

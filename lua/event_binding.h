@@ -46,9 +46,7 @@ class EventBinding final : public EventDoc {
   }
 
  private:
-  static EventBinding* Self(lua_State* L) {
-    return static_cast<EventBinding*>(lua_touserdata(L, lua_upvalueindex(1)));
-  }
+  static EventBinding* Self(lua_State* L) { return static_cast<EventBinding*>(lua_touserdata(L, lua_upvalueindex(1))); }
 
   // The event of the object in upvalue 2 (instance events), or null with `error` set.
   EventType* Target(lua_State* L, CallError& error, const char* action) const {
@@ -58,8 +56,9 @@ class EventBinding final : public EventDoc {
     T* owner = ToPointer<T>(L, lua_gettop(L), presence);
     lua_pop(L, 1);
     if (owner == nullptr) {
-      MessageError(L, error, std::string("attempt to ") + action + " a listener of event '" + name + "' of a " +
-                                 (presence == Presence::Destroyed ? "destroyed " : "missing ") + m_class->qualifiedName);
+      MessageError(L, error,
+                   std::string("attempt to ") + action + " a listener of event '" + name + "' of a " +
+                       (presence == Presence::Destroyed ? "destroyed " : "missing ") + m_class->qualifiedName);
       return nullptr;
     }
     return &(owner->*m_member);

@@ -2,10 +2,14 @@
 // from the C++ signatures, overloads, a base class, enumerations, and an order that depends on
 // nothing but the names bound.
 
+#include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "engine/core/event.h"
 #include "lua/api_reference.h"
@@ -69,6 +73,9 @@ void BindGauge(lua::Vm& vm) {
       .StaticMethod("Parse", &Gauge::Parse)
       .StaticMethod("Any", &Gauge::Any)
       .StaticMethod("Touch", &Gauge::Touch)
+      .StaticMethod("Keys", [](const std::map<std::string, int>& m) { return std::vector<std::string>(m.size()); })
+      .StaticMethod("Digest", [](const std::vector<std::uint8_t>& bytes) { return bytes.size(); })
+      .StaticMethod("Share", [] { return std::make_shared<Gauge>(); })
       .Field("level", &Gauge::level)
       .Field("id", &Gauge::id)
       .Property("Level", &Gauge::GetLevel, &Gauge::SetLevel)
@@ -134,6 +141,8 @@ Global `Gauge`. Derives from `ZvTest.Shape` (inherited members are reachable her
 - `Gauge.Any` static: `Gauge.Any(any) -> any`
 - `Gauge.Changed` event: `obj.Changed:Add(function(integer, string)) -> integer`, `obj.Changed:Remove(integer) -> boolean`
 - `Gauge.Check` method: `obj:Check(integer?) -> boolean, string`
+- `Gauge.Digest` static: `Gauge.Digest(Bytes) -> integer`
+- `Gauge.Keys` static: `Gauge.Keys(Map<string, integer>) -> List<string>`
 - `Gauge.Label` constant: string = `"a \"quoted\" text"`
 - `Gauge.Level` property: number
 - `Gauge.MAX_READ` constant: integer = `1024`
@@ -141,6 +150,7 @@ Global `Gauge`. Derives from `ZvTest.Shape` (inherited members are reachable her
 - `Gauge.Parse` static: `Gauge.Parse(string) -> Gauge`
 - `Gauge.Ratio` constant: number = `0.25`
 - `Gauge.Reset` static event: `Gauge.Reset:Add(function(boolean)) -> integer`, `Gauge.Reset:Remove(integer) -> boolean`
+- `Gauge.Share` static: `Gauge.Share() -> Gauge`
 - `Gauge.Size` enumeration: `Small` = 1, `Large` = 2
 - `Gauge.Touch` static: `Gauge.Touch(apiref::Hidden) -> boolean`
 - `Gauge.Twice` property (read-only): number

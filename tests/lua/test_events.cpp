@@ -83,7 +83,8 @@ TEST_F(EventTest, MisuseRaises) {
       {"Meter().Changed:Remove('x')", "number expected, got string"},
       {"local m = Meter(); m.Changed = function() end", "property 'Changed' of ZvTest.Meter is read-only"},
   };
-  for (const Case& c : cases) EXPECT_NE(ErrorOf(c.code).find(c.error), std::string::npos) << c.code << ": " << ErrorOf(c.code);
+  for (const Case& c : cases)
+    EXPECT_NE(ErrorOf(c.code).find(c.error), std::string::npos) << c.code << ": " << ErrorOf(c.code);
 }
 
 TEST_F(EventTest, EventOfADestroyedObjectRefusesListeners) {
