@@ -131,6 +131,19 @@ constexpr const char* kMainLua = R"(-- The game's entry: the player runs this fi
 function Main()
   ZvDebug.Log("game: Main() runs, version " .. AppConst.AppVersion)
 end
+
+-- Called after Main() and after every scene load.
+function OnLevelWasLoaded(index)
+end
+)";
+
+// What the desktop player's stand-in for the platform SDK answers (the phone's SDK answers itself).
+constexpr const char* kPlatformSdk = R"({
+  "GetSDKVersion": "1.0.7",
+  "GetLocale": "en-US",
+  "SendAppFlyEvent": "",
+  "_settings": {"AnalyticsStatus": "Available"}
+}
 )";
 
 constexpr const char* kIgnore = R"(# The game server's private key: never commit or ship it.
@@ -155,6 +168,7 @@ StarterSummary WriteStarterTree(const fs::path& dir) {
     summary.files.push_back(relative);
   };
   write("package/config.txt", kConfig);
+  write("package/platform_sdk.json", kPlatformSdk);
   write("package/templates/AppMain.json", kAppMain);
   write("package/templates/GameManager.json", kGameManager);
   write("package/templates/EventSystem.json", kEventSystem);
