@@ -45,8 +45,7 @@ inline std::string Quoted(const std::string& text) { return "\"" + text + "\""; 
 // The reason of a parse error in this project's words: unknown options and stray arguments are
 // named as such.
 inline std::string DescribeParseError(const CLI::ParseError& error) {
-  const std::string name = error.get_name();
-  if (name == "ExtrasError") {
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
     std::string options;
     std::string arguments;
     for (const std::string& word : detail::ExtraArguments(error.what())) {
@@ -114,7 +113,7 @@ inline std::optional<int> ParseCommandLine(CLI::App& cli, int argc, char** argv,
       if (!known) unknown += (unknown.empty() ? "" : ", ") + detail::Quoted(word);
     }
     if (!unknown.empty()) reason = "unknown option " + unknown;
-    if (subcommands.size() > 0 && error.get_name() == "RequiredError" && argc == 1) {
+    if (subcommands.size() > 0 && dynamic_cast<const CLI::RequiredError*>(&error) != nullptr && argc == 1) {
       std::string known;
       for (const CLI::App* sub : subcommands) known += (known.empty() ? "" : ", ") + sub->get_name();
       reason = "a subcommand is required: " + known;

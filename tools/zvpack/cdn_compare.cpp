@@ -89,7 +89,8 @@ void VerifyServer(const CdnTree& tree, const std::vector<uint8_t>& data, const s
 }  // namespace
 
 std::optional<int64_t> ParseVersionNumber(const std::string& text) {
-  if (text.empty() || text.size() > 18 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+  if (text.empty() || text.size() > 18 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return std::nullopt;
   int64_t value = 0;
   std::from_chars(text.data(), text.data() + text.size(), value);
@@ -100,7 +101,8 @@ std::optional<int64_t> ParseVersionNumber(const std::string& text) {
 CdnTree ReadCdnTree(const fs::path& dir) {
   std::error_code ec;
   if (!fs::is_regular_file(dir / "version_num.txt", ec) || !fs::is_regular_file(dir / "version.txt", ec))
-    throw PackError(dir.string() + " is not a CDN tree (no version_num.txt and version.txt); write one with zvpack publish");
+    throw PackError(dir.string() +
+                    " is not a CDN tree (no version_num.txt and version.txt); write one with zvpack publish");
   CdnTree tree;
   const auto number = ReadBytes(dir / "version_num.txt", (dir / "version_num.txt").string());
   tree.versionNumber = Trimmed(std::string(number.begin(), number.end()));
@@ -122,7 +124,8 @@ std::vector<ArchiveChange> DiffCdnTrees(const CdnTree& older, const CdnTree& new
     if (it == before.end()) {
       changes.push_back({ArchiveChange::Kind::Added, e.fileName, 0, e.size});
     } else {
-      if (it->second->md5 != e.md5) changes.push_back({ArchiveChange::Kind::Changed, e.fileName, it->second->size, e.size});
+      if (it->second->md5 != e.md5)
+        changes.push_back({ArchiveChange::Kind::Changed, e.fileName, it->second->size, e.size});
       before.erase(it);
     }
   }

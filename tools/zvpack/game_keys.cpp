@@ -71,8 +71,7 @@ GameKeys GenerateGameKeys() {
 
 void WriteNewSecretFile(const std::filesystem::path& file, const std::string& text) {
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-  if (fd < 0)
-    throw PackError(file.string() + ": " + std::strerror(errno) + " (an existing file is never replaced)");
+  if (fd < 0) throw PackError(file.string() + ": " + std::strerror(errno) + " (an existing file is never replaced)");
   const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   const bool closed = ::close(fd) == 0;
   if (!written || !closed) {

@@ -49,8 +49,8 @@ bool TreeIsUsable(const std::string& tree, const std::optional<std::string>& key
   const auto report = zvpack::CheckTree(tree, keysPath);
   if (Report(report)) return true;
   std::fprintf(stderr, "zvpack: %zu error%s in %s; nothing was written (zvpack validate --tree %s checks again)\n",
-               report.Count(zvpack::Finding::Level::Error),
-               report.Count(zvpack::Finding::Level::Error) == 1 ? "" : "s", tree.c_str(), tree.c_str());
+               report.Count(zvpack::Finding::Level::Error), report.Count(zvpack::Finding::Level::Error) == 1 ? "" : "s",
+               tree.c_str(), tree.c_str());
   return false;
 }
 
@@ -254,8 +254,8 @@ int main(int argc, char** argv) {
   auto* keysCommand = cli.add_subcommand(
       "keys", "make keys: an Ed25519 pair for signing versions (--out), a fresh keys file for a game (--keys-file)");
   keysCommand->add_option("--out", keysOut, "the signing key file to write (not replaced when it exists)");
-  auto* keysFileOption = keysCommand->add_option(
-      "--keys-file", gameKeysFile, "a new keys file to write: random secrets and a new RSA public key");
+  auto* keysFileOption = keysCommand->add_option("--keys-file", gameKeysFile,
+                                                 "a new keys file to write: random secrets and a new RSA public key");
   keysCommand
       ->add_option("--server-key", serverKeyFile,
                    "where the RSA private key goes (for the game server; never inside the package)")
@@ -307,7 +307,8 @@ int main(int argc, char** argv) {
   }
   if (init->parsed()) return Init(initDir);
   if (validate->parsed()) {
-    if (validateTree.empty() && !listComponents) return Refuse("validate: --tree is required (see zvpack validate --help)");
+    if (validateTree.empty() && !listComponents)
+      return Refuse("validate: --tree is required (see zvpack validate --help)");
     return Validate(validateTree, validateKeys, listComponents);
   }
   if (diff->parsed()) return Diff(diffOld, diffNew);

@@ -105,8 +105,8 @@ std::string DialogPanel() {
    "children": [{"name": "content", "components": [{"type": "RectTransform"}, {"type": "Text"}]}]},
   {"name": "title", "components": [{"type": "RectTransform"}, {"type": "Text"}]},
 )";
-  const std::pair<const char*, const char*> buttons[] = {{"confirm", "OK"},     {"cancel", "Cancel"},
-                                                         {"confirm2", "OK"},    {"btn_ok", "OK"},
+  const std::pair<const char*, const char*> buttons[] = {{"confirm", "OK"},        {"cancel", "Cancel"},
+                                                         {"confirm2", "OK"},       {"btn_ok", "OK"},
                                                          {"btn_cancel", "Cancel"}, {"btn_copylink", "Copy link"}};
   for (std::size_t i = 0; i < std::size(buttons); ++i)
     text += DialogButton(buttons[i].first, buttons[i].second) + (i + 1 < std::size(buttons) ? ",\n" : "\n");
@@ -125,7 +125,8 @@ constexpr const char* kEnglishWords = R"({
 }
 )";
 
-constexpr const char* kMainLua = R"(-- The game's entry: the player runs this file from the script bundle "lua", then calls Main().
+constexpr const char* kMainLua =
+    R"(-- The game's entry: the player runs this file from the script bundle "lua", then calls Main().
 -- Modules in lua/Game/ are required as "Game/<name>".
 
 function Main()

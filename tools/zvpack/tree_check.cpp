@@ -34,10 +34,10 @@ namespace {
 
 // The switches of config.txt: on exactly when the value is "true".
 const std::set<std::string>& SwitchKeys() {
-  static const std::set<std::string> keys{"LuaBundleMode",    "ResBundleMode",        "UpdateMode",
-                                          "UpdateCheck",      "GM",                   "Visitor",
-                                          "isReleaseEnvironment", "EnableInstallApk", "isDotBeforeLogin",
-                                          "isGameDotEnable",  "EncryptedScripts",     "UseConfigGameIp"};
+  static const std::set<std::string> keys{
+      "LuaBundleMode",    "ResBundleMode",        "UpdateMode",       "UpdateCheck",      "GM",
+      "Visitor",          "isReleaseEnvironment", "EnableInstallApk", "isDotBeforeLogin", "isGameDotEnable",
+      "EncryptedScripts", "UseConfigGameIp"};
   return keys;
 }
 
@@ -54,8 +54,8 @@ const std::map<std::string, std::set<std::string>>& ShellComponentFields() {
       {"DropBehaviour", {}},
       {"MyDrag", {}},
       {"LoadingMono",
-       {"_goCheck", "_goDecompress", "_goInstall", "_goUpdata", "_goUpdataSlider", "_goUpdataProgress",
-        "_goUpdataSize", "_slider", "_sliderProgress", "_textDecompress", "stage", "customList"}},
+       {"_goCheck", "_goDecompress", "_goInstall", "_goUpdata", "_goUpdataSlider", "_goUpdataProgress", "_goUpdataSize",
+        "_slider", "_sliderProgress", "_textDecompress", "stage", "customList"}},
   };
   return types;
 }
@@ -108,7 +108,9 @@ std::string ReadText(const fs::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string Relative(const fs::path& root, const fs::path& file) { return file.lexically_relative(root).generic_string(); }
+std::string Relative(const fs::path& root, const fs::path& file) {
+  return file.lexically_relative(root).generic_string();
+}
 
 // True when `a` and `b` differ, ignoring letter case, by at most one letter added, dropped or
 // changed ("Buton" and "Button", "text" and "Text").
@@ -180,8 +182,8 @@ void CheckComponent(const json& component, const std::string& where, TemplateWal
       std::string list;
       for (const auto& name : known) list += (list.empty() ? "" : ", ") + name;
       Error(walk.report, walk.file, 0,
-            where + ": component \"" + type + "\" has no field \"" + key + "\"; remove it or use one of: " +
-                (list.empty() ? std::string("(this type takes no fields)") : list));
+            where + ": component \"" + type + "\" has no field \"" + key +
+                "\"; remove it or use one of: " + (list.empty() ? std::string("(this type takes no fields)") : list));
     }
   }
 }
@@ -302,8 +304,9 @@ void CheckRequiredContent(const ResourceTree& tree, CheckReport& report) {
          "are logged but not shown");
   }
   if (findTemplate("prefabs_loading", "LoadingPanel") == nullptr)
-    Warn(report, "assets/Prefabs/Loading/LoadingPanel.prefab.json", 0,
-         "no loading panel (template \"LoadingPanel\" of the bundle \"prefabs_loading\"): the update shows no progress");
+    Warn(
+        report, "assets/Prefabs/Loading/LoadingPanel.prefab.json", 0,
+        "no loading panel (template \"LoadingPanel\" of the bundle \"prefabs_loading\"): the update shows no progress");
   const BundleSource* language = tree.Find("arts_language");
   bool hasList = false;
   if (language != nullptr)
@@ -329,20 +332,45 @@ std::size_t CheckReport::Count(Finding::Level level) const {
 }
 
 const std::vector<std::string>& RequiredConfigKeys() {
-  static const std::vector<std::string> keys{"Channel",  "ChannelCode", "UpdateUrl", "CheckStopServerUrl",
-                                             "GameIp",   "GamePort",    "WebIp",     "WebPort"};
+  static const std::vector<std::string> keys{"Channel", "ChannelCode", "UpdateUrl", "CheckStopServerUrl",
+                                             "GameIp",  "GamePort",    "WebIp",     "WebPort"};
   return keys;
 }
 
 const std::vector<std::string>& KnownConfigKeys() {
-  static const std::vector<std::string> keys{
-      "Channel",         "UpdateChannel",   "ChannelCode",      "LuaBundleMode",    "ResBundleMode",
-      "UpdateMode",      "UpdateCheck",     "UpdateUrl",        "CheckStopServerUrl", "GM",
-      "Visitor",         "Environment",     "VersionFlag",      "ExcuteEnvironment", "isReleaseEnvironment",
-      "EnableInstallApk", "isDotBeforeLogin", "isGameDotEnable", "GameIp",           "GamePort",
-      "WebIp",           "WebPort",         "WebIps",           "DefaultLanguage",  "EncryptedScripts",
-      "DownloadStallSeconds", "Version",    "ReferenceChannel", "LogFlag",          "SubChannel",
-      "UseConfigGameIp", "GGReviewVersion", "ChannelV2"};
+  static const std::vector<std::string> keys{"Channel",
+                                             "UpdateChannel",
+                                             "ChannelCode",
+                                             "LuaBundleMode",
+                                             "ResBundleMode",
+                                             "UpdateMode",
+                                             "UpdateCheck",
+                                             "UpdateUrl",
+                                             "CheckStopServerUrl",
+                                             "GM",
+                                             "Visitor",
+                                             "Environment",
+                                             "VersionFlag",
+                                             "ExcuteEnvironment",
+                                             "isReleaseEnvironment",
+                                             "EnableInstallApk",
+                                             "isDotBeforeLogin",
+                                             "isGameDotEnable",
+                                             "GameIp",
+                                             "GamePort",
+                                             "WebIp",
+                                             "WebPort",
+                                             "WebIps",
+                                             "DefaultLanguage",
+                                             "EncryptedScripts",
+                                             "DownloadStallSeconds",
+                                             "Version",
+                                             "ReferenceChannel",
+                                             "LogFlag",
+                                             "SubChannel",
+                                             "UseConfigGameIp",
+                                             "GGReviewVersion",
+                                             "ChannelV2"};
   return keys;
 }
 
@@ -371,8 +399,9 @@ void CheckConfigText(const std::string& text, const std::string& file, CheckRepo
   for (const auto& key : RequiredConfigKeys())
     if (!doc.contains(key)) missing += (missing.empty() ? "\"" : ", \"") + key + "\"";
   if (!missing.empty())
-    Error(report, file, 0, "missing required key" + std::string(missing.find(',') == std::string::npos ? " " : "s ") +
-                               missing + "; add them as strings (see docs/game-guide.md for each key)");
+    Error(report, file, 0,
+          "missing required key" + std::string(missing.find(',') == std::string::npos ? " " : "s ") + missing +
+              "; add them as strings (see docs/game-guide.md for each key)");
   const auto& known = KnownConfigKeys();
   for (const auto& [key, value] : doc.items()) {
     const int line = LineOfKey(text, key);
@@ -382,7 +411,8 @@ void CheckConfigText(const std::string& text, const std::string& file, CheckRepo
     }
     if (key == "WebIps") {
       if (!value.is_array()) {
-        Warn(report, file, line, "\"WebIps\" is not an array and is ignored; write [{\"ip\": \"...\", \"port\": \"...\"}]");
+        Warn(report, file, line,
+             "\"WebIps\" is not an array and is ignored; write [{\"ip\": \"...\", \"port\": \"...\"}]");
         continue;
       }
       for (std::size_t i = 0; i < value.size(); ++i) {
@@ -410,8 +440,8 @@ void CheckConfigText(const std::string& text, const std::string& file, CheckRepo
       int seconds = 0;
       const auto [ptr, ec] = std::from_chars(textValue.data(), textValue.data() + textValue.size(), seconds);
       if (ec != std::errc() || ptr != textValue.data() + textValue.size() || seconds < 1 || seconds > 3600)
-        Error(report, file, line, "\"DownloadStallSeconds\" must be a whole number from 1 to 3600, not \"" +
-                                      textValue + "\"");
+        Error(report, file, line,
+              "\"DownloadStallSeconds\" must be a whole number from 1 to 3600, not \"" + textValue + "\"");
     }
   }
 }
@@ -448,7 +478,8 @@ void CheckScriptText(const std::string& text, const std::string& file, CheckRepo
       std::string rest = message.substr(file.size() + 1);
       const auto colon = rest.find(':');
       int parsed = 0;
-      const auto [ptr, ec] = std::from_chars(rest.data(), rest.data() + (colon == std::string::npos ? 0 : colon), parsed);
+      const auto [ptr, ec] =
+          std::from_chars(rest.data(), rest.data() + (colon == std::string::npos ? 0 : colon), parsed);
       if (colon != std::string::npos && ec == std::errc() && ptr == rest.data() + colon) {
         line = parsed;
         message = rest.substr(colon + 1);
@@ -470,16 +501,19 @@ void CheckPortableName(const std::string& name, const std::string& file, CheckRe
   }
   if (bad) {
     Error(report, file, 0,
-          "the name \"" + name + "\" holds a character some file systems refuse (< > : \" | ? * \\ or a control "
-          "character); rename it");
+          "the name \"" + name +
+              "\" holds a character some file systems refuse (< > : \" | ? * \\ or a control "
+              "character); rename it");
     return;
   }
   if (name.find(' ') != std::string::npos)
-    Warn(report, file, 0, "the name \"" + name + "\" holds a space; use \"_\" or \"-\" so URLs and scripts need no quoting");
+    Warn(report, file, 0,
+         "the name \"" + name + "\" holds a space; use \"_\" or \"-\" so URLs and scripts need no quoting");
   if (nonAscii)
     Warn(report, file, 0,
-         "the name \"" + name + "\" holds non-ASCII characters; use ASCII letters, digits, \"_\", \"-\" and \".\" "
-         "so every file system and CDN stores it alike");
+         "the name \"" + name +
+             "\" holds non-ASCII characters; use ASCII letters, digits, \"_\", \"-\" and \".\" "
+             "so every file system and CDN stores it alike");
   if (!name.empty() && (name.back() == '.' || name.back() == ' '))
     Warn(report, file, 0, "the name \"" + name + "\" ends in a dot or a blank, which Windows drops; rename it");
 }
@@ -500,8 +534,8 @@ CheckReport CheckTree(const fs::path& root, const std::optional<fs::path>& keys)
   for (const char* top : {"package", "lua", "assets"}) {
     std::error_code ec;
     if (!fs::is_directory(tree.root / top, ec)) continue;
-    for (auto it = fs::recursive_directory_iterator(tree.root / top, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(tree.root / top, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
       const std::string name = it->path().filename().string();
       if (!name.empty() && name[0] == '.') {
         if (it->is_directory()) it.disable_recursion_pending();

@@ -13,9 +13,9 @@
 #include <signal.h>
 
 #include "config_error.h"
-#include "tool_cli.h"
 #include "crypto/cipher_keys.h"
 #include "local_server.h"
+#include "tool_cli.h"
 
 namespace {
 
