@@ -74,8 +74,7 @@ TEST_F(TreeCheckTest, ConfigFindingsNameTheKeyAndItsLine) {
     const char* says;
   };
   std::string missingTwo = kGoodConfig;
-  for (const char* key : {"\"UpdateUrl\": \"http://127.0.0.1:8700/UpdateUrl\",\n",
-                          "\"WebPort\": \"8700\""})
+  for (const char* key : {"\"UpdateUrl\": \"http://127.0.0.1:8700/UpdateUrl\",\n", "\"WebPort\": \"8700\""})
     missingTwo.erase(missingTwo.find(key), std::string(key).size());
   missingTwo.replace(missingTwo.rfind(','), 1, "");
   const Case cases[] = {
@@ -83,12 +82,12 @@ TEST_F(TreeCheckTest, ConfigFindingsNameTheKeyAndItsLine) {
        "not valid JSON"},
       {"every missing key at once", missingTwo, Finding::Level::Error, 0,
        "missing required keys \"UpdateUrl\", \"WebPort\""},
-      {"an unknown key", std::string(kGoodConfig).replace(1, 0, "\n  \"GamePort2\": 1,"),
-       Finding::Level::Warning, 2, "\"GamePort2\" is not read by the player"},
+      {"an unknown key", std::string(kGoodConfig).replace(1, 0, "\n  \"GamePort2\": 1,"), Finding::Level::Warning, 2,
+       "\"GamePort2\" is not read by the player"},
       {"a switch in capitals", std::string(kGoodConfig).replace(1, 0, "\n  \"UpdateMode\": \"True\","),
        Finding::Level::Warning, 2, "a switch is on only for \"true\""},
-      {"a switch as a JSON boolean", std::string(kGoodConfig).replace(1, 0, "\n  \"GM\": true,"),
-       Finding::Level::Error, 2, "\"GM\" must be a string"},
+      {"a switch as a JSON boolean", std::string(kGoodConfig).replace(1, 0, "\n  \"GM\": true,"), Finding::Level::Error,
+       2, "\"GM\" must be a string"},
       {"a review version that is no number", std::string(kGoodConfig).replace(1, 0, "\n  \"ChannelV2\": \"7b\","),
        Finding::Level::Error, 2, "must be a decimal whole number"},
       {"a web address list entry without a port",
@@ -150,13 +149,13 @@ TEST_F(TreeCheckTest, TemplateFindingsNameTheObjectAndTheFix) {
       {"a field the type does not have",
        R"({"name": "Panel", "components": [{"type": "Text", "fields": {"txet": "hi"}}]})",
        "component \"Text\" has no field \"txet\""},
-      {"a field of the wrong type", R"({"name": "Panel", "components": [{"type": "Text", "fields": {"fontSize": "big"}}]})",
-       "\"fontSize\" must be"},
+      {"a field of the wrong type",
+       R"({"name": "Panel", "components": [{"type": "Text", "fields": {"fontSize": "big"}}]})", "\"fontSize\" must be"},
       {"a field a shell component does not have",
        R"({"name": "Panel", "components": [{"type": "LoadingMono", "fields": {"_goChek": "check"}}]})",
        "component \"LoadingMono\" has no field \"_goChek\""},
-      {"a fieldless component given fields", R"({"name": "Root", "components": [{"type": "AppMain", "fields": {"a": 1}}]})",
-       "(this type takes no fields)"},
+      {"a fieldless component given fields",
+       R"({"name": "Root", "components": [{"type": "AppMain", "fields": {"a": 1}}]})", "(this type takes no fields)"},
       {"a component without a type", R"({"name": "Root", "components": [{"fields": {}}]})", "needs a \"type\""},
       {"broken JSON", "{\"name\": \"Root\",\n \"components\": [}", "not valid JSON"},
   };
@@ -204,9 +203,8 @@ TEST_F(TreeCheckTest, NamesMustBePortable) {
     std::size_t errors;
     std::size_t warnings;
   };
-  const Case cases[] = {{"hall.png", 0, 0},        {"big hall.png", 0, 1}, {"sảnh.png", 0, 1},
-                        {"a:b.txt", 1, 0},         {"what?.txt", 1, 0},    {"trailing.", 0, 1},
-                        {"space and ü.txt", 0, 2}};
+  const Case cases[] = {{"hall.png", 0, 0},  {"big hall.png", 0, 1}, {"sảnh.png", 0, 1},       {"a:b.txt", 1, 0},
+                        {"what?.txt", 1, 0}, {"trailing.", 0, 1},    {"space and ü.txt", 0, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CheckReport report;
@@ -232,7 +230,8 @@ TEST_F(TreeCheckTest, ATreeMissingWhatThePlayerNeedsIsNamedPartByPart) {
   fs::remove(game() / "lua" / "Main.lua");
   fs::remove_all(game() / "assets" / "Prefabs" / "Loading");
   zvtest::WriteFile(game() / "package" / "keys.json", "{\"DesKey\": 5}");
-  zvtest::WriteFile(game() / "package" / "templates" / "AppMain.json", R"({"name": "AppMain", "components": [{"type": "AppMain"}]})");
+  zvtest::WriteFile(game() / "package" / "templates" / "AppMain.json",
+                    R"({"name": "AppMain", "components": [{"type": "AppMain"}]})");
   const auto report = zvpack::CheckTree(game(), std::nullopt);
   EXPECT_EQ(report.Count(Finding::Level::Error), 3u) << AllFindings(report);
   EXPECT_NE(FindingWith(report, "package/templates/GameManager.json: missing template \"GameManager\""), nullptr);
@@ -350,7 +349,8 @@ TEST_F(PublishSafetyTest, VerifyAsksTheServerForByteRanges) {
   const std::string url = server.BaseUrl() + "/cdn";
   EXPECT_TRUE(zvpack::VerifyCdnTree(cdn(), url).empty()) << ::testing::PrintToString(zvpack::VerifyCdnTree(cdn(), url));
 
-  server.SetConfig(zvserve::ServeConfig::FromJson(R"({"cdn": {"faults": [{"path": "*.dat", "mode": "ignore-range"}]}})"));
+  server.SetConfig(
+      zvserve::ServeConfig::FromJson(R"({"cdn": {"faults": [{"path": "*.dat", "mode": "ignore-range"}]}})"));
   const auto ignored = zvpack::VerifyCdnTree(cdn(), url);
   ASSERT_FALSE(ignored.empty());
   EXPECT_NE(ignored[0].find("answered 200 with the whole file instead of 206: the server ignores byte ranges"),
@@ -377,7 +377,8 @@ TEST_F(TreeCheckTest, AFreshKeysFileIsUsableAndItsPrivateHalfMatches) {
   EXPECT_NE(first.keysJson, second.keysJson);
   EXPECT_EQ(first.keysJson.find("<D>"), std::string::npos) << "the private exponent must not enter the keys file";
   // The private key the server keeps is the other half of the public key in the keys file.
-  const auto privateKey = ZvFramework::Crypto::RsaKeyFromXml(first.serverPrivateXml, ZvFramework::Crypto::KeyPart::Private);
+  const auto privateKey =
+      ZvFramework::Crypto::RsaKeyFromXml(first.serverPrivateXml, ZvFramework::Crypto::KeyPart::Private);
   EXPECT_EQ(ZvFramework::Crypto::RsaKeyToXml(privateKey.get(), ZvFramework::Crypto::KeyPart::Public),
             keys.RsaPublicKeyXml);
 }
