@@ -20,12 +20,13 @@ TEST(StarterGame, InitPackagePlayEndsWithZero) {
   const std::string pack = std::string(ZVPACK_PATH) + " init " + game.string() + " > " + (dir / "init.log").string() +
                            " 2>&1 && " + ZVPACK_PATH + " package --tree " + game.string() + " --out " +
                            (dir / "package").string() + " > " + (dir / "package.log").string() + " 2>&1";
-  ASSERT_EQ(std::system(pack.c_str()), 0) << zvtest::ReadFile(dir / "init.log") << zvtest::ReadFile(dir / "package.log");
+  ASSERT_EQ(std::system(pack.c_str()), 0)
+      << zvtest::ReadFile(dir / "init.log") << zvtest::ReadFile(dir / "package.log");
   EXPECT_EQ(zvtest::ReadFile(dir / "package.log").find("warning"), std::string::npos)
       << zvtest::ReadFile(dir / "package.log");
 
-  const auto run = zvtest::RunPlayer(ZVSHELL_PATH, "--package " + (dir / "package").string() + " --data " +
-                                                       (dir / "data").string() + " --seconds 1");
+  const auto run = zvtest::RunPlayer(
+      ZVSHELL_PATH, "--package " + (dir / "package").string() + " --data " + (dir / "data").string() + " --seconds 1");
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find("game: Main() runs, version 1.0.0_DEV"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("warning:"), std::string::npos) << run.output;

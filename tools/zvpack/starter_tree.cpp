@@ -64,13 +64,16 @@ constexpr const char* kEventSystem = R"({
 }
 )";
 
-// The loading panel: LoadingMono finds its parts by these paths.
+// The loading panel: LoadingMono finds its parts by these paths; customList holds the event code
+// reported for each loading stage 1 to 10.
 constexpr const char* kLoadingPanel = R"({"name": "LoadingPanel",
  "components": [{"type": "RectTransform", "fields": {"anchorMin": [0, 0], "anchorMax": [1, 1]}},
    {"type": "LoadingMono", "fields": {
      "_goCheck": "check", "_goDecompress": "decompress", "_goInstall": "install", "_goUpdata": "update",
      "_goUpdataSlider": "update/Slider", "_goUpdataProgress": "update/progress", "_goUpdataSize": "update/size",
-     "_slider": "update/Slider", "_sliderProgress": "update/progress", "_textDecompress": "decompress/Text"}}],
+     "_slider": "update/Slider", "_sliderProgress": "update/progress", "_textDecompress": "decompress/Text",
+     "customList": ["loading_1", "loading_2", "loading_3", "loading_4", "loading_5",
+                    "loading_6", "loading_7", "loading_8", "loading_9", "loading_10"]}}],
  "children": [
   {"name": "check", "components": [{"type": "RectTransform"}, {"type": "Text", "fields": {"text": "Checking for updates..."}}]},
   {"name": "update", "active": false,
@@ -133,7 +136,7 @@ function Main()
   ZvDebug.Log("game: Main() runs, version " .. AppConst.AppVersion)
 end
 
--- Called after Main() and after every scene load.
+-- Called with 0 each time a scene has loaded.
 function OnLevelWasLoaded(index)
 end
 )";
