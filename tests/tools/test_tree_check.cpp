@@ -232,8 +232,11 @@ TEST_F(TreeCheckTest, ATreeMissingWhatThePlayerNeedsIsNamedPartByPart) {
   zvtest::WriteFile(game() / "package" / "keys.json", "{\"DesKey\": 5}");
   zvtest::WriteFile(game() / "package" / "templates" / "AppMain.json",
                     R"({"name": "AppMain", "components": [{"type": "AppMain"}]})");
+  zvtest::WriteFile(game() / "package" / "templates" / "ui" / "Shop.json",
+                    R"({"name": "Shop", "components": [{"type": "Buton"}]})");
   const auto report = zvpack::CheckTree(game(), std::nullopt);
-  EXPECT_EQ(report.Count(Finding::Level::Error), 3u) << AllFindings(report);
+  EXPECT_EQ(report.Count(Finding::Level::Error), 4u) << AllFindings(report);
+  EXPECT_NE(FindingWith(report, "package/templates/ui/Shop.json: object \"Shop\": unknown component type"), nullptr);
   EXPECT_NE(FindingWith(report, "package/templates/GameManager.json: missing template \"GameManager\""), nullptr);
   EXPECT_NE(FindingWith(report, "lua/Main.lua: missing"), nullptr);
   EXPECT_NE(FindingWith(report, "package/keys.json: cannot use the keys"), nullptr);

@@ -564,11 +564,11 @@ CheckReport CheckTree(const fs::path& root, const std::optional<fs::path>& keys)
   }
 
   // templates of the package
-  const fs::path templates = tree.root / "package" / "templates";
+  // (the player loads "a/b" from templates/a/b.json, so subfolders hold templates too)
   for (const auto& file : tree.packageFiles) {
-    const fs::path full = tree.root / "package" / file;
-    if (full.parent_path() == templates && full.extension() == ".json")
-      CheckTemplateText(ReadText(full), Relative(tree.root, full), report);
+    const std::string relative = file.generic_string();
+    if (relative.rfind("templates/", 0) == 0 && file.extension() == ".json")
+      CheckTemplateText(ReadText(tree.root / "package" / file), "package/" + relative, report);
   }
   // bundle templates and scripts
   for (const auto& bundle : tree.bundles) {
