@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -197,27 +198,8 @@ void WalkTemplate(const json& node, const std::string& path, TemplateWalk& walk)
   }
 }
 
-// True when `root` holds the object at `path` ("UIRoot/Canvas/FX_NOTICE", below the root).
-bool HasPath(const json& root, const std::string& path) {
-  const json* node = &root;
-  std::size_t start = 0;
-  while (start < path.size()) {
-    const auto slash = path.find('/', start);
-    const std::string name = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-    const json* next = nullptr;
-    if (auto children = node->find("children"); children != node->end() && children->is_array()) {
-      for (const auto& child : *children)
-        if (child.value("name", "") == name) next = &child;
-    }
-    if (next == nullptr) return false;
-    node = next;
-    if (slash == std::string::npos) break;
-    start = slash + 1;
-  }
-  return true;
-}
-
-bool HasComponent(const json& root, const std::string& path, const std::string& type) {
+// The object at `path` below `root` ("UIRoot/Canvas/FX_NOTICE"; "" is the root), or null.
+const json* FindNode(const json& root, const std::string& path) {
   const json* node = &root;
   std::size_t start = 0;
   while (start < path.size()) {
@@ -226,15 +208,23 @@ bool HasComponent(const json& root, const std::string& path, const std::string& 
     const json* next = nullptr;
     if (auto children = node->find("children"); children != node->end() && children->is_array())
       for (const auto& child : *children)
-        if (child.value("name", "") == name) next = &child;
-    if (next == nullptr) return false;
+        if (child.is_object() && child.value("name", "") == name) next = &child;
+    if (next == nullptr) return nullptr;
     node = next;
     if (slash == std::string::npos) break;
     start = slash + 1;
   }
+  return node;
+}
+
+bool HasPath(const json& root, const std::string& path) { return FindNode(root, path) != nullptr; }
+
+bool HasComponent(const json& root, const std::string& path, const std::string& type) {
+  const json* node = FindNode(root, path);
+  if (node == nullptr) return false;
   if (auto components = node->find("components"); components != node->end() && components->is_array())
     for (const auto& c : *components)
-      if (c.value("type", "") == type) return true;
+      if (c.is_object() && c.value("type", "") == type) return true;
   return false;
 }
 
@@ -467,7 +457,8 @@ void CheckTemplateText(const std::string& text, const std::string& file, CheckRe
 }
 
 void CheckScriptText(const std::string& text, const std::string& file, CheckReport& report) {
-  lua_State* L = luaL_newstate();
+  const std::unique_ptr<lua_State, decltype(&lua_close)> state(luaL_newstate(), &lua_close);
+  lua_State* L = state.get();
   if (L == nullptr) throw PackError("cannot start a Lua state to compile the scripts");
   const std::string chunk = "@" + file;
   if (luaL_loadbuffer(L, text.data(), text.size(), chunk.c_str()) != 0) {
@@ -488,7 +479,6 @@ void CheckScriptText(const std::string& text, const std::string& file, CheckRepo
     }
     Error(report, file, line, "Lua syntax error: " + message + "; fix the script (it was compiled, not run)");
   }
-  lua_close(L);
 }
 
 void CheckPortableName(const std::string& name, const std::string& file, CheckReport& report) {
