@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "lua/bytes.h"
 #include "lua/class_registry.h"
+#include "lua/error.h"
 #include "lua/userdata.h"
 #include "lua/waits.h"
 
@@ -188,7 +189,9 @@ bool Vm::LoadChunk(std::string_view code, const std::string& chunkName) {
   lua_State* L = m_core->L;
   if (luaL_loadbuffer(L, code.data(), code.size(), chunkName.c_str()) != 0) {  // [.. f|message]
     const char* message = lua_tostring(L, -1);
-    engine::Log::Error(message != nullptr ? message : "lua: cannot load " + chunkName);
+    const std::string text = message != nullptr ? message : "lua: cannot load " + chunkName;
+    detail::NoteError(text);
+    engine::Log::Error(text);
     lua_pop(L, 1);
     return false;
   }

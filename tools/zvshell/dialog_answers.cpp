@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "engine/core/log.h"
+#include "engine/runtime/player.h"
 #include "engine/scene/component.h"
 #include "engine/scene/scene_object.h"
 
@@ -121,7 +122,7 @@ void DialogAnswers::Poll() {
     engine::Log::Info(std::string("zvshell: answering the dialog \"") + dialog.text + "\" with " + NameOf(answer) +
                       " (button " + button + ")");
     m_waiting = false;  // the press may open the next dialog, which waits anew
-    Abonormal::Press(button);
+    PressAndNote(dialog.text, button);
     return;
   }
   if (!m_askTerminal) {
@@ -138,7 +139,14 @@ void DialogAnswers::Poll() {
   SetRawTerminal(false);
   engine::Log::Info("zvshell: answering the dialog \"" + dialog.text + "\" with [" + std::string(1, key) + "] " +
                     dialog.buttons[index].caption);
+  PressAndNote(dialog.text, button);
+}
+
+void DialogAnswers::PressAndNote(std::string text, const std::string& button) {
+  const bool quitting = engine::Player::Instance().QuitRequested();
   Abonormal::Press(button);
+  if (!quitting && engine::Player::Instance().QuitRequested() && m_closedTheRun.empty())
+    m_closedTheRun = "the dialog \"" + text + "\" closed the run (button " + button + ")";
 }
 
 void DialogAnswers::Prompt() {

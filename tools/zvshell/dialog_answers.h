@@ -42,11 +42,15 @@ class DialogAnswers {
   // Once per frame (a component calls it): answers the open dialog if one waits for an answer.
   void Poll();
 
+  // When an answer pressed a button that ended the run (a quit button): which dialog and button.
+  const std::string& closedTheRun() const { return m_closedTheRun; }
+
  private:
   void OnShown();
   void Prompt();
   bool ReadKey(char& key);
   void SetRawTerminal(bool raw);
+  void PressAndNote(std::string text, const std::string& button);
 
   std::vector<Answer> m_answers;
   std::size_t m_next = 0;
@@ -58,6 +62,7 @@ class DialogAnswers {
   engine::Ref<engine::Component> m_pump;
   struct SavedTerminal;
   std::unique_ptr<SavedTerminal> m_saved;
+  std::string m_closedTheRun;
 };
 
 }  // namespace zvshell
