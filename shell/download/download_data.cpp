@@ -121,9 +121,8 @@ void DownloadData::OnSuccess(const ByteArray& buff, bool ignoredRange) {
     }
     std::string reason = "md5 check failed";
     if (ignoredRange && m_startPos && m_endPos && !m_startPos->empty() && !m_endPos->empty())
-      reason += " (the server answered 200 with the whole file to the byte range " +
-                std::to_string(m_startPos->front()) + "-" + std::to_string(m_endPos->back()) + " of " + m_cdnFileName +
-                ": it ignores Range requests; the CDN must answer them with 206)";
+      reason += " (200 with the whole file for bytes=" + std::to_string(m_startPos->front()) + "-" +
+                std::to_string(m_endPos->back()) + ": the server ignores Range; a CDN must answer ranges with 206)";
     OnFailed(reason);
     return;
   }

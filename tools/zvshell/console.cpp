@@ -147,6 +147,12 @@ void Console::Attach() {
                              : type == engine::LogType::Warning   ? "warning: "
                                                                   : "";
         std::lock_guard<std::mutex> guard(g_out);
+        // Below debug, a warning that comes again and again (a missing SDK method asked every
+        // frame) is shown once.
+        if (level == ConsoleLevel::Warning && !self->Shows(ConsoleLevel::Debug)) {
+          if (self->m_seenWarnings.size() > 10000) self->m_seenWarnings.clear();
+          if (!self->m_seenWarnings.insert(text).second) return;
+        }
         ProgressLine::EndLiveLine(stdout);
         if (toErr) std::fflush(stdout);  // the two streams keep their order on a shared terminal
         std::fprintf(out, "%s%s%s%s\n", start, prefix, text.c_str(), *start ? "\033[0m" : "");

@@ -4,6 +4,7 @@
 // appear at the debug level; the log file keeps every line whatever the console shows.
 
 #include <string>
+#include <unordered_set>
 
 #include "dialogs/abonormal.h"
 #include "engine/core/log.h"
@@ -47,6 +48,7 @@ class Console {
   ConsoleOptions m_options;
   int m_logHandler = -1;
   int m_dialogHandler = -1;
+  mutable std::unordered_set<std::string> m_seenWarnings;  // under the output lock
 };
 
 }  // namespace zvshell

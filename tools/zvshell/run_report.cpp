@@ -1,6 +1,5 @@
 #include "run_report.h"
 
-
 #include "diag/log_to_file.h"
 #include "text_file.h"
 
@@ -53,15 +52,9 @@ json RunReport::Json(int exitCode, const std::string& reason, const std::vector<
     update["seconds"] = m_outcome["seconds"];
     if (m_outcome.contains("failed_during")) update["failed_during"] = m_outcome["failed_during"];
   }
-  return {{"exit_code", exitCode},
-          {"exit_reason", reason},
-          {"seconds", seconds},
-          {"failures", failures},
-          {"stages", m_stages},
-          {"update", std::move(update)},
-          {"dialogs", m_dialogs},
-          {"error_count", m_errorCount},
-          {"errors", m_errors},
+  return {{"exit_code", exitCode},          {"exit_reason", reason},       {"seconds", seconds},
+          {"failures", failures},           {"stages", m_stages},          {"update", std::move(update)},
+          {"dialogs", m_dialogs},           {"error_count", m_errorCount}, {"errors", m_errors},
           {"warning_count", m_warningCount}};
 }
 

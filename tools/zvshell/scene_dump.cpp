@@ -1,6 +1,5 @@
 #include "scene_dump.h"
 
-
 #include "engine/scene/component.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/scene_object.h"
