@@ -342,6 +342,10 @@ TEST_F(HotUpdateTest, ServerFaultsEndInTheRetryDialogOrAreRetriedAway) {
       EXPECT_NE(line, lines.end()) << c.cause << "\n" << run.output;
       EXPECT_EQ(run.exitCode, 1) << run.output;
       EXPECT_NE(run.output.find("zvshell: the game failed: the resource update ended in failure"), std::string::npos);
+      EXPECT_NE(run.output.find("zvshell: the game failed: the dialog \"Mạng không ổn định. Lỗi tải tập tin này. Xin "
+                                "hãy thử lại?\" closed the run (button cancel)"),
+                std::string::npos)
+          << run.output;
       EXPECT_NE(run.output.find("Mạng không ổn định. Lỗi tải tập tin này. Xin hãy thử lại?"), std::string::npos)
           << run.output;
       EXPECT_EQ(run.output.find("demo: Main()"), std::string::npos) << run.output;

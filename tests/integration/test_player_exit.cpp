@@ -33,8 +33,8 @@ struct SplitRun {
 SplitRun PlayerSplit(const fs::path& dir, const std::string& arguments) {
   const fs::path out = dir / "stdout.txt";
   const fs::path err = dir / "stderr.txt";
-  const std::string command = std::string(ZVSHELL_PATH) + " " + arguments + " < /dev/null > " + out.string() +
-                              " 2> " + err.string();
+  const std::string command =
+      std::string(ZVSHELL_PATH) + " " + arguments + " < /dev/null > " + out.string() + " 2> " + err.string();
   const int status = std::system(command.c_str());
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, zvtest::ReadFile(out), zvtest::ReadFile(err)};
 }
@@ -73,20 +73,29 @@ TEST(PlayerExitTest, BadUsageExitsTwoAndSaysWhy) {
   }
   // Nothing ran for any of them.
   EXPECT_FALSE(fs::exists(dir / "data" / "Log"));
+
+  // A refused run still writes its report.
+  const auto refused = Player(Args(dir / "nowhere", dir / "data", "--report " + (dir / "report.json").string()));
+  EXPECT_EQ(refused.exitCode, 2);
+  const json report = json::parse(zvtest::ReadFile(dir / "report.json"));
+  EXPECT_EQ(report["exit_code"], 2);
+  EXPECT_EQ(report["exit_reason"], "package directory " + (dir / "nowhere").string() + " does not exist");
+  EXPECT_TRUE(report["stages"].empty());
 }
 
 // The demo game packed again with one change, to see how the player reports a broken game.
 class BrokenGameTest : public ::testing::Test {
  protected:
-  void SetUp() override { fs::copy(std::string(ZV_SOURCE_DIR) + "/examples/game", tree(), fs::copy_options::recursive); }
+  void SetUp() override {
+    fs::copy(std::string(ZV_SOURCE_DIR) + "/examples/game", tree(), fs::copy_options::recursive);
+  }
 
   fs::path tree() const { return m_dir / "tree"; }
   fs::path package() const { return m_dir / "package"; }
 
   zvtest::PlayerRun Pack() {
     const std::string command = std::string(ZVPACK_PATH) + " package --tree " + tree().string() + " --out " +
-                                package().string() + " --encrypt-scripts > " + (m_dir / "pack.log").string() +
-                                " 2>&1";
+                                package().string() + " --encrypt-scripts > " + (m_dir / "pack.log").string() + " 2>&1";
     zvtest::PlayerRun run;
     run.exitCode = std::system(command.c_str());
     return run;
@@ -141,8 +150,7 @@ TEST_F(BrokenGameTest, EachBreakageExitsOneAndNamesItsCause) {
   zvtest::WriteFile(tree() / "lua/Main.lua", "function Main() error('the lobby is gone') end\n");
   ASSERT_EQ(Pack().exitCode, 0);
   const auto run = Play("");
-  EXPECT_NE(run.output.find("Main() raised an error: Main.lua:1: the lobby is gone"), std::string::npos)
-      << run.output;
+  EXPECT_NE(run.output.find("Main() raised an error: Main.lua:1: the lobby is gone"), std::string::npos) << run.output;
 }
 
 TEST_F(BrokenGameTest, AnErrorInAHandlerFailsTheRunOnlyWhenStrict) {
@@ -243,7 +251,7 @@ TEST(PlayerReportTest, ReportAndSceneDumpDescribeTheRun) {
   ASSERT_TRUE(s["objects"].is_array());
   // Depth-first search by name.
   std::function<const json*(const json&, const std::string&)> find = [&](const json& objects,
-                                                                        const std::string& name) -> const json* {
+                                                                         const std::string& name) -> const json* {
     for (const auto& object : objects) {
       if (object["name"] == name) return &object;
       if (const json* found = find(object["children"], name)) return found;

@@ -7,6 +7,7 @@
 
 #include "engine/core/log.h"
 #include "engine/runtime/player.h"
+#include "engine/runtime/time.h"
 #include "engine/scene/component.h"
 #include "engine/scene/scene_object.h"
 
@@ -143,10 +144,17 @@ void DialogAnswers::Poll() {
 }
 
 void DialogAnswers::PressAndNote(std::string text, const std::string& button) {
-  const bool quitting = engine::Player::Instance().QuitRequested();
   Abonormal::Press(button);
-  if (!quitting && engine::Player::Instance().QuitRequested() && m_closedTheRun.empty())
-    m_closedTheRun = "the dialog \"" + text + "\" closed the run (button " + button + ")";
+  m_lastPress = "the dialog \"" + text + "\" closed the run (button " + button + ")";
+  m_lastPressFrame = engine::Time::frameCount();
+}
+
+std::string DialogAnswers::ClosedTheRun() const {
+  // The button's action may quit at once or from a routine that resumes a frame or two later;
+  // a quit that long after the last answer, with no dialog open since, is the game's own.
+  constexpr int kFrames = 5;
+  if (m_lastPress.empty() || !engine::Player::Instance().QuitRequested() || Abonormal::Current().open) return {};
+  return engine::Time::frameCount() - m_lastPressFrame <= kFrames ? m_lastPress : std::string();
 }
 
 void DialogAnswers::Prompt() {

@@ -42,8 +42,9 @@ class DialogAnswers {
   // Once per frame (a component calls it): answers the open dialog if one waits for an answer.
   void Poll();
 
-  // When an answer pressed a button that ended the run (a quit button): which dialog and button.
-  const std::string& closedTheRun() const { return m_closedTheRun; }
+  // After the run: when the last answer pressed a button that ended it (a quit button), which
+  // dialog and button; else empty.
+  std::string ClosedTheRun() const;
 
  private:
   void OnShown();
@@ -62,7 +63,8 @@ class DialogAnswers {
   engine::Ref<engine::Component> m_pump;
   struct SavedTerminal;
   std::unique_ptr<SavedTerminal> m_saved;
-  std::string m_closedTheRun;
+  std::string m_lastPress;  // what the last answer pressed, as ClosedTheRun says it
+  int m_lastPressFrame = 0;
 };
 
 }  // namespace zvshell

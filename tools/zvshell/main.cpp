@@ -256,7 +256,7 @@ int main(int argc, char** argv) {
                        " (--strict); the last: " + lua::LastErrorText());
   if (ZvFramework::UpdateProgress::phase() == ZvFramework::UpdatePhase::Failed)
     failures.push_back("the resource update ended in failure");
-  if (!answers.closedTheRun().empty()) failures.push_back(answers.closedTheRun());
+  if (const std::string closed = answers.ClosedTheRun(); !closed.empty()) failures.push_back(closed);
   const ZvFramework::DialogState& openDialog = ZvFramework::Abonormal::Current();
   if (openDialog.open && openDialog.text.rfind("Error(", 0) == 0)
     failures.push_back("the run ended with the error dialog \"" + openDialog.text + "\" open");
