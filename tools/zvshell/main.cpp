@@ -87,14 +87,26 @@ int UsageError(CLI::App& cli, const CLI::ParseError& error) {
   if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return cli.exit(error);
   const std::vector<std::string> unknown = cli.remaining();
   if (!unknown.empty()) {
-    std::string names;
-    for (const auto& name : unknown) names += (names.empty() ? "" : " ") + name;
-    std::fprintf(stderr, "zvshell: unknown option %s (zvshell --help lists the options)\n", names.c_str());
+    const std::string& first = unknown.front();
+    std::fprintf(stderr, "zvshell: %s %s (zvshell --help lists the options)\n",
+                 first.rfind("-", 0) == 0 ? "unknown option" : "unexpected argument", first.c_str());
     return kExitUsage;
   }
   std::fprintf(stderr, "zvshell: %s (zvshell --help lists the options)\n", error.what());
   return kExitUsage;
 }
+
+// A number above 0, said in plain words when it is not.
+const CLI::Validator kPositive(
+    [](std::string& text) {
+      try {
+        std::size_t used = 0;
+        if (std::stod(text, &used) > 0 && used == text.size()) return std::string();
+      } catch (const std::exception&) {
+      }
+      return "wants a number above 0, not " + text;
+    },
+    "NUMBER > 0");
 
 }  // namespace
 
@@ -120,10 +132,8 @@ int main(int argc, char** argv) {
   cli.add_option("--data", data, "writable data directory (created when missing)")->required();
   cli.add_option("--platform", platform, "platform the package runs as")
       ->check(CLI::IsMember({"android", "ios", "windows", "linux"}));
-  auto* framesOption = cli.add_option("--frames", frames, "stop after this many frames")->check(CLI::PositiveNumber);
-  cli.add_option("--seconds", seconds, "stop after this many seconds")
-      ->check(CLI::PositiveNumber)
-      ->excludes(framesOption);
+  auto* framesOption = cli.add_option("--frames", frames, "stop after this many frames")->check(kPositive);
+  cli.add_option("--seconds", seconds, "stop after this many seconds")->check(kPositive)->excludes(framesOption);
   cli.add_option("--screen", screen, "screen size WxH");
   cli.add_option("--device-model", deviceModel, "device model text");
   cli.add_option("--net", net, "network reachability")->check(CLI::IsMember({"wifi", "mobile", "none"}));
