@@ -23,7 +23,8 @@ void SetDetailedErrors(bool detailed);
 bool DetailedErrors();
 
 // Lua errors logged so far by any VM: errors that ended a protected call (uncaught by the
-// script) and chunks that did not compile. The text is the last one's, without its traceback.
+// script), chunks that did not compile and script files that could not be read. The text is the
+// last one's, without its traceback.
 std::uint64_t UncaughtErrorCount();
 std::string LastErrorText();
 

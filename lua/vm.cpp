@@ -209,17 +209,22 @@ bool Vm::DoFile(const std::string& fileName) {
   lua_State* L = m_core->L;
   if (L == nullptr) return false;
   if (!m_loader) {
-    engine::Log::Error("lua::Vm::DoFile(" + fileName + "): no loader; give the VM one with SetLoader");
+    const std::string text = "lua::Vm::DoFile(" + fileName + "): no loader; give the VM one with SetLoader";
+    detail::NoteError(text);
+    engine::Log::Error(text);
     return false;
   }
   std::optional<std::string> code;
   try {
     code = m_loader(fileName);
   } catch (const std::exception& e) {
-    engine::Log::Error("lua::Vm::DoFile(" + fileName + "): the loader failed: " + e.what());
+    const std::string text = "lua::Vm::DoFile(" + fileName + "): the loader failed: " + e.what();
+    detail::NoteError(text);
+    engine::Log::Error(text);
     return false;
   }
   if (!code) {
+    detail::NoteError("lua: cannot open " + fileName);
     engine::Log::Error("lua: cannot open " + fileName);
     return false;
   }

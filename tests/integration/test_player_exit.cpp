@@ -125,6 +125,8 @@ TEST_F(BrokenGameTest, EachBreakageExitsOneAndNamesItsCause) {
        "zvshell: the game failed: Main.lua defines no global function Main"},
       {"Main raises", "lua/Main.lua", "function Main() error('the lobby is gone') end\n", false,
        "zvshell: the game failed: Main() raised an error: "},
+      {"no Main.lua", "lua/Main.lua", "", true,
+       "zvshell: the game failed: Main.lua did not load or run: lua: cannot open Main.lua"},
       {"no GameManager template", "package/templates/GameManager.json", "", true,
        "zvshell: the game failed: a required template is missing: template object \"GameManager\""},
   };
