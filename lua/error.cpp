@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <string_view>
 
 #include "engine/core/log.h"
@@ -19,12 +20,31 @@ std::atomic<bool> g_detailedErrors{true};
 
 constexpr std::string_view kTracebackMarker = "\nstack traceback:";
 
+std::atomic<std::uint64_t> g_errorCount{0};
+std::mutex g_lastErrorLock;
+std::string g_lastError;
+
 }  // namespace
+
+std::uint64_t UncaughtErrorCount() { return g_errorCount; }
+
+std::string LastErrorText() {
+  std::lock_guard guard(g_lastErrorLock);
+  return g_lastError;
+}
 
 void SetDetailedErrors(bool detailed) { g_detailedErrors = detailed; }
 bool DetailedErrors() { return g_detailedErrors; }
 
 namespace detail {
+
+void NoteError(const std::string& text) {
+  {
+    std::lock_guard guard(g_lastErrorLock);
+    g_lastError = text.substr(0, text.find(kTracebackMarker));
+  }
+  ++g_errorCount;
+}
 
 int RaiseCallError(lua_State* L, const CallError& error) {
   if (error.kind != CallErrorKind::Argument) return lua_error(L);
@@ -132,6 +152,7 @@ bool ProtectedCallWithHandler(VmCore* core, lua_State* L, int nargs, int nresult
 void ReportError(const std::string& textWithTraceback) {
   const auto at = textWithTraceback.find(kTracebackMarker);
   std::string stack = at == std::string::npos ? std::string() : textWithTraceback.substr(at + 1);
+  NoteError(textWithTraceback);
   engine::Log::Write(engine::LogType::Error, textWithTraceback, std::move(stack));
 }
 

@@ -10,6 +10,7 @@
 // on the Lua stack; the lua_CFunction around it, which holds nothing that needs destroying,
 // raises afterwards with RaiseCallError.
 
+#include <cstdint>
 #include <string>
 
 #include <lua.hpp>
@@ -21,7 +22,16 @@ namespace lua {
 void SetDetailedErrors(bool detailed);
 bool DetailedErrors();
 
+// Lua errors logged so far by any VM: errors that ended a protected call (uncaught by the
+// script), chunks that did not compile and script files that could not be read. The text is the
+// last one's, without its traceback.
+std::uint64_t UncaughtErrorCount();
+std::string LastErrorText();
+
 namespace detail {
+
+// Counts a logged Lua error and keeps its text (the part before the traceback).
+void NoteError(const std::string& text);
 
 enum class CallErrorKind { None, Argument, Message };
 

@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "lua/bytes.h"
 #include "lua/class_registry.h"
+#include "lua/error.h"
 #include "lua/userdata.h"
 #include "lua/waits.h"
 
@@ -188,7 +189,9 @@ bool Vm::LoadChunk(std::string_view code, const std::string& chunkName) {
   lua_State* L = m_core->L;
   if (luaL_loadbuffer(L, code.data(), code.size(), chunkName.c_str()) != 0) {  // [.. f|message]
     const char* message = lua_tostring(L, -1);
-    engine::Log::Error(message != nullptr ? message : "lua: cannot load " + chunkName);
+    const std::string text = message != nullptr ? message : "lua: cannot load " + chunkName;
+    detail::NoteError(text);
+    engine::Log::Error(text);
     lua_pop(L, 1);
     return false;
   }
@@ -206,17 +209,22 @@ bool Vm::DoFile(const std::string& fileName) {
   lua_State* L = m_core->L;
   if (L == nullptr) return false;
   if (!m_loader) {
-    engine::Log::Error("lua::Vm::DoFile(" + fileName + "): no loader; give the VM one with SetLoader");
+    const std::string text = "lua::Vm::DoFile(" + fileName + "): no loader; give the VM one with SetLoader";
+    detail::NoteError(text);
+    engine::Log::Error(text);
     return false;
   }
   std::optional<std::string> code;
   try {
     code = m_loader(fileName);
   } catch (const std::exception& e) {
-    engine::Log::Error("lua::Vm::DoFile(" + fileName + "): the loader failed: " + e.what());
+    const std::string text = "lua::Vm::DoFile(" + fileName + "): the loader failed: " + e.what();
+    detail::NoteError(text);
+    engine::Log::Error(text);
     return false;
   }
   if (!code) {
+    detail::NoteError("lua: cannot open " + fileName);
     engine::Log::Error("lua: cannot open " + fileName);
     return false;
   }

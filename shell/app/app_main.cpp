@@ -8,6 +8,7 @@
 #include "app/game_manager.h"
 #include "core/app_const.h"
 #include "diag/log.h"
+#include "diag/run_health.h"
 #include "diag/zv_startup.h"
 #include "dialogs/abonormal.h"
 #include "engine/core/log.h"
@@ -250,6 +251,7 @@ void AppMain::InstantiateTemplatesGuarded() {
     InstantiateTemplates();
   } catch (const std::exception& e) {
     const std::string error = e.what();
+    RunHealth::GameFailed("a required template is missing: " + error);
     engine::Log::Error("LoadAllRes error " + error);
     WebPost::Instance().GameDotLoading(WebPost::TYPE_HOT_UPDATE_FAILED, "load all res:" + error, nullptr);
     engine::Ref<engine::Component> self(this);

@@ -52,7 +52,7 @@ void LOG::Report(const std::string& text) {
 
 void LOG::LogHandlerCallback(const std::string& message, const std::string& stackTrace, engine::LogType type) {
   try {
-    LogToFile::WriteLogToFile(message, 0);
+    LogToFile::WriteLogToFile(LogToFile::FileText(message, type), 0);
     const bool crashClass =
         type == engine::LogType::Error || type == engine::LogType::Assert || type == engine::LogType::Exception;
     if (AppConst::showAssertDialog && crashClass) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <string_view>
 
 #include "engine/core/log.h"
 #include "engine/runtime/application.h"
@@ -52,6 +53,47 @@ std::string LogToFile::FormatLine(const std::string& log, int logTag) {
   const auto now = engine::DateTime::Now();
   if (logTag <= 0) return engine::Format("{0:yyyy-MM-dd HH:mm:ss}: {1}", now, log);
   return engine::Format("[{2}]{0:yyyy-MM-dd HH:mm:ss}: {1}", now, log, logTag);
+}
+
+std::string LogToFile::StripColourTags(const std::string& text) {
+  if (text.find("color") == std::string::npos) return text;
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] == '<') {
+      const std::size_t end = text.find('>', i);
+      if (end != std::string::npos) {
+        const std::string_view tag(text.data() + i + 1, end - i - 1);
+        if (tag == "/color" || tag.rfind("color=", 0) == 0) {
+          i = end + 1;
+          continue;
+        }
+      }
+    }
+    out += text[i++];
+  }
+  return out;
+}
+
+const char* LogToFile::LevelMark(engine::LogType type) {
+  switch (type) {
+    case engine::LogType::Error:
+      return "[error]";
+    case engine::LogType::Assert:
+      return "[assert]";
+    case engine::LogType::Warning:
+      return "[warning]";
+    case engine::LogType::Exception:
+      return "[exception]";
+    case engine::LogType::Log:
+      break;
+  }
+  return "[info]";
+}
+
+std::string LogToFile::FileText(const std::string& message, engine::LogType type) {
+  if (!s_levelMarks) return message;
+  return std::string(LevelMark(type)) + " " + StripColourTags(message);
 }
 
 void LogToFile::WriteLogToFile(const std::string& log, int logTag) {

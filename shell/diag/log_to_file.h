@@ -3,12 +3,15 @@
 // line write and every open, flush, close and read, so no thread writes to a file another
 // thread is closing.
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "engine/core/log.h"
 
 namespace ZvFramework {
 
@@ -28,12 +31,21 @@ class LogToFile {
   // One line as written to the file (without the line end).
   static std::string FormatLine(const std::string& log, int logTag);
 
+  // With level marks on (the desktop player turns them on), a message goes into the file without
+  // its colour tags and after its level: "[warning] text". Off, the message stays as it is.
+  static void SetLevelMarks(bool on) { s_levelMarks = on; }
+  static std::string FileText(const std::string& message, engine::LogType type);
+  // `text` without "<color=...>" and "</color>".
+  static std::string StripColourTags(const std::string& text);
+  static const char* LevelMark(engine::LogType type);
+
   static inline std::string m_strLogFile;
   static inline bool m_bWriteToFile = false;
 
  private:
   static void ReportError(const char* what, const std::string& error);
 
+  static inline std::atomic<bool> s_levelMarks{false};
   static inline std::recursive_mutex lockObj;
   static inline std::FILE* fileStream = nullptr;
 };

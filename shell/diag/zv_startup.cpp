@@ -26,6 +26,7 @@ void ZvStartup::Stage(const std::string& tag, bool webdot) {
   const std::string line = "===> " + FormatSeconds(t) + ": " + tag + ", 上一阶段耗时: " + FormatSeconds(d);
   ZvGame::ZvDebug::Log("load", line);
   if (webdot && _report != nullptr) _report(line);
+  if (_observer != nullptr) _observer(tag, t);
 }
 
 void ZvStartup::Begin(const std::string& tag) {

@@ -32,6 +32,10 @@ class ZvStartup {
   // Where marks with `webdot` are reported (telemetry, installed at start-up); main thread only.
   using StageReport = void (*)(const std::string& line);
   void SetStageReport(StageReport report) { _report = report; }
+  // Who else wants every mark (the desktop player's run report): its tag and the seconds since
+  // start-up.
+  using StageObserver = void (*)(const std::string& tag, double seconds);
+  void SetStageObserver(StageObserver observer) { _observer = observer; }
 
   // "{0:N2}秒（{1:N1}分）" of x seconds and x / 60 minutes.
   static std::string FormatSeconds(double seconds);
@@ -43,6 +47,7 @@ class ZvStartup {
   Stopwatch _stage;
   std::string _stageTag;
   StageReport _report = nullptr;
+  StageObserver _observer = nullptr;
 };
 
 }  // namespace ZvFramework

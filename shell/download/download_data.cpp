@@ -64,8 +64,8 @@ Request::Ptr DownloadData::CreateRequest(const std::string& host, const std::str
   request->OnReceiveData.Add([weak](const Request::Ptr&, const std::string&, std::int64_t size, const std::any&) {
     if (auto unit = weak.lock()) unit->OnProgress(size);
   });
-  request->OnSuccess.Add([weak](const Request::Ptr&, const std::string&, const ByteArray& buff, const std::any&) {
-    if (auto unit = weak.lock()) unit->OnSuccess(buff);
+  request->OnSuccess.Add([weak](const Request::Ptr& r, const std::string&, const ByteArray& buff, const std::any&) {
+    if (auto unit = weak.lock()) unit->OnSuccess(buff, r && r->IgnoredRange());
   });
   request->OnFailed.Add([weak](const Request::Ptr&, const std::string&, const std::string& reason, const std::any&) {
     if (auto unit = weak.lock()) unit->OnFailed(reason);
@@ -105,7 +105,7 @@ const std::string& DownloadData::GetSaveFileStr() {
 
 void DownloadData::OnProgress(std::int64_t size) { DownloadSize += size; }
 
-void DownloadData::OnSuccess(const ByteArray& buff) {
+void DownloadData::OnSuccess(const ByteArray& buff, bool ignoredRange) {
   Buff = buff;
   bool matched = true;
   if (m_md5) matched = buff ? CheckMD5(*buff) : m_writer && m_writer->DigestsMatch();
@@ -119,7 +119,11 @@ void DownloadData::OnSuccess(const ByteArray& buff) {
     } else {
       m_currentRetryCount = 3 * r - 1;
     }
-    OnFailed("md5 check failed");
+    std::string reason = "md5 check failed";
+    if (ignoredRange && m_startPos && m_endPos && !m_startPos->empty() && !m_endPos->empty())
+      reason += " (200 with the whole file for bytes=" + std::to_string(m_startPos->front()) + "-" +
+                std::to_string(m_endPos->back()) + ": the server ignores Range; a CDN must answer ranges with 206)";
+    OnFailed(reason);
     return;
   }
   // Only a verified body takes the archives' names.

@@ -51,7 +51,8 @@ class DownloadData : public std::enable_shared_from_this<DownloadData> {
 
   // The listeners CreateRequest attaches to each request. A null `buff` after a streamed attempt:
   // the writer's digests decide.
-  void OnSuccess(const ByteArray& buff);
+  // `ignoredRange`: the body is the whole remote file, sent with 200 for a ranged request.
+  void OnSuccess(const ByteArray& buff, bool ignoredRange = false);
   void OnFailed(const std::string& reason);
   void OnProgress(std::int64_t size);
 

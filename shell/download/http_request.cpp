@@ -120,6 +120,8 @@ bool HttpRequest::OnEnded(unsigned attempt, const Ending& ending) {
   } else if (ending.bodyBytes == 0 || (!ending.streamed && !ending.body)) {
     OnFailedProc("buff is null");
   } else {
+    // Taken as an answer like any other: the digests judge it. The unit names the cause.
+    m_ignoredRange = codeValue == 200 && m_endPos != 0;
     OnSuccessProc(ending.body);
   }
   return true;

@@ -9,6 +9,7 @@
 // Requests are shared-owned (std::make_shared): a report in progress keeps its request alive.
 
 #include <any>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -51,6 +52,8 @@ class Request : public std::enable_shared_from_this<Request> {
   std::uint32_t EndPos() const { return m_endPos; }
   const std::string& FilePath() const { return m_filePath; }
   const std::any& UserData() const { return m_userData; }
+  // The server answered this ranged request with 200 and the whole file: it ignores Range.
+  bool IgnoredRange() const { return m_ignoredRange; }
 
   void OnSuccessProc(const ByteArray& buff);
   void OnFailedProc(const std::string& reason);
@@ -67,6 +70,7 @@ class Request : public std::enable_shared_from_this<Request> {
   std::uint32_t m_endPos = 0;  // 0: unranged
   std::string m_filePath;
   std::any m_userData;
+  std::atomic<bool> m_ignoredRange{false};
 };
 
 }  // namespace VuRaRu::Download

@@ -5,6 +5,7 @@
 
 #include "core/app_const.h"
 #include "diag/log.h"
+#include "diag/run_health.h"
 #include "diag/text_lines.h"
 #include "diag/zv_debug.h"
 #include "diag/zv_startup.h"
@@ -13,6 +14,7 @@
 #include "engine/runtime/application.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/scene_object.h"
+#include "lua/error.h"
 #include "lua/modules/native_modules.h"
 #include "lua/native_libraries.h"
 #include "luahost/object_pool_manager.h"
@@ -141,13 +143,24 @@ void LuaManager::InitLuaBundle() {
 
 void LuaManager::StartMain() {
   if (!lua) return;
-  lua->DoFile("Main.lua");
+  // The run goes on as before whatever fails here; RunHealth keeps the cause for the host.
+  const auto errorsBefore = lua::UncaughtErrorCount();
+  const auto lastError = [errorsBefore] {
+    return lua::UncaughtErrorCount() != errorsBefore ? ": " + lua::LastErrorText() : std::string();
+  };
+  if (!lua->DoFile("Main.lua")) RunHealth::GameFailed("Main.lua did not load or run" + lastError());
   ZvStartup::Inst().Stage("Main.lua 结束", true);
   levelLoaded = lua->GetFunction("OnLevelWasLoaded", true);
   ZvStartup::Inst().Stage("OnLevelWasLoaded 结束", true);
   lua::Function main = lua->GetFunction("Main", true);
   ZvStartup::Inst().Stage("lua.GetFunction(Main) 结束", true);
-  if (main) main.Call();
+  if (!main) {
+    RunHealth::GameFailed("Main.lua defines no global function Main");
+  } else {
+    const auto errorsBeforeMain = lua::UncaughtErrorCount();
+    if (!main.Call() || lua::UncaughtErrorCount() != errorsBeforeMain)
+      RunHealth::GameFailed("Main() raised an error: " + lua::LastErrorText());
+  }
   ZvStartup::Inst().Stage("main.Call 结束", true);
 }
 

@@ -124,7 +124,9 @@ struct Verdict {
 Verdict Judge(const std::string& url, engine::HttpRequest& request, engine::HttpResponse* response) {
   Verdict verdict;
   if (response == nullptr || request.state() != engine::HTTPRequestStates::Finished || response->statusCode() != 200) {
-    LOG::Warn("gamedot url cannot connect: url = " + LoggableUrl(url));
+    LOG::Warn("gamedot url cannot connect: url = " + LoggableUrl(url) + ", " +
+              (response != nullptr ? "HTTP " + std::to_string(response->statusCode())
+                                   : std::string("no answer (") + engine::HTTPRequestStateName(request.state()) + ")"));
     return verdict;
   }
   verdict.answered = true;

@@ -74,6 +74,18 @@ T Parse(const std::string& text, const std::string& key) {
 void Quit() { engine::Application::Quit(); }
 
 // Logs on "load" and sends the same text as a telemetry dot.
+// An address of the reply, deciphered with the package's DES key. One that does not decipher
+// was almost always enciphered with another package's key: the error says so.
+std::string DecryptAddress(const std::string& cipherText, const std::string& key) {
+  try {
+    return ZvFramework::DESEncrypt::decrypt(cipherText);
+  } catch (const std::exception& e) {
+    throw std::runtime_error("the update service's \"" + key + "\" address does not decrypt with this package's key (" +
+                             e.what() +
+                             "): the service was set up with another package's keys file; give it this package's");
+  }
+}
+
 void LogAndDot(const std::string& text) {
   ZvDebug::Log("load", text);
   WebPost::Instance().PostDot(text);
@@ -151,6 +163,9 @@ void CheckGameVersion::HandleReply(engine::HttpRequest& request, engine::HttpRes
     AppConst::NextUpdateUrl();
     const std::string state = engine::HTTPRequestStateName(request.state());
     ZvDebug::RLog("连接服务器失败，请检查网络 " + failedUrl);
+    ZvFramework::LOG::Error("version request failed: " + failedUrl + " answered " +
+                            (status > 0 ? "HTTP " + std::to_string(status) : std::string("nothing")) + " (" +
+                            engine::HTTPRequestStateName(request.state()) + ")");
     ZvDebug::RLog("req.State = " + state);
     WebPost::Instance().PostDot(engine::Format("连接失败 {0},State={1}", failedUrl, state));
   } else {
@@ -182,7 +197,7 @@ void CheckGameVersion::HandleReply(engine::HttpRequest& request, engine::HttpRes
 
 void CheckGameVersion::CheckUpdate(const json& data) {
   ZvDebug::Log("load", "CheckUpdate() 分析访问UpdateUrl返回的JSON数据");
-  const std::string apkurl = ZvFramework::DESEncrypt::decrypt(Required(data, "apkurl"));
+  const std::string apkurl = DecryptAddress(Required(data, "apkurl"), "apkurl");
 
   const auto urls = data.find("urls");
   if (urls == data.end()) throw std::runtime_error("missing \"urls\"");
@@ -192,7 +207,7 @@ void CheckGameVersion::CheckUpdate(const json& data) {
   const int index = ((AppConst::ZvUpdataUrlIndex % count) + count) % count;
   engine::StoredSettings::SetInt(kUrlIndexKey, index);
   engine::StoredSettings::Save();
-  const std::string url = ZvFramework::DESEncrypt::decrypt(TextOf((*urls)[index], "urls"));
+  const std::string url = DecryptAddress(TextOf((*urls)[index], "urls"), "urls");
   AppConst::ZvUpdataUrlIndex = index + 1;
   ZvDebug::Log("ASTC_RGBA_8x8资源下载地址：" + url);
   ZvDebug::Log("apk下载地址：" + apkurl);

@@ -199,6 +199,9 @@ engine::Routine CheckGameVersion::HotResUpdate() {
     WebPost::Instance().PostDot("下载version_num.txt返回, " + text);
     if (request->state() != engine::HTTPRequestStates::Finished || (status != 200 && status != 304)) {
       ZvDebug::RLog(text);
+      ZvFramework::LOG::Error("the resources' version number cannot be fetched: GET " + request->url() + " answered " +
+                              (status > 0 ? "HTTP " + std::to_string(status) : std::string("nothing")) + " (" +
+                              engine::HTTPRequestStateName(request->state()) + ")");
       WebPost::Instance().PostDot("version_num.txt下载失败");
       LoadingStage::CloseProgress();
       OnTaskCompelete(false, false);

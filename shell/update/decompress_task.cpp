@@ -154,8 +154,9 @@ void DecompressTask::OnFinish(DecompressSubTask& subTask) {
   if (subTasks.empty()) {
     // Full before finish turns true: whoever sees the task finished sees the whole progress.
     PublishProgress(1.0f);
-    finish = true;
+    // Logged first as well: whoever sees the task finished finds the line in the log.
     ZvGame::ZvDebug::Log("Decompress完毕!");
+    finish = true;
   }
   m_reported.notify_all();
 }

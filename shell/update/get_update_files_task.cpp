@@ -80,7 +80,8 @@ engine::Routine GetUpdateFilesTask::Download(std::optional<std::string>& failure
   request->Send();
   co_await request;
   if (request->HasError()) {
-    failure = !request->error().empty() ? request->error() : std::string("the download of version.txt failed");
+    failure = (!request->error().empty() ? request->error() : std::string("the download of version.txt failed")) +
+              " (GET " + request->url() + ")";
     co_return;
   }
   std::vector<uint8_t> body = request->data();
@@ -95,7 +96,7 @@ engine::Routine GetUpdateFilesTask::Download(std::optional<std::string>& failure
     co_await signatureRequest;
     if (signatureRequest->HasError()) {
       failure = std::string("the manifest's signature (") + ManifestSignature::FileName +
-                ") cannot be fetched: " + signatureRequest->error();
+                ") cannot be fetched: " + signatureRequest->error() + " (GET " + signatureRequest->url() + ")";
       co_return;
     }
     const std::vector<uint8_t>& text = signatureRequest->data();

@@ -29,7 +29,9 @@ class DialogAnswersTest : public ::testing::Test {
     zvtest::WriteFile(package() / "config.txt", "{\"Channel\": 5}");  // "Error(1): Load Config Fail!"
   }
   PlayerRun Run(const std::string& extra) {
-    return Player("--package " + package().string() + " --data " + (m_dir / "data").string() + " " + extra);
+    // The start-up's detail lines tell how far it got.
+    return Player("--package " + package().string() + " --data " + (m_dir / "data").string() + " --log-level debug " +
+                  extra);
   }
   fs::path package() const { return m_dir / "package"; }
   zvtest::TempDir m_dir;

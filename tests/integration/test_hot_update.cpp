@@ -29,15 +29,16 @@ class HotUpdateTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(zvtest::MakeDemoUpdate(m_dir.path(), ZVPACK_PATH)) << Log("make_update.log"); }
 
   // zvserve with the checks and, unless `cdnUrl` names another server, the CDN.
-  void StartServer(nlohmann::json config = nlohmann::json::object(), const std::string& cdnUrl = {}) {
+  void StartServer(nlohmann::json config = nlohmann::json::object(), const std::string& cdnUrl = {},
+                   const fs::path& keys = {}) {
     config["update"]["version"] = zvtest::PackageVersion(package());
     if (!cdnUrl.empty()) config["update"]["urls"] = {cdnUrl};
     zvtest::WriteFile(m_dir / "serve.json", config.dump());
     m_server = std::make_unique<zvtest::ServerProcess>(
         ZVSERVE_PATH,
-        std::vector<std::string>{"--port", "0", "--keys", (package() / "keys.json").string(), "--config",
-                                 (m_dir / "serve.json").string(), "--cdn", (m_dir / "cdn").string(), "--state-dir",
-                                 (m_dir / "state").string()},
+        std::vector<std::string>{"--port", "0", "--keys", (keys.empty() ? package() / "keys.json" : keys).string(),
+                                 "--config", (m_dir / "serve.json").string(), "--cdn", (m_dir / "cdn").string(),
+                                 "--state-dir", (m_dir / "state").string()},
         "zvserve: listening on ");
     ASSERT_EQ(m_server->baseUrl.rfind("http://127.0.0.1:", 0), 0u);
     zvtest::PointPackageAt(package(), m_server->baseUrl);
@@ -305,14 +306,18 @@ TEST_F(HotUpdateTest, ServerFaultsEndInTheRetryDialogOrAreRetriedAway) {
   struct Case {
     const char* name;
     nlohmann::json faults;
-    bool recovers;  // the downloader's own retries get past the fault
+    bool recovers;                // the downloader's own retries get past the fault
+    const char* cause = nullptr;  // on the failure line, with the data file's URL
   };
   const std::vector<Case> cases = {
-      {"missing data file", {{{"path", "res_bundle_data.dat"}, {"mode", "status"}, {"status", 404}}}, false},
+      {"missing data file", {{{"path", "res_bundle_data.dat"}, {"mode", "status"}, {"status", 404}}}, false, "404"},
       {"server error once",
        {{{"path", "res_bundle_data.dat"}, {"mode", "status"}, {"status", 500}, {"times", 1}}},
        true},
-      {"range ignored", {{{"path", "res_bundle_data.dat"}, {"mode", "ignore-range"}}}, false},
+      {"range ignored",
+       {{{"path", "res_bundle_data.dat"}, {"mode", "ignore-range"}}},
+       false,
+       "md5 check failed (200 with the whole file for bytes="},
       {"wrong body twice", {{{"path", "res_bundle_data.dat"}, {"mode", "corrupt"}, {"times", 2}}}, true},
       {"short body once", {{{"path", "res_bundle_data.dat"}, {"mode", "truncate"}, {"times", 1}}}, true},
       {"reset once", {{{"path", "res_bundle_data.dat"}, {"mode", "reset"}, {"times", 1}}}, true},
@@ -327,7 +332,21 @@ TEST_F(HotUpdateTest, ServerFaultsEndInTheRetryDialogOrAreRetriedAway) {
     if (c.recovers) {
       EXPECT_NE(run.output.find("demo: Main() of resource version 2 runs"), std::string::npos) << run.output;
       EXPECT_EQ(ZipNames(), kBaseArchives);
+      EXPECT_EQ(run.exitCode, 0) << run.output;
     } else {
+      // The failure line names the request and the cause; the flow and the dialog stay as they were.
+      const std::string url = m_server->baseUrl + "/cdn/res_bundle_data.dat";
+      const auto lines = zvtest::Lines(run.output);
+      const auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+        return l.rfind("error: OnFileError " + url, 0) == 0 && l.find(c.cause) != std::string::npos;
+      });
+      EXPECT_NE(line, lines.end()) << c.cause << "\n" << run.output;
+      EXPECT_EQ(run.exitCode, 1) << run.output;
+      EXPECT_NE(run.output.find("zvshell: the game failed: the resource update ended in failure"), std::string::npos);
+      EXPECT_NE(run.output.find("zvshell: the game failed: the dialog \"Mạng không ổn định. Lỗi tải tập tin này. Xin "
+                                "hãy thử lại?\" closed the run (button cancel)"),
+                std::string::npos)
+          << run.output;
       EXPECT_NE(run.output.find("Mạng không ổn định. Lỗi tải tập tin này. Xin hãy thử lại?"), std::string::npos)
           << run.output;
       EXPECT_EQ(run.output.find("demo: Main()"), std::string::npos) << run.output;
@@ -335,6 +354,33 @@ TEST_F(HotUpdateTest, ServerFaultsEndInTheRetryDialogOrAreRetriedAway) {
       EXPECT_TRUE(Reported("下载zip失败用户选择退出"));
     }
   }
+}
+
+TEST_F(HotUpdateTest, FailedChecksNameTheirCause) {
+  PlayVersionOne();
+  // An update service set up with another package's keys: its addresses do not decipher.
+  nlohmann::json keys = nlohmann::json::parse(zvtest::ReadFile(package() / "keys.json"));
+  std::string des = keys["DesKey"];
+  des[0] = des[0] == 'A' ? 'B' : 'A';
+  keys["DesKey"] = des;
+  zvtest::WriteFile(m_dir / "other-keys.json", keys.dump());
+  StartServer(nlohmann::json::object(), {}, m_dir / "other-keys.json");
+  const auto wrongKeys = Play("--frames 60");
+  EXPECT_NE(wrongKeys.output.find("address does not decrypt with this package's key"), std::string::npos)
+      << wrongKeys.output;
+  EXPECT_NE(wrongKeys.output.find("| Error(1001): Data format invalid"), std::string::npos) << wrongKeys.output;
+  EXPECT_EQ(wrongKeys.exitCode, 1);
+
+  // A manifest the CDN does not have: the failure line holds its URL and status.
+  m_server.reset();
+  StartServer({{"cdn", {{"faults", {{{"path", "version.txt"}, {"mode", "status"}, {"status", 404}}}}}}});
+  const auto missing = Play("--frames 60");
+  const auto lines = zvtest::Lines(missing.output);
+  const int at = LineOf(lines, "GetUpdateFilesTask = ");
+  ASSERT_GE(at, 0) << missing.output;
+  EXPECT_NE(lines[at].find("404"), std::string::npos) << lines[at];
+  EXPECT_NE(lines[at].find(m_server->baseUrl + "/cdn/version.txt"), std::string::npos) << lines[at];
+  EXPECT_EQ(missing.exitCode, 1);
 }
 
 TEST_F(HotUpdateTest, RetryingFromTheDownloadDialogChecksAgainAndSucceeds) {

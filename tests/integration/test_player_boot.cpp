@@ -27,8 +27,8 @@ TEST(PlayerBootTest, SamplePackageBootsToTheGameStartAndLogsEveryStageOnce) {
   const fs::path data = dir / "data";
   zvtest::WriteFile(data / "Log/output_log.txt", "stale line from an earlier run\n");
 
-  const PlayerRun run =
-      Player("--package " + std::string(EXAMPLE_PACKAGE) + " --data " + data.string() + " --frames 15");
+  const PlayerRun run = Player("--package " + std::string(EXAMPLE_PACKAGE) + " --data " + data.string() +
+                               " --frames 15 --log-level debug");
   ASSERT_EQ(run.exitCode, 0) << run.output;
 
   const std::string log = zvtest::ReadFile(data / "Log/output_log.txt");
@@ -56,7 +56,7 @@ TEST(PlayerBootTest, SamplePackageBootsToTheGameStartAndLogsEveryStageOnce) {
     for (const auto& line : lines) count += line.find(stage) != std::string::npos;
     EXPECT_EQ(count, 1) << stage;
   }
-  // The console shows the same stages, and what the demo's encrypted Lua scripts did: a text
+  // The console shows the same stages at the debug level, and what the demo's encrypted Lua scripts did: a text
   // asset and a template loaded from bundles, a button wired in Lua and clicked through the
   // event system.
   EXPECT_NE(run.output.find("StartGame() 结束"), std::string::npos);
@@ -97,7 +97,8 @@ TEST(PlayerBootTest, BrokenConfigShowsTheErrorDialogAndGoesOnWithDefaults) {
   const fs::path package = dir / "package";
   fs::copy(EXAMPLE_PACKAGE, package, fs::copy_options::recursive);
   zvtest::WriteFile(package / "config.txt", "{\"Channel\": 5}");
-  const PlayerRun run = Player("--package " + package.string() + " --data " + (dir / "data").string() + " --frames 10");
+  const PlayerRun run =
+      Player("--package " + package.string() + " --data " + (dir / "data").string() + " --frames 10 --log-level debug");
   EXPECT_EQ(run.exitCode, 2) << run.output;
   EXPECT_NE(run.output.find("| Error(1): Load Config Fail!"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("[ xác định ]"), std::string::npos);

@@ -1,5 +1,6 @@
 // A new game as a game author starts one: `zvpack init`, `zvpack package`, and the player runs it
-// with no server, ending with exit code 0 and the game's own Main() having run; then the update
+// with no server, ending with exit code 0 and the game's own Main() having run (and 1 once Main
+// raises); then the update
 // loop of the guide: version 2 published and served by zvserve reaches the player.
 
 #include <cstdlib>
@@ -34,6 +35,18 @@ TEST(StarterGame, InitPackagePlayEndsWithZero) {
   EXPECT_NE(run.output.find("game: Main() runs, version 1.0.0_DEV"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("warning:"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("error:"), std::string::npos) << run.output;
+
+  // The same game with a Main that raises packs (it compiles) but fails its run: CI sees 1.
+  ASSERT_TRUE(fs::exists(game / "lua" / "Main.lua"));
+  zvtest::WriteFile(game / "lua" / "Main.lua", "function Main() error('the starter broke') end\n");
+  const std::string repack = std::string(ZVPACK_PATH) + " package --tree " + game.string() + " --out " +
+                             (dir / "package").string() + " > " + (dir / "package.log").string() + " 2>&1";
+  ASSERT_EQ(std::system(repack.c_str()), 0) << zvtest::ReadFile(dir / "package.log");
+  const auto broken = zvtest::RunPlayer(
+      ZVSHELL_PATH, "--package " + (dir / "package").string() + " --data " + (dir / "data").string() + " --seconds 1");
+  EXPECT_EQ(broken.exitCode, 1) << broken.output;
+  EXPECT_NE(broken.output.find("the game failed"), std::string::npos) << broken.output;
+  EXPECT_NE(broken.output.find("the starter broke"), std::string::npos) << broken.output;
 }
 
 int Shell(const std::string& command, const fs::path& log) {

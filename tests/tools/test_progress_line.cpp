@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "progress_line.h"
+#include "run_report.h"
 
 using namespace zvshell;
 using ZvFramework::UpdatePhase;
@@ -186,6 +187,32 @@ TEST(ProgressLineRun, FailureReportsThePhaseItStoppedIn) {
   line.Step(Sample(UpdatePhase::Lists, 0, 0, 0, 10), 100.0);
   EXPECT_EQ(line.Step(Sample(UpdatePhase::Done, 0, 0, 0, 0), 101.5),
             "update: building file lists done  10  1.5 s\nupdate: done  1.5 s\n");
+}
+
+TEST(ProgressLineRun, TheReportGetsEachPhaseWithItsFiguresAndTheOutcome) {
+  RunReport report;
+  ProgressLine line(false);
+  line.SetReport(&report);
+  PlayUpdate(line);
+  line.Step(Sample(UpdatePhase::Lists, 0, 0, 10, 10), 200.0);
+  line.Step(Sample(UpdatePhase::Download, 1 * MB, 4 * MB, 2, 8), 201.0);
+  line.Step(Sample(UpdatePhase::Failed, 2 * MB, 4 * MB, 3, 8), 203.0);
+
+  const auto update = report.Json(1, "the resource update ended in failure", {}, 1.0)["update"];
+  EXPECT_EQ(update["result"], "failed");
+  EXPECT_EQ(update["failed_during"], "download");
+  EXPECT_DOUBLE_EQ(update["seconds"].get<double>(), 3.0);
+  const auto& phases = update["phases"];
+  // The first update's four phases, then the second's file lists; the failed download has no entry.
+  ASSERT_EQ(phases.size(), 5u) << update.dump(1);
+  EXPECT_EQ(phases[0]["phase"], "building file lists");
+  EXPECT_EQ(phases[0]["files"], 300);
+  EXPECT_EQ(phases[1]["phase"], "download");
+  EXPECT_EQ(phases[1]["bytes"], 150 * MB);
+  EXPECT_EQ(phases[1]["archives"], 300);
+  EXPECT_NEAR(phases[1]["seconds"].get<double>(), 20.0, 0.1);
+  EXPECT_EQ(phases[3]["phase"], "extract");
+  EXPECT_EQ(phases[4]["files"], 10);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include "diag/log_origin.h"
+#include "diag/log_to_file.h"
 #include "engine/core/log.h"
 #include "progress_line.h"
 
@@ -60,9 +62,49 @@ const char* AnsiFor(const std::string& colour) {
 
 }  // namespace
 
-std::string Console::StripRichText(const std::string& text) {
-  static const std::regex tags("</?color(=#[0-9A-Fa-f]{6})?>");
-  return std::regex_replace(text, tags, "");
+std::string Console::StripRichText(const std::string& text) { return ZvFramework::LogToFile::StripColourTags(text); }
+
+ConsoleLevel Console::LevelOf(const std::string& message, engine::LogType type, bool fromScript) {
+  switch (type) {
+    case engine::LogType::Error:
+    case engine::LogType::Assert:
+    case engine::LogType::Exception:
+      return ConsoleLevel::Error;
+    case engine::LogType::Warning:
+      return ConsoleLevel::Warning;
+    case engine::LogType::Log:
+      break;
+  }
+  if (fromScript || message.rfind("zvshell: ", 0) == 0) return ConsoleLevel::Info;
+  return ConsoleLevel::Debug;
+}
+
+std::string Console::MilestoneLine(const std::string& tag, double seconds) {
+  struct Milestone {
+    const char* tag;
+    const char* text;
+  };
+  static const Milestone milestones[] = {
+      {"AppFacade.Instance.StartUp()", "configuration read, managers started"},
+      {"进入更新 InitUpdate()", "checking for updates"},
+      {"访问CheckStopServerUrl结束", "maintenance check done"},
+      {"访问UpdateUrl结束，hotres模块判断开始，下载", "version check done"},
+      {"StartGame() 开始", "starting the game"},
+      {"StartGame() 结束", "game started"},
+  };
+  for (const auto& milestone : milestones)
+    if (tag == milestone.tag) return "zvshell: " + FormatSeconds(seconds) + "  " + milestone.text;
+  return {};
+}
+
+void Console::Stage(const std::string& tag, double seconds) const {
+  if (!Shows(ConsoleLevel::Info) || Shows(ConsoleLevel::Debug)) return;  // debug shows the stage lines themselves
+  const std::string line = MilestoneLine(tag, seconds);
+  if (line.empty()) return;
+  std::lock_guard<std::mutex> guard(g_out);
+  ProgressLine::EndLiveLine(stdout);
+  std::fprintf(stdout, "%s\n", line.c_str());
+  std::fflush(stdout);
 }
 
 std::string Console::DialogBox(const ZvFramework::DialogState& dialog) {
@@ -78,31 +120,45 @@ std::string Console::DialogBox(const ZvFramework::DialogState& dialog) {
 }
 
 void Console::Attach() {
-  m_colour = isatty(STDOUT_FILENO) != 0;
-  const bool colour = m_colour;
-  m_logHandler =
-      engine::Log::AddThreadedHandler([colour](const std::string& message, const std::string&, engine::LogType type) {
+  const bool colourOut = isatty(STDOUT_FILENO) != 0;
+  const bool colourErr = isatty(STDERR_FILENO) != 0;
+  const Console* self = this;
+  m_logHandler = engine::Log::AddThreadedHandler(
+      [self, colourOut, colourErr](const std::string& message, const std::string&, engine::LogType type) {
+        const ConsoleLevel level = LevelOf(message, type, ZvFramework::LogOrigin::FromScript());
+        if (!self->Shows(level)) return;
         static const std::regex open("^<color=(#[0-9A-Fa-f]{6})>");
+        const bool toErr = level == ConsoleLevel::Error || level == ConsoleLevel::Warning;
+        std::FILE* out = toErr ? stderr : stdout;
+        const bool colour = toErr ? colourErr : colourOut;
         std::string text = StripRichText(message);
         const char* start = "";
         if (colour) {
           std::smatch m;
           if (std::regex_search(message, m, open)) start = AnsiFor(m[1]);
-          if (type == engine::LogType::Error || type == engine::LogType::Exception || type == engine::LogType::Assert)
+          if (level == ConsoleLevel::Error)
             start = "\033[31m";
-          else if (type == engine::LogType::Warning)
+          else if (level == ConsoleLevel::Warning)
             start = "\033[33m";
         }
-        const char* level = type == engine::LogType::Error       ? "error: "
-                            : type == engine::LogType::Exception ? "exception: "
-                            : type == engine::LogType::Assert    ? "assert: "
-                            : type == engine::LogType::Warning   ? "warning: "
-                                                                 : "";
+        const char* prefix = type == engine::LogType::Error       ? "error: "
+                             : type == engine::LogType::Exception ? "exception: "
+                             : type == engine::LogType::Assert    ? "assert: "
+                             : type == engine::LogType::Warning   ? "warning: "
+                                                                  : "";
         std::lock_guard<std::mutex> guard(g_out);
+        // Below debug, a warning that comes again and again (a missing SDK method asked every
+        // frame) is shown once.
+        if (level == ConsoleLevel::Warning && !self->Shows(ConsoleLevel::Debug)) {
+          if (self->m_seenWarnings.size() > 10000) self->m_seenWarnings.clear();
+          if (!self->m_seenWarnings.insert(text).second) return;
+        }
         ProgressLine::EndLiveLine(stdout);
-        std::fprintf(stdout, "%s%s%s%s\n", start, level, text.c_str(), *start ? "\033[0m" : "");
-        std::fflush(stdout);
+        if (toErr) std::fflush(stdout);  // the two streams keep their order on a shared terminal
+        std::fprintf(out, "%s%s%s%s\n", start, prefix, text.c_str(), *start ? "\033[0m" : "");
+        std::fflush(out);
       });
+  if (!ShowsDialogs()) return;
   m_dialogHandler = ZvFramework::Abonormal::Shown.Add([](const ZvFramework::DialogState& dialog) {
     std::lock_guard<std::mutex> guard(g_out);
     ProgressLine::EndLiveLine(stdout);

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include "engine/core/log.h"
+#include "engine/runtime/player.h"
+#include "engine/runtime/time.h"
 #include "engine/scene/component.h"
 #include "engine/scene/scene_object.h"
 
@@ -121,7 +123,7 @@ void DialogAnswers::Poll() {
     engine::Log::Info(std::string("zvshell: answering the dialog \"") + dialog.text + "\" with " + NameOf(answer) +
                       " (button " + button + ")");
     m_waiting = false;  // the press may open the next dialog, which waits anew
-    Abonormal::Press(button);
+    PressAndNote(dialog.text, button);
     return;
   }
   if (!m_askTerminal) {
@@ -138,7 +140,21 @@ void DialogAnswers::Poll() {
   SetRawTerminal(false);
   engine::Log::Info("zvshell: answering the dialog \"" + dialog.text + "\" with [" + std::string(1, key) + "] " +
                     dialog.buttons[index].caption);
+  PressAndNote(dialog.text, button);
+}
+
+void DialogAnswers::PressAndNote(std::string text, const std::string& button) {
   Abonormal::Press(button);
+  m_lastPress = "the dialog \"" + text + "\" closed the run (button " + button + ")";
+  m_lastPressFrame = engine::Time::frameCount();
+}
+
+std::string DialogAnswers::ClosedTheRun() const {
+  // The button's action may quit at once or from a routine that resumes a frame or two later;
+  // a quit that long after the last answer, with no dialog open since, is the game's own.
+  constexpr int kFrames = 5;
+  if (m_lastPress.empty() || !engine::Player::Instance().QuitRequested() || Abonormal::Current().open) return {};
+  return engine::Time::frameCount() - m_lastPressFrame <= kFrames ? m_lastPress : std::string();
 }
 
 void DialogAnswers::Prompt() {

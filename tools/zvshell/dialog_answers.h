@@ -42,11 +42,16 @@ class DialogAnswers {
   // Once per frame (a component calls it): answers the open dialog if one waits for an answer.
   void Poll();
 
+  // After the run: when the last answer pressed a button that ended it (a quit button), which
+  // dialog and button; else empty.
+  std::string ClosedTheRun() const;
+
  private:
   void OnShown();
   void Prompt();
   bool ReadKey(char& key);
   void SetRawTerminal(bool raw);
+  void PressAndNote(std::string text, const std::string& button);
 
   std::vector<Answer> m_answers;
   std::size_t m_next = 0;
@@ -58,6 +63,8 @@ class DialogAnswers {
   engine::Ref<engine::Component> m_pump;
   struct SavedTerminal;
   std::unique_ptr<SavedTerminal> m_saved;
+  std::string m_lastPress;  // what the last answer pressed, as ClosedTheRun says it
+  int m_lastPressFrame = 0;
 };
 
 }  // namespace zvshell

@@ -6,6 +6,7 @@
 
 #include "engine/scene/component.h"
 #include "engine/scene/scene_object.h"
+#include "run_report.h"
 
 namespace zvshell {
 
@@ -177,7 +178,9 @@ bool ProgressThrottle::Due(double now, double fraction) {
   return due;
 }
 
-ProgressLine::ProgressLine(bool terminal) : m_terminal(terminal), m_throttle(terminal) {}
+// A line that is not printed is never live.
+ProgressLine::ProgressLine(bool terminal, bool print)
+    : m_terminal(terminal && print), m_print(print), m_throttle(terminal && print) {}
 
 ProgressLine::~ProgressLine() { Detach(); }
 
@@ -193,15 +196,21 @@ std::string ProgressLine::Step(const ProgressSample& sample, double now) {
       ProgressSample atEnd = sample;
       atEnd.phase = m_phase;
       closeLiveLine();
-      out += FormatOutcome(false, atEnd, m_updateStart < 0 ? 0 : now - m_updateStart) + "\n";
+      const double seconds = m_updateStart < 0 ? 0 : now - m_updateStart;
+      out += FormatOutcome(false, atEnd, seconds) + "\n";
+      if (m_report != nullptr) m_report->UpdateOutcome(false, seconds, IsWorking(m_phase) ? Label(m_phase) : "");
       m_updateStart = -1;
     } else {
       if (IsWorking(m_phase)) {
         closeLiveLine();
         out += FormatPhaseDone(m_last, now - m_phaseStart) + "\n";
+        if (m_report != nullptr)
+          m_report->UpdatePhase(Label(m_phase), now - m_phaseStart, m_last.totalBytes, m_last.totalItems);
       }
       if (sample.phase == UpdatePhase::Done) {
-        out += FormatOutcome(true, sample, m_updateStart < 0 ? 0 : now - m_updateStart) + "\n";
+        const double seconds = m_updateStart < 0 ? 0 : now - m_updateStart;
+        out += FormatOutcome(true, sample, seconds) + "\n";
+        if (m_report != nullptr) m_report->UpdateOutcome(true, seconds, "");
         m_updateStart = -1;
       }
     }
@@ -236,7 +245,10 @@ void ProgressLine::EndLiveLine(std::FILE* out) {
   // A phase that ended since the last frame is closed before the line that follows, so that
   // the console reads in the order things happened (the game's first lines come after "done").
   const ProgressSample sample = ProgressSample::Read();
-  if (sample.phase != s_attached->m_phase) std::fputs(s_attached->Step(sample, SteadySeconds()).c_str(), out);
+  if (sample.phase != s_attached->m_phase) {
+    const std::string text = s_attached->Step(sample, SteadySeconds());
+    if (s_attached->m_print) std::fputs(text.c_str(), out);
+  }
   if (!s_attached->m_liveOpen) return;
   std::fputs(kWipe, out);
   s_attached->m_liveOpen = false;
@@ -245,7 +257,7 @@ void ProgressLine::EndLiveLine(std::FILE* out) {
 void ProgressLine::Tick() {
   std::lock_guard<std::mutex> guard(OutputLock());
   const std::string text = Step(ProgressSample::Read(), SteadySeconds());
-  if (text.empty()) return;
+  if (text.empty() || !m_print) return;
   std::fputs(text.c_str(), stdout);
   std::fflush(stdout);
 }

@@ -90,9 +90,14 @@ class ProgressThrottle {
   double m_lastFraction = 0;
 };
 
+class RunReport;
+
 class ProgressLine {
  public:
-  explicit ProgressLine(bool terminal);
+  // `print` false: the phases are followed (for the report) but nothing is written.
+  explicit ProgressLine(bool terminal, bool print = true);
+  // Where finished phases and the outcome are recorded as well; null for none.
+  void SetReport(RunReport* report) { m_report = report; }
   ~ProgressLine();
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;
@@ -117,6 +122,8 @@ class ProgressLine {
 
  private:
   bool m_terminal;
+  bool m_print = true;
+  RunReport* m_report = nullptr;
   ProgressThrottle m_throttle;
   SpeedWindow m_speed;
   UpdatePhase m_phase = UpdatePhase::Idle;

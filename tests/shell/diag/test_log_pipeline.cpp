@@ -36,6 +36,34 @@ TEST_F(LogPipelineTest, LineFormatCarriesTheLocalTimeAndAnOptionalTag) {
       std::regex_match(LogToFile::FormatLine("ok", 3), std::regex(R"(\[3\]\d{4}-\d\d-\d\d \d\d:\d\d:\d\d: ok)")));
 }
 
+TEST_F(LogPipelineTest, LevelMarksPrefixTheLevelAndDropColourTagsOnlyWhenOn) {
+  const std::string coloured = "<color=#FF0000>red</color> and <color=yellow>named</color> <b>bold</b> a<b";
+  EXPECT_EQ(LogToFile::FileText(coloured, engine::LogType::Error), coloured);
+  LogToFile::SetLevelMarks(true);
+  struct Case {
+    engine::LogType type;
+    const char* line;
+  };
+  for (const Case& c : {Case{engine::LogType::Log, "[info] red and named <b>bold</b> a<b"},
+                        Case{engine::LogType::Warning, "[warning] red and named <b>bold</b> a<b"},
+                        Case{engine::LogType::Error, "[error] red and named <b>bold</b> a<b"},
+                        Case{engine::LogType::Assert, "[assert] red and named <b>bold</b> a<b"},
+                        Case{engine::LogType::Exception, "[exception] red and named <b>bold</b> a<b"}})
+    EXPECT_EQ(LogToFile::FileText(coloured, c.type), c.line);
+  EXPECT_EQ(LogToFile::StripColourTags("<color=#00FF00"), "<color=#00FF00");  // no end: kept
+
+  // Through the pipeline into the file.
+  LOG::RegLogHander(true, FileMode::Create);
+  ZvGame::ZvDebug::RLog("stage <b>x</b>");
+  engine::Log::Warning("two\nlines");
+  LOG::CloseLog();
+  LogToFile::SetLevelMarks(false);
+  const std::string text = FileText();
+  EXPECT_TRUE(std::regex_search(text, std::regex(R"(: \[info\] stage <b>x</b>\n)"))) << text;
+  EXPECT_TRUE(std::regex_search(text, std::regex(R"(: \[warning\] two\nlines\n)"))) << text;
+  EXPECT_EQ(text.find("color"), std::string::npos) << text;
+}
+
 TEST_F(LogPipelineTest, StartTruncatesAndEveryMessageIsWrittenOnceWhateverItsThread) {
   zvtest::WriteFile(data() / "Log/output_log.txt", "previous run\n");
   LOG::RegLogHander(true, FileMode::Create);

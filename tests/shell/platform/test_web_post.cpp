@@ -244,7 +244,7 @@ TEST_F(WebPostTest, BadAnswersAndADownServerCompleteFalseWithTheirLogLine) {
       {R"({"telemetry": {"fault": "not-json"}})", "parse error"},
       {R"({"telemetry": {"fault": "missing-keys"}})", "parse json errorloading"},
       {R"({"telemetry": {"code": 3}})", "打点失败: code = 3; cmd = loading;"},
-      {R"({"telemetry": {"status": 500}})", "gamedot url cannot connect: url = "},
+      {R"({"telemetry": {"status": 500}})", "/log/store, HTTP 500"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.config);
@@ -266,7 +266,7 @@ TEST_F(WebPostTest, BadAnswersAndADownServerCompleteFalseWithTheirLogLine) {
   ASSERT_TRUE(PumpUntil([&] { return outcome.calls == 1 && upload.calls == 1; }));
   EXPECT_FALSE(outcome.value);
   EXPECT_FALSE(upload.value);
-  EXPECT_TRUE(log.Contains("gamedot url cannot connect: url = " + web().RootUrl + "/log/store"));
+  EXPECT_TRUE(log.Contains("gamedot url cannot connect: url = " + web().RootUrl + "/log/store, no answer ("));
 }
 
 TEST_F(WebPostTest, UploadJudgesItsOwnAnswer) {

@@ -181,6 +181,8 @@ TEST_F(CheckGameVersionTest, NetworkFailuresMoveToTheNextEndpointBeforeTheAnswer
   EXPECT_EQ(engine::StoredSettings::GetInt("cur_web_ip_index", -1), 1);
   EXPECT_TRUE(Log().Contains("连接服务器失败，请检查网络 http://127.0.0.1:" + std::to_string(deadPort) + "/UpdateUrl"));
   EXPECT_TRUE(Log().Contains("req.State = Error"));
+  EXPECT_TRUE(Log().Contains("version request failed: http://127.0.0.1:" + std::to_string(deadPort) +
+                             "/UpdateUrl answered nothing (Error)"));
 
   ASSERT_TRUE(Abonormal::Press("confirm"));
   Settle();
@@ -190,6 +192,7 @@ TEST_F(CheckGameVersionTest, NetworkFailuresMoveToTheNextEndpointBeforeTheAnswer
   SetConfig(R"({"update": {"status": 500}})");
   Run();
   EXPECT_EQ(dialogs.back().text, "Error(1002): Network connection failed");
+  EXPECT_TRUE(Log().Contains("version request failed: " + Url("/UpdateUrl") + " answered HTTP 500"));
   EXPECT_EQ(AppConst::UpdateUrl, "http://127.0.0.1:" + std::to_string(deadPort) + "/UpdateUrl");
   ASSERT_TRUE(Abonormal::Press("cancel"));
   EXPECT_TRUE(engine::Player::Instance().QuitRequested());
