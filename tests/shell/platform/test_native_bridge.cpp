@@ -120,6 +120,49 @@ TEST_F(NativeBridgeTest, CallsAnswerFromTheTableAndAMissingMethodAnswersEmpty) {
   EXPECT_TRUE(Received().empty()) << "an empty purchase list calls no Lua function";
 }
 
+TEST_F(NativeBridgeTest, ScriptsDeliverTheSdksMessagesThemselves) {
+  MakeBridge(json::object());
+  ASSERT_TRUE(Run(R"(
+    local b = NativeBridge.Instance
+    b:OnLoginCallback('login')
+    b:OnPayCallBack('pay')
+    b:OnGooglePayCallBack('gpay')
+    b:OnShareCallBack('0')
+    b:OnShareCallBack('1')
+    b:OnCommonCallback('common')
+    b:OnSelectImageCallBack('image')
+    b:OnGetIDFACallback('idfa')
+    b:GAME_MIIT_CALL_BACK('miit')
+    login = b.loginJson
+  )"));
+  const std::vector<std::string> expected = {"LoginCallback|login",
+                                             "PayCallback|pay",
+                                             "PayCallback|gpay",
+                                             R"(ShareCallback|{"success":true,"platform":"weixin"})",
+                                             R"(ShareCallback|{"success":false,"platform":"weixin"})",
+                                             "CommonCallback|common",
+                                             "SelectImageCallBack|image",
+                                             "IDFACallback|idfa",
+                                             "MIIT_Callback|miit"};
+  EXPECT_EQ(Received(), expected);
+  EXPECT_EQ(Global<std::string>("login"), "{}");
+}
+
+// The browser and the store are services this player lacks: the calls are recorded and answer
+// as a device without them does.
+TEST_F(NativeBridgeTest, DeviceServicesThePlayerLacksAreRecordedAndFail) {
+  zvtest::LogCapture log;
+  SdkStandIn::OpenUrl("https://example.test/page");
+  EXPECT_FALSE(SdkStandIn::JumpMarketShop("com.example.app", "com.android.vending"));
+  const auto& calls = SdkStandIn::DeviceCalls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].method, "OpenUrl");
+  EXPECT_EQ(calls[0].args, std::vector<std::string>{"https://example.test/page"});
+  EXPECT_EQ(calls[1].method, "JumpMarketShop");
+  EXPECT_EQ(calls[1].args, (std::vector<std::string>{"com.example.app", "com.android.vending"}));
+  EXPECT_TRUE(log.Contains("no market application 'com.android.vending'"));
+}
+
 TEST_F(NativeBridgeTest, AnalyticsFlagFollowsTheDependencyCheck) {
   zvtest::LogCapture log;
   MakeBridge({{"_settings", {{"AnalyticsStatus", "Missing"}}}});
