@@ -102,8 +102,7 @@ void BindDiagClasses(lua::Vm& vm) {
       .StaticMethod("BLog", plain(&ZvDebug::BLog))
       .StaticMethod("BLog", flagged(&ZvDebug::BLog))
       .StaticMethod("RLog", plain(&ZvDebug::RLog))
-      .StaticMethod("RLog", flagged(&ZvDebug::RLog))
-      .StaticMethod("isNeedLog", [](const string& flag) { return ZvDebug::isNeedLog(flag); });
+      .StaticMethod("RLog", flagged(&ZvDebug::RLog));
 
   lua::Class<LOG> log(vm, "ZvFramework.LOG", "LOG");
   log.Constructor<>()

@@ -44,9 +44,6 @@ TEST_F(DiagLuaTest, ZvDebugLogsAnyValueByItsText) {
   }
   ASSERT_TRUE(Run("ok = pcall(ZvDebug.Log, nil)"));
   EXPECT_EQ(Global<bool>("ok"), true);
-  ASSERT_TRUE(Run("need = ZvDebug.isNeedLog('load'); skip = ZvDebug.isNeedLog('ab')"));
-  EXPECT_EQ(Global<bool>("need"), true);
-  EXPECT_EQ(Global<bool>("skip"), false);
 }
 
 TEST_F(DiagLuaTest, LogCallsFormatTheirArgumentsOutsideProduction) {

@@ -24,9 +24,7 @@ class LocalizationLuaTest : public zvtest::LuaCasesTest {
         {{"main_word_list.json", R"({"default": "en", "list": ["en"]})"},
          {"en_cs_word_list.json", R"j({"tip_update_error": "Update failed ({0})", "coins": "{0:N0} coins"})j"}});
     AppFacade::Instance().AddManager<ResourceManager>(ManagerName::Resource)->InitStartUp();
-    AppFacade::Instance()
-        .AddManager<LocalizationManager>(ManagerName::Localization)
-        ->UpdateLanguageConfig("en");
+    AppFacade::Instance().AddManager<LocalizationManager>(ManagerName::Localization)->UpdateLanguageConfig("en");
   }
 };
 
