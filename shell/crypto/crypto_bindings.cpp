@@ -7,8 +7,19 @@
 #include "crypto/des_encrypt.h"
 #include "crypto/u_encrypt.h"
 #include "lua/class_builder.h"
+#include "lua/value.h"
 
 namespace ZvFramework {
+
+namespace {
+
+std::tuple<std::string, std::string> GenerateKeyPair() {
+  std::string privateKey, publicKey;
+  UEncrypt::RSAGenerateKey(privateKey, publicKey);
+  return {privateKey, publicKey};
+}
+
+}  // namespace
 
 void BindCryptoClasses(lua::Vm& vm) {
   lua::Class<DESEncrypt>(vm, "ZvFramework.DESEncrypt", "DESEncrypt")
@@ -29,13 +40,10 @@ void BindCryptoClasses(lua::Vm& vm) {
       .StaticMethod("DESDecryptByBytes", &UEncrypt::DESDecryptByBytes)
       .StaticMethod("RSAEncrypt", &UEncrypt::RSAEncrypt)
       .Field("DESpublicKey", &UEncrypt::DESpublicKey)
-      // The two out parameters come back as two results: privateKey, publicKey.
-      .StaticMethod("RSAGenerateKey",
-                    [] {
-                      std::string privateKey, publicKey;
-                      UEncrypt::RSAGenerateKey(privateKey, publicKey);
-                      return std::tuple<std::string, std::string>(privateKey, publicKey);
-                    })
+      // The two out parameters come back as two results: privateKey, publicKey. Scripts may
+      // pass placeholders for them, as for any out parameter; their values are not read.
+      .StaticMethod("RSAGenerateKey", &GenerateKeyPair)
+      .StaticMethod("RSAGenerateKey", [](const lua::Value&, const lua::Value&) { return GenerateKeyPair(); })
       .StaticMethod("RSADecrypt", &UEncrypt::RSADecrypt)
       .StaticMethod("DirectDESEncrypt",
                     [](const std::vector<uint8_t>& data) { return lua::ByteString(UEncrypt::DirectDESEncrypt(data)); })

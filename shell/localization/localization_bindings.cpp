@@ -17,6 +17,7 @@ using std::string;
 void BindLocalizationClasses(lua::Vm& vm) {
   lua::Class<LocalizationManager>(vm, "ZvFramework.LocalizationManager", "LocalizationManager")
       .Base<Manager>()
+      .Constant("LANGUAGE_SETTING_KEY", string(LocalizationManager::LANGUAGE_SETTING_KEY))
       .Property("CurrentLanguageCode", &LocalizationManager::CurrentLanguageCode,
                 &LocalizationManager::SetCurrentLanguageCode)
       .Method("UpdateLanguageConfig", &LocalizationManager::UpdateLanguageConfig)

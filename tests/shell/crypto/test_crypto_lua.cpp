@@ -64,6 +64,9 @@ TEST_F(CryptoLuaTest, GeneratedRsaKeysDecryptWhatTheirPublicHalfEncrypted) {
     check('sealed length', #sealed, 128)
     check('opened', tostring(UEncrypt.RSADecrypt(sealed, privateKey)), 'session key')
     check_error('wrong private key', nil, UEncrypt.RSADecrypt, sealed, '<RSAKeyValue></RSAKeyValue>')
+    local second, secondPublic = UEncrypt.RSAGenerateKey(nil, nil)
+    check('placeholders for the out parameters', type(second) == 'string' and type(secondPublic) == 'string', true)
+    check('every pair is fresh', second ~= privateKey, true)
     check('GenerateRandom length', #UEncrypt.GenerateRandom(8), 8)
     check('ByteRandom length', #UEncrypt.ByteRandom(5), 5)
   )");

@@ -41,6 +41,7 @@ TEST_F(LocalizationLuaTest, RawAndFormattedTexts) {
     check('a text argument', m:GetString('tip_update_error', 'x'), 'Update failed (x)')
     check('missing key with an argument', m:GetString('missing', 1), '')
     check('the code in use', m:GetRealCode(), 'en')
+    check('the stored setting key', LocalizationManager.LANGUAGE_SETTING_KEY, 'LANGUAGE_SETTING_KEY')
   )");
 }
 
