@@ -355,7 +355,9 @@ void CheckGameVersion::DownloadApk(const std::string& apkurl) {
     UpdateManager::Instance().description = description;
   };
   request->OnFinished = [apkurl, path, broken](engine::HttpRequest& r, engine::HttpResponse* response) {
-    if (r.state() == engine::HTTPRequestStates::Finished && response != nullptr && response->isSuccess() && !*broken) {
+    std::error_code missing;
+    if (r.state() == engine::HTTPRequestStates::Finished && response != nullptr && response->isSuccess() && !*broken &&
+        std::filesystem::exists(path, missing)) {
       // The install button of the panel starts the installer again.
       auto install = [path] { InstallPackage(path); };
       LoadingStage::UpdateInstall(install);

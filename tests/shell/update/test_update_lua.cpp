@@ -98,13 +98,18 @@ TEST_F(UpdateLuaTest, ACheckClosesTheLoadingPanelBeforeItsListenersRun) {
   EXPECT_EQ(Global<std::string>("answer"), "true,false");
 }
 
-// A package server on loopback: "/pkg.apk" is the package, "/gone.apk" answers 404.
+// A package server on loopback: "/pkg.apk" is the package, "/empty.apk" an empty answer,
+// "/gone.apk" answers 404.
 class PackageServer {
  public:
   explicit PackageServer(std::string body) : m_body(std::move(body)) {
     m_server.Get("/pkg.apk", [this](const httplib::Request&, httplib::Response& res) {
       ++requests;
       res.set_content(m_body, "application/vnd.android.package-archive");
+    });
+    m_server.Get("/empty.apk", [this](const httplib::Request&, httplib::Response& res) {
+      ++requests;
+      res.set_content("", "application/vnd.android.package-archive");
     });
     m_server.Get("/gone.apk", [this](const httplib::Request&, httplib::Response& res) {
       ++requests;
@@ -176,9 +181,13 @@ TEST_F(DownloadApkTest, AFailedDownloadOffersARetryFromScratchOrQuitting) {
   ASSERT_TRUE(Abonormal::Press("cancel"));
   EXPECT_TRUE(engine::Player::Instance().QuitRequested());
 
-  CheckGameVersion::DownloadApk("http://127.0.0.1:1/refused.apk");
-  ASSERT_TRUE(PumpUntil([] { return Abonormal::Current().open; }));
-  EXPECT_FALSE(Installed());
+  for (const std::string& url : {server.Url("/empty.apk"), std::string("http://127.0.0.1:1/refused.apk")}) {
+    SCOPED_TRACE(url);
+    Abonormal::Close();
+    CheckGameVersion::DownloadApk(url);
+    ASSERT_TRUE(PumpUntil([] { return Abonormal::Current().open; }));
+    EXPECT_FALSE(Installed());
+  }
 }
 
 }  // namespace
