@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "engine/core/log.h"
+#include "engine/core/main_thread.h"
 
 namespace engine {
 namespace {
@@ -23,8 +24,11 @@ ActionQueue& Queue() {
 
 void MainThreadDispatcher::Enqueue(std::function<void()> action) {
   if (!action) return;
-  std::lock_guard lock(Queue().mutex);
-  Queue().actions.push_back(std::move(action));
+  {
+    std::lock_guard lock(Queue().mutex);
+    Queue().actions.push_back(std::move(action));
+  }
+  WakeMainThread();
 }
 
 int MainThreadDispatcher::PendingCount() {
@@ -40,7 +44,13 @@ void MainThreadDispatcher::ClearQueue() {
   }
 }
 
-void MainThreadDispatcher::OnFrame() {
+void MainThreadDispatcher::OnFrame() { RunBatch(); }
+
+void MainThreadDispatcher::RunQueued() {
+  if (s_live > 0) RunBatch();
+}
+
+void MainThreadDispatcher::RunBatch() {
   // Take the whole batch under the lock and run it outside, so actions may enqueue more (for
   // the next frame) and other threads are never blocked by a slow action.
   std::deque<std::function<void()>> batch;

@@ -13,6 +13,7 @@
 #include "engine/runtime/application.h"
 #include "engine/runtime/device.h"
 #include "engine/runtime/input.h"
+#include "engine/runtime/platform_services.h"
 #include "engine/runtime/routine_scheduler.h"
 #include "engine/runtime/screen.h"
 #include "engine/runtime/time.h"
@@ -252,7 +253,12 @@ int Player::Run(std::optional<int> frames, std::optional<double> seconds) {
     ++count;
     if (fps > 0 && !QuitRequested()) {
       auto next = frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
-      std::this_thread::sleep_until(next);
+      // Work finished by other threads while the loop sleeps goes on at once: queued actions
+      // run and routines awaiting a finished object resume, between the frames.
+      while (SleepUntilWoken(next) && !QuitRequested()) {
+        MainThreadDispatcher::RunQueued();
+        m_data->routines.Resume(detail::RoutinePhase::BetweenFrames);
+      }
     }
   }
   if (!m_data->quitDelivered) DeliverQuit();
@@ -338,6 +344,7 @@ void Player::ResetForTests() {
   Screen::Reset();
   Application::Reset();
   Device::Reset();
+  PlatformServices::Reset();
   StoredSettings::Reset();
   SecureStore::Reset();
   Log::RemoveAllHandlers();

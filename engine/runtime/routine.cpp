@@ -148,8 +148,10 @@ bool RoutineScheduler::IsReady(RoutineTask& task, RoutinePhase phase) {
       return phase == RoutinePhase::EndOfFrame && frame >= task.resumeFrame;
     case WaitKind::FixedStep:
       return phase == RoutinePhase::FixedStep && m_fixedSteps >= task.resumeFixedStep;
-    case WaitKind::Until: {
-      if (phase != RoutinePhase::Frame || frame < task.resumeFrame) return false;
+    case WaitKind::Until:
+    case WaitKind::Done: {
+      const bool early = task.wait == WaitKind::Done && phase == RoutinePhase::BetweenFrames;
+      if (!early && (phase != RoutinePhase::Frame || frame < task.resumeFrame)) return false;
       try {
         return !task.predicate || task.predicate();
       } catch (...) {

@@ -19,7 +19,10 @@
 //   EndOfFrame      the end of the current frame (the next one when awaited at the end of a frame)
 //   FixedStep       after the next fixed step's hooks
 //   WaitUntil/While checked from the next frame on, once per frame
-//   IsDone objects  polled from the next frame on, once per frame. Await the object itself
+//   IsDone objects  polled from the next frame on, once per frame, and also whenever another
+//                   thread wakes the frame loop between frames (a transfer or a worker job
+//                   ended, an action was queued): finished work goes on at once, not a frame
+//                   later; tests that step frames see them per frame only. Await the object itself
 //                   (`co_await *request`) and keep it alive while waiting, or await a
 //                   std::shared_ptr to it (the wait then holds a reference). A shared object
 //                   that also has `Result()` gives its result as the value of the co_await
@@ -76,7 +79,9 @@ concept PollableWithResult = Pollable<T> && requires(const T& t) {
 
 namespace detail {
 
-enum class WaitKind { None, NextFrame, Seconds, RealSeconds, EndOfFrame, FixedStep, Until };
+// Done: an awaited object's completion; polled like Until in every frame, and also between frames
+// when another thread woke the frame loop, so that finished work is picked up at once.
+enum class WaitKind { None, NextFrame, Seconds, RealSeconds, EndOfFrame, FixedStep, Until, Done };
 struct RoutineTask;
 class RoutineScheduler;
 
@@ -111,7 +116,7 @@ class Routine {
   template <class T>
   struct ResultAwaiter : WaitAwaiter {
     ResultAwaiter(std::shared_ptr<T> o, std::function<bool()> done)
-        : WaitAwaiter(detail::WaitKind::Until, 0.0, std::move(done)), object(std::move(o)) {}
+        : WaitAwaiter(detail::WaitKind::Done, 0.0, std::move(done)), object(std::move(o)) {}
     std::shared_ptr<T> object;
     auto await_resume() const { return object->Result(); }
   };
@@ -176,11 +181,11 @@ class Routine {
     requires Pollable<std::remove_cvref_t<T>> WaitAwaiter await_transform(T&& object)
     const {
       const auto* watched = &object;
-      return WaitAwaiter(detail::WaitKind::Until, 0.0, [watched] { return static_cast<bool>(watched->IsDone()); });
+      return WaitAwaiter(detail::WaitKind::Done, 0.0, [watched] { return static_cast<bool>(watched->IsDone()); });
     }
     template <Pollable T>
     WaitAwaiter await_transform(const std::shared_ptr<T>& object) const {
-      return WaitAwaiter(detail::WaitKind::Until, 0.0, [object] { return static_cast<bool>(object->IsDone()); });
+      return WaitAwaiter(detail::WaitKind::Done, 0.0, [object] { return static_cast<bool>(object->IsDone()); });
     }
     template <PollableWithResult T>
     ResultAwaiter<T> await_transform(const std::shared_ptr<T>& object) const {

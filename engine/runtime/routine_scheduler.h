@@ -18,7 +18,8 @@ class Component;
 
 namespace engine::detail {
 
-enum class RoutinePhase { Frame, EndOfFrame, FixedStep };
+// BetweenFrames: the frame loop was woken while it slept; only Done waits resume then.
+enum class RoutinePhase { Frame, EndOfFrame, FixedStep, BetweenFrames };
 
 struct RoutineTask {
   std::uint64_t id = 0;

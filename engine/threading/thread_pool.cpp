@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "engine/core/log.h"
+#include "engine/core/main_thread.h"
 
 namespace engine {
 
@@ -64,6 +65,8 @@ void ThreadPool::WorkerLoop() {
       --m_running;
       if (m_jobs.empty() && m_running == 0) m_idle.notify_all();
     }
+    // A routine may be waiting for what the job did.
+    WakeMainThread();
   }
 }
 

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/main_thread.h"
 #include "engine/web/curl_handles.h"
 #include "engine/web/transfer.h"
 
@@ -189,6 +190,8 @@ void NetworkThread::Run() {
         if (it != d.transfers.end()) d.transfers.erase(it);
         t->OnDone(code);
         t->NotifyEnd();
+        // Whoever awaits the transfer goes on now, not at the next frame.
+        WakeMainThread();
       }
     }
     d.running.store(static_cast<int>(d.transfers.size()));

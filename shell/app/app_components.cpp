@@ -26,7 +26,6 @@
 #include "net/net_bindings.h"
 #include "net/network_manager.h"
 #include "platform/platform_bindings.h"
-#include "platform/sdk_stand_in.h"
 #include "platform/web_post.h"
 #include "sound/sound_bindings.h"
 #include "update/check_game_version.h"
@@ -81,7 +80,6 @@ void ResetShellForTests() {
   UpdateProgress::ResetForTests();
   ThreadManager::ResetForTests();
   NetworkManager::ResetForTests();
-  SdkStandIn::ClearDeviceCalls();
 }
 
 }  // namespace ZvFramework

@@ -2,20 +2,42 @@
 
 #include "core/core_bindings.h"
 
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "core/app_const.h"
 #include "core/base.h"
+#include "core/facade.h"
 #include "core/timer_manager.h"
 #include "lua/class_builder.h"
+#include "lua/table.h"
 
 namespace ZvFramework {
 
 using std::string;
 
 namespace {
+
 // The class table that carries DownloadType's values for the scripts.
 struct DownloadTypeTable {};
+
+// A timer target written in Lua: a table whose TimerUpdate the timer calls as a method.
+struct LuaTimerTarget : ITimerBehaviour {
+  explicit LuaTimerTarget(lua::Table t) : table(std::move(t)) {}
+  void TimerUpdate() override {
+    if (lua::Function update = table.GetFunction("TimerUpdate")) update.Call(table);
+  }
+  lua::Table table;
+};
+
+// TimerInfo.New(className, target): the info owns its Lua target.
+std::shared_ptr<TimerInfo> NewLuaTimerInfo(const string& className, const lua::Table& target) {
+  auto behaviour = target ? std::make_shared<LuaTimerTarget>(target) : nullptr;
+  return std::shared_ptr<TimerInfo>(new TimerInfo(className, behaviour.get()),
+                                    [behaviour](TimerInfo* info) { delete info; });
+}
+
 }  // namespace
 
 void BindCoreClasses(lua::Vm& vm) {
@@ -121,22 +143,51 @@ void BindCoreClasses(lua::Vm& vm) {
       .StaticMethod("NextWebIp", &AppConst::NextWebIp)
       .StaticMethod("NextCheckStopServerUrl", &AppConst::NextCheckStopServerUrl)
       .StaticMethod("NextUpdateUrl", &AppConst::NextUpdateUrl);
+  // The registry for the scripts: the process's one facade (never owned by Lua).
+  lua::Class<AppFacade>(vm, "ZvFramework.AppFacade", "AppFacade")
+      .StaticProperty("Instance", [] { return std::shared_ptr<AppFacade>(&AppFacade::Instance(), [](AppFacade*) {}); })
+      .Method("GetManager", &AppFacade::GetManagerComponent)
+      .Method("HasCommand", &AppFacade::HasCommand)
+      .Method("RemoveManager", &AppFacade::RemoveManager);
   lua::Class<Base>(vm, "ZvFramework.Base", "Base")
       .Base<engine::Component>()
+      .Property("facade", [](Base& b) { return std::shared_ptr<AppFacade>(&b.facade(), [](AppFacade*) {}); })
       .Property("LuaManager", [](Base& b) { return b.luaManager<engine::Component>(); })
       .Property("NetManager", [](Base& b) { return b.netManager<engine::Component>(); })
       .Property("SoundManager", [](Base& b) { return b.soundManager<engine::Component>(); })
       .Property("TimerManager", [](Base& b) { return b.timerManager<engine::Component>(); })
       .Property("ObjectPoolManager", [](Base& b) { return b.objectPoolManager<engine::Component>(); })
       .Property("ResourceManager", [](Base& b) { return b.resourceManager<engine::Component>(); })
-      .Property("LocalizationManager", [](Base& b) { return b.localizationManager<engine::Component>(); });
+      .Property("LocalizationManager", [](Base& b) { return b.localizationManager<engine::Component>(); })
+      .Method("RegisterMessage",
+              [](Base& b, View* view, const std::vector<string>& names) {
+                if (view != nullptr) b.RegisterMessage(view, names);
+              })
+      .Method("RemoveMessage", [](Base& b, View* view, const std::vector<string>& names) {
+        if (view != nullptr) b.RemoveMessage(view, names);
+      });
   lua::Class<Manager>(vm, "ZvFramework.Manager", "Manager").Base<Base>();
-  lua::Class<View>(vm, "ZvFramework.View", "View").Base<Base>();
+  lua::Class<View>(vm, "ZvFramework.View", "View").Base<Base>().Method("OnMessage", [](View&) {});
+  lua::Class<TimerInfo>(vm, "ZvFramework.TimerInfo", "TimerInfo")
+      .StaticMethod("New", &NewLuaTimerInfo)
+      .Field("tick", &TimerInfo::tick)
+      .Field("stop", &TimerInfo::stop)
+      .Field("delete", &TimerInfo::delete_)
+      .Field("className", &TimerInfo::className)
+      .Property("target", [](TimerInfo& info) {
+        const auto* lua = dynamic_cast<const LuaTimerTarget*>(info.target);
+        return lua != nullptr ? lua->table : lua::Table{};
+      });
   lua::Class<TimerManager>(vm, "ZvFramework.TimerManager", "TimerManager")
       .Base<Manager>()
       .Property("Interval", &TimerManager::Interval, &TimerManager::SetInterval)
+      .Property("objects", [](TimerManager& t) { return t.Objects(); })
       .Method("StartTimer", &TimerManager::StartTimer)
       .Method("StopTimer", &TimerManager::StopTimer)
+      .Method("AddTimerEvent", &TimerManager::AddTimerEvent)
+      .Method("RemoveTimerEvent", &TimerManager::RemoveTimerEvent)
+      .Method("StopTimerEvent", &TimerManager::StopTimerEvent)
+      .Method("ResumeTimerEvent", &TimerManager::ResumeTimerEvent)
       .Method("Run", &TimerManager::Run);
 }
 

@@ -40,6 +40,7 @@ void Facade::ReportMissingHost(const std::string& key) {
 void Facade::ResetRegistry() {
   m_GameManager = {};
   m_Managers.clear();
+  ++s_registryGeneration;
 }
 
 AppFacade& AppFacade::Instance() {

@@ -3,6 +3,7 @@
 // each other by registry key.
 
 #include <any>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@ class Facade {
     }
     T* manager = host->AddComponent<T>();
     m_Managers[key] = engine::Ref<engine::Component>(manager);
+    ++s_registryGeneration;
     return manager;
   }
 
@@ -41,7 +43,14 @@ class Facade {
   }
   engine::Component* GetManagerComponent(const std::string& key) const { return GetManager<engine::Component>(key); }
 
-  void RemoveManager(const std::string& key) { m_Managers.erase(key); }
+  void RemoveManager(const std::string& key) {
+    m_Managers.erase(key);
+    ++s_registryGeneration;
+  }
+  // Changes whenever a manager is registered or removed: a caller that looks the same key up on
+  // every call may keep what it found while this stays the same (a kept Ref still turns null
+  // when the component is destroyed).
+  static std::uint64_t RegistryGeneration() { return s_registryGeneration; }
 
   void RegisterCommand(const std::string& name, CommandFactory command);
   void RemoveCommand(const std::string& name);
@@ -60,6 +69,7 @@ class Facade {
   Controller* m_controller = nullptr;
   static inline engine::Ref<engine::SceneObject> m_GameManager;
   static inline std::map<std::string, engine::Ref<engine::Component>> m_Managers;
+  static inline std::uint64_t s_registryGeneration = 1;
 
  private:
   static engine::SceneObject* HostObject();

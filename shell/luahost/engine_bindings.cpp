@@ -1,8 +1,11 @@
 // The engine classes as the scripts see them.
 
+#include <optional>
+
 #include "engine/assets/asset.h"
 #include "engine/assets/asset_bundle.h"
 #include "engine/scene/scene_object.h"
+#include "engine/text/date_time.h"
 #include "engine/ui/button.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/input_field.h"
@@ -104,6 +107,26 @@ void BindSceneTypes(lua::Vm& vm) {
       .Base<Asset>()
       .Property("width", &Texture2D::width)
       .Property("height", &Texture2D::height);
+  lua::Class<AssetBundleManifest>(vm, "Engine.AssetBundleManifest", "AssetBundleManifest")
+      .Base<Asset>()
+      .Method("GetAllAssetBundles", &AssetBundleManifest::GetAllAssetBundles)
+      .Method("GetDirectDependencies", &AssetBundleManifest::GetDirectDependencies);
+  // Dates for Util.Time2Stamp; a field out of its range raises.
+  lua::Class<DateTime>(vm, "Engine.DateTime", "DateTime")
+      .StaticMethod("New",
+                    [](int year, int month, int day, std::optional<int> hour, std::optional<int> minute,
+                       std::optional<int> second) {
+                      return DateTime(year, month, day, hour.value_or(0), minute.value_or(0), second.value_or(0));
+                    })
+      .StaticMethod("Now", &DateTime::Now)
+      .StaticMethod("UtcNow", &DateTime::UtcNow)
+      .Property("Ticks", &DateTime::Ticks)
+      .Property("Year", &DateTime::Year)
+      .Property("Month", &DateTime::Month)
+      .Property("Day", &DateTime::Day)
+      .Property("Hour", &DateTime::Hour)
+      .Property("Minute", &DateTime::Minute)
+      .Property("Second", &DateTime::Second);
 }
 
 void BindUiTypes(lua::Vm& vm) {

@@ -151,6 +151,7 @@ class MyDrag : public engine::Component,
 
   MyDrag();
   void setFunc(const lua::Function& fuc) { func = fuc; }
+  const lua::Function& Func() const { return func; }
 
   void OnPointerDown(engine::PointerEventData& eventData) override;
   void OnPointerUp(engine::PointerEventData& eventData) override;
@@ -163,6 +164,8 @@ class MyDrag : public engine::Component,
   float fingerBeginX = 0, fingerBeginY = 0, fingerCurrentX = 0, fingerCurrentY = 0;
   float fingerSegmentX = 0, fingerSegmentY = 0;
   int32_t fingerTouchState = state_null;
+  // Kept for the scripts that set it; the swipe calls `func` only.
+  lua::Function CallBack;
 
  protected:
   void OnFirstActive() override;

@@ -50,6 +50,11 @@ void LuaManager::OnCreate() { Init(); }
 
 void LuaManager::Init() {
   s_instance = this;
+  // A machine built over a running one: the old one and its looper go first, as in ResetLua.
+  if (lua) {
+    if (auto* looper = dynamic_cast<lua::Looper*>(loop.Get())) engine::Object::DestroyImmediate(looper);
+    Close();
+  }
   loader = std::make_unique<LuaLoader>();
   lua = std::make_unique<lua::Vm>();
   LuaLoader* files = loader.get();
@@ -74,6 +79,23 @@ void LuaManager::AddBinder(Binder bind) {
 void LuaManager::OpenLibs() {
   // The order of the runtime library: pb, sproto.core, lpeg, bit, socket.core, cjson, cjson.safe.
   lua::OpenNativeModules(*lua);
+}
+
+void LuaManager::OpenCJson() {
+  if (!lua) return;
+  lua->OpenLibraryLoaded("cjson", luaopen_cjson);
+  lua->OpenLibraryLoaded("cjson.safe", luaopen_cjson_safe);
+}
+
+void LuaManager::OpenSProto() {
+  if (lua) lua->OpenLibraryLoaded("sproto.core", luaopen_sproto_core);
+}
+
+void LuaManager::RunAfterLuaCall(void (LuaManager::*operation)()) {
+  engine::Ref<engine::Component> self(this);
+  engine::MainThreadDispatcher::Enqueue([self, operation] {
+    if (auto* manager = dynamic_cast<LuaManager*>(self.Get())) (manager->*operation)();
+  });
 }
 
 void LuaManager::InitLuaPath() {

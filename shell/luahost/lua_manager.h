@@ -18,6 +18,7 @@
 #include "lua/looper.h"
 #include "lua/table.h"
 #include "lua/vm.h"
+#include "luahost/lua_argument.h"
 #include "luahost/lua_function_cache.h"
 #include "luahost/lua_loader.h"
 
@@ -32,6 +33,10 @@ class LuaManager : public Manager {
   void InitLuaBundle();
   void InitLuaPath();
   void OpenLibs();
+  // Opens "cjson" and "cjson.safe" / "sproto.core" into the registry's "_LOADED" (OpenLibs
+  // opens them with the others).
+  void OpenCJson();
+  void OpenSProto();
   void StartMain();
   void StartLooper();
   void ResetLua();
@@ -109,6 +114,23 @@ class LuaManager : public Manager {
 
   lua::Vm* Vm() const { return lua.get(); }
   LuaLoader* Loader() const { return loader.get(); }
+  engine::Component* Looper() const { return loop.Get(); }
+  const lua::Function& LevelLoaded() const { return levelLoaded; }
+  const lua::Table& Profiler() const { return profiler; }
+
+  // The scripts' calls by name: the arguments as they came, the function's first result as it
+  // came (nil when the function is missing, fails or there is no machine). A missing function
+  // logs `missingLine` with the name as {0}.
+  template <class... Args>
+  LuaArgument CallFunctionValue(const lua::FunctionPath* path, const char* missingLine, const Args&... args) {
+    if (path == nullptr) return {};
+    std::optional<LuaArgument> result = path->template Call<LuaArgument>(args...);
+    if (!result && !path->Get()) engine::Log::Error(engine::Format(missingLine, path->path()));
+    return result.value_or(LuaArgument{});
+  }
+  // Runs `operation` on this manager from the main-thread dispatcher, after the Lua call that
+  // asked for it has returned: what tears the machine down cannot run inside it.
+  void RunAfterLuaCall(void (LuaManager::*operation)());
 
  protected:
   void OnCreate() override;

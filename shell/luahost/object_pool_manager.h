@@ -29,6 +29,10 @@ class SceneObjectPool {
   void Clear();
 
   const std::string& PoolName() const { return poolName; }
+  int32_t PoolSize() const { return poolSize; }
+  int32_t MaxSize() const { return maxSize; }
+  engine::SceneObject* PoolRootObject() const { return poolRoot.Get(); }
+  const engine::TemplateObject& PoolObjectTemplate() const { return poolObjectTemplate; }
   std::size_t AvailableCount() const { return availableObjStack.size(); }
 
  private:

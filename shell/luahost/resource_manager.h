@@ -104,8 +104,10 @@ class ResourceManager : public Manager {
 
   // Read access for the scripts' diagnostics and the tests.
   engine::AssetBundleManifest* Manifest() const { return manifest.Get(); }
+  const std::shared_ptr<engine::AssetBundle>& ManifestBundle() const { return manifestBundle; }
   const std::map<std::string, std::shared_ptr<AssetBundleRefrence>>& Bundles() const { return bundles; }
   bool IsResident(const std::string& name) const { return residentBundleNames.count(name) > 0; }
+  const std::map<std::string, bool>& ResidentBundleNames() const { return residentBundleNames; }
 
  protected:
   void OnCreate() override;

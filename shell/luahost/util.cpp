@@ -9,6 +9,9 @@
 #include "core/manager_name.h"
 #include "crypto/zv_util.h"
 #include "engine/runtime/application.h"
+#include "engine/runtime/platform_services.h"
+#include "engine/runtime/time.h"
+#include "engine/ui/text.h"
 #include "luahost/lua_manager.h"
 
 namespace ZvFramework {
@@ -54,10 +57,18 @@ std::string Util::GetFileText(const std::string& path) {
 std::string Util::ToMD5String(const std::string& text) { return ZVUtil::md5(text); }
 
 LuaManager* RegisteredLuaManager() {
-  // Calls into Lua by name are frequent: no key built per call, and no dynamic_cast when the
-  // registered component is the live Lua manager (the usual case).
+  // Calls into Lua by name are frequent: the registry is read again only after it changed, and
+  // there is no dynamic_cast when the registered component is the live Lua manager (the usual
+  // case). Main thread only, as the registry.
   static const std::string key = ManagerName::Lua;
-  engine::Component* registered = AppFacade::Instance().GetManagerComponent(key);
+  static std::uint64_t seenGeneration = 0;
+  static engine::Ref<engine::Component> seen;
+  AppFacade& facade = AppFacade::Instance();
+  if (seenGeneration != Facade::RegistryGeneration()) {
+    seen = engine::Ref<engine::Component>(facade.GetManagerComponent(key));
+    seenGeneration = Facade::RegistryGeneration();
+  }
+  engine::Component* registered = seen.Get();
   if (registered == nullptr) return nullptr;
   if (LuaManager* live = LuaManager::Instance(); registered == live) return live;
   return dynamic_cast<LuaManager*>(registered);
@@ -70,6 +81,25 @@ void Util::CallMethod(std::string_view module, std::string_view func) {
     return;
   }
   lua->CallFunction(lua->FindFunction(module, func));
+}
+
+LuaArgument Util::CallMethodValue(std::string_view module, std::string_view func) {
+  LuaManager* lua = RegisteredLuaManager();
+  if (lua == nullptr) {
+    engine::Log::Info("LuaManager is null 2");
+    return {};
+  }
+  return lua->CallFunctionValue(lua->FindFunction(module, func), "LuaManager CallFunction func is null funcName = {0}");
+}
+
+LuaArgument Util::CallMethodValue(std::string_view module, std::string_view func, const LuaArgument& t1) {
+  LuaManager* lua = RegisteredLuaManager();
+  if (lua == nullptr) {
+    engine::Log::Info("LuaManager is null 3");
+    return {};
+  }
+  return lua->CallFunctionValue(lua->FindFunction(module, func),
+                                "LuaManager CallFunction T1 func is null funcName = {0}", t1);
 }
 
 lua::Function Util::GetLuaFuncion(std::string_view module, std::string_view func) {
@@ -111,7 +141,7 @@ namespace ZvFramework {
 
 namespace {
 
-constexpr const char* kVKeyAlphabet = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr std::string_view kVKeyAlphabet = Util::constant;
 
 std::mt19937_64& Generator() {
   thread_local std::mt19937_64 generator{std::random_device{}()};
@@ -356,14 +386,26 @@ std::string Util::SceneName() { return engine::SceneManager::ActiveSceneName(); 
 void Util::ApplicationQuit() { engine::Application::Quit(); }
 
 void Util::OpenUrl(const std::string& strUrl) {
-  engine::Log::Info("OpenUrl: the desktop player has no browser to open " + strUrl);
+  if (!engine::PlatformServices::Request(engine::PlatformServices::OpenUrl, {strUrl}))
+    engine::Log::Warning("OpenUrl: no browser on this player opened " + strUrl);
 }
 
 bool Util::JumpMarketShop(const std::string& appPackage, const std::string& marketPackage) {
   if (engine::Application::isEditor()) return true;
-  engine::Log::Error("JumpMarketShop: no market application '" + marketPackage +
-                     "' on this player to open market://details?id=" + appPackage);
+  const std::string address = "market://details?id=" + appPackage;
+  if (engine::PlatformServices::Request(engine::PlatformServices::OpenMarket, {address, marketPackage})) return true;
+  engine::Log::Error("JumpMarketShop: no market application '" + marketPackage + "' on this player to open " + address);
   return false;
+}
+
+void Util::Timer(int second, engine::Text* txtTimer) {
+  // The time counted toward the next write starts again at every call, so only a call in a
+  // frame that took a second or more writes.
+  double elapsed = 0;
+  elapsed += engine::Time::deltaTime();
+  if (elapsed < 1.0 || txtTimer == nullptr) return;
+  const int left = second - 1;
+  txtTimer->SetText(engine::Format("{0:d2}:{1:d2}", left / 60, left % 60));
 }
 
 void Util::Log(const std::string& str) { engine::Log::Info(engine::Format("{0}:{1}", engine::Time::time(), str)); }

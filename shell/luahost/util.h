@@ -13,6 +13,7 @@
 // bare pointer across a ClearMemory.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,7 +31,9 @@
 #include "engine/text/date_time.h"
 #include "engine/ui/image.h"
 #include "engine/ui/raw_image.h"
+#include "engine/ui/text.h"
 #include "lua/function.h"
+#include "luahost/lua_argument.h"
 
 namespace ZvFramework {
 
@@ -126,6 +129,10 @@ class Util {
   static R CallMethodRet(std::string_view module, std::string_view func);
   template <class R, class T1>
   static R CallMethodRet(std::string_view module, std::string_view func, const T1& t1);
+  // The scripts' forms: the argument as it came and the first result as it came (nil when the
+  // function is missing, fails or there is no Lua manager), with the lines of CallMethod.
+  static LuaArgument CallMethodValue(std::string_view module, std::string_view func);
+  static LuaArgument CallMethodValue(std::string_view module, std::string_view func, const LuaArgument& t1);
   static lua::Function GetLuaFuncion(std::string_view module, std::string_view func);
   static lua::Function GetFunction(std::string_view funcName, bool beLogMiss);
   static void CallLuaMethod(std::string_view module, std::string_view func, bool beLogMiss);
@@ -195,10 +202,15 @@ class Util {
   static bool IsShowVersion() { return IsShowUploadLog(); }
   static std::string SceneName();
   static void ApplicationQuit();
-  // The desktop player has no browser to hand the address to: it logs the address instead.
+  // Asks the platform (engine::PlatformServices) to open the address; the desktop player has no
+  // browser, so there the request is recorded and a warning names the address.
   static void OpenUrl(const std::string& strUrl);
-  // True in the editors. Elsewhere false with a logged error: the desktop has no market app.
+  // True in the editors. Elsewhere asks the platform to open "market://details?id=" +
+  // appPackage in the market app; false with a logged error when it cannot (the desktop has no
+  // market app).
   static bool JumpMarketShop(const std::string& appPackage, const std::string& marketPackage);
+  // Writes (second - 1) as "mm:ss" into the text, only in a frame that took a second or more.
+  static void Timer(int second, engine::Text* txtTimer);
   // Collects the Lua heap (the one collected heap of this process), frees the unreferenced
   // assets of Util's store, then runs LuaManager::LuaGC when a Lua manager is registered.
   static void ClearMemory();
@@ -294,7 +306,10 @@ class Util {
   static engine::Texture2D* RotateTexture(engine::Texture2D* tex);
   // Landscape screens: (width / height in whole numbers) x 1920 by 1080, as wide as the screen
   // is long. A portrait screen takes the same rule turned: 1080 by (height / width) x 1920.
-  static RenderTextureSize CreatRender();
+  static RenderTextureSize RenderTextureSizeForScreen();
+  // A render texture of that size from the platform; none (a warning logged, the request
+  // recorded) on a player that renders nothing.
+  static std::optional<RenderTextureSize> CreatRender();
   // A new texture from PNG or JPEG bytes; null (error logged) when the bytes are neither.
   static engine::Texture2D* GeTexByData(const std::vector<uint8_t>& data);
   // That texture on the raw image, with the UV rectangle reset to (0, 0, 1, 1). The raw image
@@ -311,8 +326,9 @@ class Util {
                                                    const std::string& name);
   // Writes the texture as PNG to DataPath() + "/" + savePath (raises when it cannot).
   static void SaveTexture2D(engine::Texture2D* texture2D, const std::string& savePath);
-  // There is no video player in this player: nothing happens for a null transform, and a
-  // warning says what was not played otherwise.
+  // Video goes through the platform (engine::PlatformServices): nothing happens for a null
+  // transform; a player without video records the request and a warning says what was not
+  // played.
   static void VedioPlay(engine::SceneObject* transform, int fileLocation, const std::string& path);
   static void VedioStop(engine::SceneObject* transform);
   static void VideoLoopPointReached(engine::Component* player, const lua::Function& callback);
@@ -328,6 +344,10 @@ class Util {
   static void ClearPool(const std::string& poolName);
   static void ClearPoolAll();
 
+  // The alphabet of GetVKey.
+  static constexpr const char* constant = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  // Reserved for the scripts; the shell keeps nothing in it.
+  static inline std::map<std::string, std::string> cacheAB2Md5;
   static inline DEVICE_NAME m_DeviceName = DEVICE_NAME::OTHERS;
   static inline DEVICE_TYPE m_DeviceType = DEVICE_TYPE::OTHERS;
 };

@@ -12,6 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/core/ref.h"
 #include "engine/qr/qr_code.h"
+#include "engine/runtime/platform_services.h"
 #include "engine/runtime/screen.h"
 #include "engine/ui/raw_image.h"
 #include "luahost/lua_manager.h"
@@ -119,12 +120,23 @@ engine::Texture2D* Util::RotateTexture(engine::Texture2D* tex) {
   return Keep(std::make_unique<engine::Texture2D>(tex->GetName(), std::vector<uint8_t>{}, h, w, std::move(target)));
 }
 
-RenderTextureSize Util::CreatRender() {
+RenderTextureSize Util::RenderTextureSizeForScreen() {
   const int width = engine::Screen::width();
   const int height = engine::Screen::height();
   // The screen size is always positive (engine::Screen refuses anything else).
   if (width >= height) return {width / height * 1920, 1080, 0};
   return {1080, height / width * 1920, 0};
+}
+
+std::optional<RenderTextureSize> Util::CreatRender() {
+  const RenderTextureSize size = RenderTextureSizeForScreen();
+  if (engine::PlatformServices::Request(
+          engine::PlatformServices::CreateRenderTexture,
+          {std::to_string(size.width), std::to_string(size.height), std::to_string(size.depth)}))
+    return size;
+  engine::Log::Warning(engine::Format("CreatRender: this player renders nothing; no {0}x{1} render texture is made",
+                                      size.width, size.height));
+  return std::nullopt;
 }
 
 engine::Texture2D* Util::GeTexByData(const std::vector<uint8_t>& data) {
@@ -199,17 +211,23 @@ void Util::SaveTexture2D(engine::Texture2D* texture2D, const std::string& savePa
 
 void Util::VedioPlay(engine::SceneObject* transform, int fileLocation, const std::string& path) {
   if (transform == nullptr) return;
+  if (engine::PlatformServices::Request(engine::PlatformServices::PlayVideo,
+                                        {transform->GetName(), std::to_string(fileLocation), path}))
+    return;
   engine::Log::Warning("VedioPlay: this player has no video player; '" + path + "' is not played on '" +
                        transform->GetName() + "'");
 }
 
 void Util::VedioStop(engine::SceneObject* transform) {
   if (transform == nullptr) return;
+  if (engine::PlatformServices::Request(engine::PlatformServices::StopVideo, {transform->GetName()})) return;
   engine::Log::Warning("VedioStop: this player has no video player; nothing plays on '" + transform->GetName() + "'");
 }
 
 void Util::VideoLoopPointReached(engine::Component* player, const lua::Function& callback) {
   if (player == nullptr) return;
+  // No video ever plays here, so no loop point is ever reached: the callback is not kept.
+  engine::PlatformServices::Request(engine::PlatformServices::WatchVideoLoop, {player->GetName()});
   engine::Log::Warning("VideoLoopPointReached: this player has no video player; the callback of '" + player->GetName() +
                        "' is never called");
 }

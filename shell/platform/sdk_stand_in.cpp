@@ -6,7 +6,6 @@
 #include <stdexcept>
 
 #include "engine/core/log.h"
-#include "engine/runtime/application.h"
 
 namespace ZvFramework {
 
@@ -88,34 +87,6 @@ std::string SdkStandIn::Setting(const std::string& name, const std::string& fall
   if (settings == m_table.end() || !settings->is_object()) return fallback;
   auto it = settings->find(name);
   return it != settings->end() && it->is_string() ? it->get<std::string>() : fallback;
-}
-
-namespace {
-std::vector<SdkStandIn::DeviceCall>& DeviceCallList() {
-  static std::vector<SdkStandIn::DeviceCall> calls;
-  return calls;
-}
-}  // namespace
-
-void SdkStandIn::RecordDeviceCall(const std::string& method, std::vector<std::string> args) {
-  DeviceCallList().push_back({method, std::move(args)});
-}
-
-const std::vector<SdkStandIn::DeviceCall>& SdkStandIn::DeviceCalls() { return DeviceCallList(); }
-
-void SdkStandIn::ClearDeviceCalls() { DeviceCallList().clear(); }
-
-void SdkStandIn::OpenUrl(const std::string& url) {
-  RecordDeviceCall("OpenUrl", {url});
-  engine::Log::Warning("OpenUrl: this player has no browser to open " + url);
-}
-
-bool SdkStandIn::JumpMarketShop(const std::string& appPackage, const std::string& marketPackage) {
-  RecordDeviceCall("JumpMarketShop", {appPackage, marketPackage});
-  if (engine::Application::isEditor()) return true;
-  engine::Log::Error("JumpMarketShop: no market application '" + marketPackage +
-                     "' on this player to open market://details?id=" + appPackage);
-  return false;
 }
 
 }  // namespace ZvFramework

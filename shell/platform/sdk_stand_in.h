@@ -65,23 +65,6 @@ class SdkStandIn {
   std::string Setting(const std::string& name, const std::string& fallback = {}) const;
   const std::string& clipboard() const { return m_clipboard; }
 
-  // Services of the device that this desktop player does not have: a browser and the platform
-  // store. Each call is recorded (in order, for the whole process), logged, and answered as a
-  // device answers that cannot do it.
-  struct DeviceCall {
-    std::string method;
-    std::vector<std::string> args;
-  };
-  // Asks the system to open `url`; nothing opens here.
-  static void OpenUrl(const std::string& url);
-  // Opens the store page of `appPackage` in the store application `marketPackage`: true in the
-  // editor, as the store call answers there; false (logged as an error) elsewhere, as when the
-  // store application is missing.
-  static bool JumpMarketShop(const std::string& appPackage, const std::string& marketPackage);
-  static void RecordDeviceCall(const std::string& method, std::vector<std::string> args);
-  static const std::vector<DeviceCall>& DeviceCalls();
-  static void ClearDeviceCalls();
-
  private:
   static std::string AsText(const nlohmann::json& value);
   void Queue(const nlohmann::json& message, int frame);

@@ -16,13 +16,13 @@
 #include "dialogs/abonormal.h"
 #include "engine/core/log.h"
 #include "engine/runtime/application.h"
+#include "engine/runtime/platform_services.h"
 #include "engine/storage/stored_settings.h"
 #include "engine/text/composite_format.h"
 #include "engine/web/http_client.h"
 #include "localization/localization_manager.h"
 #include "luahost/util.h"
 #include "platform/native_bridge.h"
-#include "platform/sdk_stand_in.h"
 #include "platform/web_post.h"
 #include "update/loading_stage.h"
 #include "update/update_manager.h"
@@ -35,7 +35,6 @@ using nlohmann::json;
 using ZvFramework::Abonormal;
 using ZvFramework::AppConst;
 using ZvFramework::LoadingStage;
-using ZvFramework::SdkStandIn;
 using ZvFramework::UpdateManager;
 using ZvFramework::WebPost;
 using ZvGame::ZvDebug;
@@ -83,25 +82,25 @@ T Parse(const std::string& text, const std::string& key) {
 void Quit() { engine::Application::Quit(); }
 
 constexpr std::size_t kApkFragmentSize = 1048576;
+// Platform-service operations of the SDK, asked for when no bridge runs.
+constexpr const char* kInstallApk = "InstallAPK";                    // {package path}
+constexpr const char* kCopyTextToClipboard = "CopyTextToClipboard";  // {text}
 
-// Hands the package to the platform installer through the bridge; without a bridge the call is
-// recorded with the device calls and fails with an error line.
+// The platform SDK's installer and clipboard, through the bridge. Without a bridge the request
+// goes to the platform services, which record it and serve it only when a host installed a
+// handler; otherwise it fails with a log line, as a platform without the service does.
 void InstallPackage(const std::string& path) {
   if (ZvFramework::NativeBridge* bridge = ZvFramework::NativeBridge::Instance()) {
     bridge->InstallAPK(path);
-  } else {
-    ZvFramework::SdkStandIn::RecordDeviceCall("InstallAPK", {path});
+  } else if (!engine::PlatformServices::Request(kInstallApk, {path})) {
     engine::Log::Error("InstallAPK: no platform bridge runs to install " + path);
   }
 }
 
-// Through the bridge's SDK when a bridge runs; the call is recorded with the device calls either
-// way, so that the address is never silently lost.
 void CopyToClipboard(const std::string& text) {
   if (ZvFramework::NativeBridge* bridge = ZvFramework::NativeBridge::Instance()) {
     bridge->CopyTextToClipboard(text);
-  } else {
-    ZvFramework::SdkStandIn::RecordDeviceCall("CopyTextToClipboard", {text});
+  } else if (!engine::PlatformServices::Request(kCopyTextToClipboard, {text})) {
     engine::Log::Warning("CopyTextToClipboard: no platform bridge runs; nothing was copied");
   }
 }
@@ -283,7 +282,7 @@ void CheckGameVersion::OfferPackageUpdate(const json& data, const std::string& u
         self->DownloadApk(apkurl);
       } else {
         ZvDebug::Log("load", "===> 浏览器下载apk");
-        SdkStandIn::OpenUrl(apkurl);
+        ZvFramework::Util::OpenUrl(apkurl);
       }
     };
     auto cancel = [self, forceUpdate, url] {
@@ -300,9 +299,9 @@ void CheckGameVersion::OfferPackageUpdate(const json& data, const std::string& u
   } else {
     auto confirm = [apkurl] {
       if (engine::Application::platform() == engine::RuntimePlatform::IPhonePlayer) {
-        SdkStandIn::OpenUrl(apkurl);
+        ZvFramework::Util::OpenUrl(apkurl);
       } else {
-        SdkStandIn::JumpMarketShop("com.zvgame.zazudaz", "com.android.vending");
+        ZvFramework::Util::JumpMarketShop("com.zvgame.zazudaz", "com.android.vending");
       }
     };
     auto cancel = [self, forceUpdate, url] {

@@ -1,8 +1,12 @@
 // The frame loop: time, fixed-step catch-up, input edges, Run and quit, shutdown and reset.
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <thread>
 
 #include "engine/core/main_thread.h"
+#include "engine/core/main_thread_dispatcher.h"
 #include "engine/runtime/application.h"
 #include "engine/runtime/device.h"
 #include "engine/runtime/input.h"
@@ -11,6 +15,7 @@
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/scene_object.h"
 #include "engine/storage/stored_settings.h"
+#include "engine/threading/thread_pool.h"
 #include "test_support.h"
 
 namespace {
@@ -144,6 +149,60 @@ TEST_F(PlayerTest, QuitFromAnotherThreadEndsRun) {
   std::thread([&] { player.Quit(2); }).join();
   EXPECT_EQ(player.Run(), 2);
   EXPECT_EQ(Time::frameCount(), 0);
+}
+
+// Something a worker finishes, as a transfer or a job does, and the frames the waits on it
+// went on in.
+struct WorkerResult {
+  std::atomic<bool> done{false};
+  bool IsDone() const { return done.load(); }
+  std::atomic<int> objectFrame{-1};
+  std::atomic<int> conditionFrame{-1};
+  std::atomic<int> actionFrame{-1};
+};
+
+// Awaits the worker's result as an object and as a plain condition.
+class AwaitsWorker : public Component {
+ public:
+  explicit AwaitsWorker(std::shared_ptr<WorkerResult> result) : m_result(std::move(result)) {}
+  void OnCreate() override {
+    StartRoutine(AwaitObject(m_result));
+    StartRoutine(AwaitCondition(m_result));
+    // Long enough that the first frame's routines have polled before it ends.
+    ThreadPool::Instance().Queue([result = m_result] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(60));
+      result->done = true;
+      MainThreadDispatcher::Enqueue([result] { result->actionFrame = Time::frameCount(); });
+    });
+  }
+
+ private:
+  static Routine AwaitObject(std::shared_ptr<WorkerResult> result) {
+    co_await result;
+    result->objectFrame = Time::frameCount();
+  }
+  static Routine AwaitCondition(std::shared_ptr<WorkerResult> result) {
+    const WorkerResult* watched = result.get();  // the routine's parameter keeps it alive
+    co_await WaitUntil{[watched] { return watched->IsDone(); }};
+    result->conditionFrame = Time::frameCount();
+  }
+  std::shared_ptr<WorkerResult> m_result;
+};
+
+TEST_F(PlayerTest, WorkFinishedBetweenFramesGoesOnBeforeTheNextFrame) {
+  Player& player = Player::Instance();
+  player.SetTargetFrameRate(4);  // 250 ms between frames; the job ends 60 ms into the first
+  auto result = std::make_shared<WorkerResult>();
+  SceneObject* host = SceneObject::Create("Host");
+  host->AddComponent<MainThreadDispatcher>();
+  host->AddComponent<AwaitsWorker>(result);
+  EXPECT_EQ(player.Run(2), 0);
+  ThreadPool::Instance().WaitIdle();
+  // The awaited object and the queued action were taken up while the loop slept after frame 1;
+  // a plain condition is still checked once per frame.
+  EXPECT_EQ(result->objectFrame.load(), 1);
+  EXPECT_EQ(result->actionFrame.load(), 1);
+  EXPECT_EQ(result->conditionFrame.load(), 2);
 }
 
 TEST_F(PlayerTest, StepFrameOffTheMainThreadIsRefused) {

@@ -4,13 +4,13 @@
 
 #include "app/game_manager.h"
 #include "core/app_const.h"
-#include "shell/lua_cases.h"
+#include "shell/lua_checks.h"
 
 using namespace ZvFramework;
 
 namespace {
 
-class AppLuaTest : public zvtest::LuaCasesTest {};
+class AppLuaTest : public zvtest::LuaCheckTest {};
 
 TEST_F(AppLuaTest, EverySettingAndConstantReadsItsValue) {
   AppConst::LogFlag = {"load", "", "ab"};

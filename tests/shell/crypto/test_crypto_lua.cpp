@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "crypto/u_encrypt.h"
-#include "shell/lua_cases.h"
+#include "shell/lua_checks.h"
 
 using namespace ZvFramework;
 
 namespace {
 
-class CryptoLuaTest : public zvtest::LuaCasesTest {};
+class CryptoLuaTest : public zvtest::LuaCheckTest {};
 
 TEST_F(CryptoLuaTest, DesAndAesRoundTripsWithTheirLengthsAndKinds) {
   ExpectCases(R"(

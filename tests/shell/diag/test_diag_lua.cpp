@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "core/app_const.h"
-#include "shell/lua_cases.h"
+#include "shell/lua_checks.h"
 
 using namespace ZvFramework;
 
 namespace {
 
-class DiagLuaTest : public zvtest::LuaCasesTest {};
+class DiagLuaTest : public zvtest::LuaCheckTest {};
 
 TEST_F(DiagLuaTest, ZvDebugLogsAnyValueByItsText) {
   AppConst::LogFlag = {"load"};

@@ -7,17 +7,17 @@
 #include "core/manager_name.h"
 #include "localization/localization_manager.h"
 #include "luahost/resource_manager.h"
-#include "shell/lua_cases.h"
+#include "shell/lua_checks.h"
 #include "shell/luahost/bundle_fixture.h"
 
 using namespace ZvFramework;
 
 namespace {
 
-class LocalizationLuaTest : public zvtest::LuaCasesTest {
+class LocalizationLuaTest : public zvtest::LuaCheckTest {
  protected:
   void SetUp() override {
-    LuaCasesTest::SetUp();
+    LuaCheckTest::SetUp();
     zvtest::WriteManifestBundle(package() / "StreamingAssets.assetbundle", {{"arts_language", {}}});
     zvtest::WriteTextBundle(
         package() / "arts_language.assetbundle",

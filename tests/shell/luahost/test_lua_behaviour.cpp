@@ -196,4 +196,83 @@ TEST_F(LuaBehaviourTest, ASwipeFiresOncePastFivePercentOfTheScreenWidth) {
   EXPECT_EQ(Global<std::string>("joined"), "false");
 }
 
+TEST_F(LuaBehaviourTest, ListenerCallbacksAreSetReadAndClearedFromLua) {
+  engine::SceneObject* knob = Control("Knob", panel, 0);
+  lua->Vm()->SetGlobal("knob", knob);
+  ASSERT_TRUE(Run(R"(
+    local l = EventTriggerListener.Get(knob)
+    same = l == LuaBehaviour.Get(knob)
+    for _, slot in ipairs({"onClick", "onDown", "onEnter", "onExit", "onUp", "onSelect", "onUpdateSelect"}) do
+      l[slot] = Record(slot)
+    end
+    keep = l.onClick
+    readBack = l.onClick == keep and l.onDown ~= nil
+  )"));
+  EXPECT_EQ(Global<bool>("same"), true);
+  EXPECT_EQ(Global<bool>("readBack"), true);
+  auto* listener = knob->GetComponent<EventTriggerListener>();
+  ASSERT_NE(listener, nullptr);
+  engine::PointerEventData pointer(events);
+  engine::BaseEventData base(events);
+  listener->OnPointerClick(pointer);
+  listener->OnPointerDown(pointer);
+  listener->OnPointerEnter(pointer);
+  listener->OnPointerExit(pointer);
+  listener->OnPointerUp(pointer);
+  listener->OnSelect(base);
+  listener->OnUpdateSelected(base);
+  EXPECT_EQ(Clicks(), "onClick:Knob,onDown:Knob,onEnter:Knob,onExit:Knob,onUp:Knob,onSelect:Knob,onUpdateSelect:Knob");
+
+  ASSERT_TRUE(
+      Run("clicks = {}; local l = EventTriggerListener.Get(knob); l.onClick = nil; cleared = l.onClick == nil"));
+  EXPECT_EQ(Global<bool>("cleared"), true);
+  listener->OnPointerClick(pointer);
+  listener->OnPointerUp(pointer);
+  EXPECT_EQ(Clicks(), "onUp:Knob");
+}
+
+TEST_F(LuaBehaviourTest, PanelEventsReachTheModuleFromLua) {
+  behaviour->luaScriptName = "Shop";
+  lua->Vm()->SetGlobal("panelBehaviour", behaviour);
+  lua->Vm()->SetGlobal("knob", Control("Knob", panel, 0));
+  ASSERT_TRUE(Run(R"(
+    Shop = { calls = {} }
+    function Shop.OnClick(go) table.insert(Shop.calls, go and go.name or "none") end
+    function Shop.OnTweenAnimCall(msg) table.insert(Shop.calls, msg) end
+    panelBehaviour:OnClick()
+    panelBehaviour:OnClickEvent(knob)
+    panelBehaviour:OnTweenAnimCall("fade")
+    joined = table.concat(Shop.calls, ",")
+  )"));
+  EXPECT_EQ(Global<std::string>("joined"), "none,Knob,fade");
+}
+
+TEST_F(LuaBehaviourTest, MyDragStateIsReadAndWrittenFromLua) {
+  engine::SceneObject* area = Control("Swipe", panel, 0);
+  auto* swipe = area->AddComponent<MyDrag>();
+  lua->Vm()->SetGlobal("swipe", swipe);
+  ASSERT_TRUE(Run(R"(
+    states = MyDrag.state_null .. MyDrag.state_touch .. MyDrag.state_add
+    swipe.fingerActionSensitivity = 10
+    swipe.func = function(right) swiped = right end
+    hasFunc = swipe.func ~= nil
+  )"));
+  EXPECT_EQ(Global<std::string>("states"), "012");
+  EXPECT_EQ(Global<bool>("hasFunc"), true);
+  StepFrames(1);
+  engine::PointerEventData event(events);
+  event.position = {100, 100};
+  swipe->OnPointerDown(event);
+  event.position = {112, 100};
+  swipe->OnDrag(event);  // 12 > 10, the sensitivity set from Lua
+  ASSERT_TRUE(
+      Run("state = swipe.fingerTouchState; seg = swipe.fingerSegmentX; begin = swipe.fingerBeginX .. ',' .. "
+          "swipe.fingerBeginY; cur = swipe.fingerCurrentX"));
+  EXPECT_EQ(Global<bool>("swiped"), true);
+  EXPECT_EQ(Global<int>("state"), MyDrag::state_add);
+  EXPECT_EQ(Global<int>("seg"), 12);
+  EXPECT_EQ(Global<std::string>("begin"), "100,100");
+  EXPECT_EQ(Global<int>("cur"), 112);
+}
+
 }  // namespace

@@ -4,7 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "core/app_const.h"
+#include "core/timer_manager.h"
+#include "engine/core/main_thread_dispatcher.h"
+#include "engine/scene/template_object.h"
+#include "engine/threading/thread_pool.h"
+#include "luahost/lua_behaviour.h"
+#include "luahost/object_pool_manager.h"
+#include "luahost/thread_manager.h"
 #include "shell/luahost/bundle_fixture.h"
+#include "shell/luahost/lua_cases.h"
 #include "shell/luahost/lua_fixture.h"
 #include "update/update_manager.h"
 
@@ -96,6 +104,150 @@ TEST_F(LuaBindingsTest, SingletonsAreReachedThroughTheirInstance) {
   EXPECT_EQ(Global<bool>("need"), false);
   EXPECT_EQ(Global<int>("all"), 2047);
   UpdateManager::Instance().ResetForTests();
+}
+
+class ManagerScriptTest : public zvtest::LuaCasesTest {};
+
+TEST_F(ManagerScriptTest, ResourceManagerCountsBundlesAndDependenciesFromLua) {
+  zvtest::WriteManifestBundle(package() / "StreamingAssets.assetbundle",
+                              {{"ui_main", {"ui_common"}}, {"ui_common", {"arts_font"}}, {"arts_font", {}}});
+  for (const char* name : {"ui_main", "ui_common", "arts_font"})
+    zvtest::WriteTextBundle(package() / (std::string(name) + ".assetbundle"), {{"a.txt", name}});
+  AppFacade::Instance().AddManager<ResourceManager>(ManagerName::Resource)->InitStartUp();
+  EXPECT_EQ(CaseFailures(R"(
+    local res = LuaHelper.GetResourceManager()
+    local function count(name) local e = res.bundles:Get(name); return e and e.referenceCount or 0 end
+    local sprite = res:LoadSprite("ui/main", "a.txt")          -- no texture of that name: nil, still counted
+    local bundle = res:LoadAssetBundle("ui_main")
+    local peek = res:GetAssetBundle("ui_main")
+    local deps = {"seed"}
+    res:FindDependencies("ui_main", deps)
+    cases = {
+      {"LoadSprite of a text is nil", sprite, "nil"},
+      {"two loads", count("ui_main"), 2},
+      {"dependencies counted", count("arts_font"), 2},
+      {"GetAssetBundle does not count", peek ~= nil and count("ui_main") == 2, true},
+      {"the same bundle", peek:Contains("a.txt"), true},
+      {"GetAssetBundle of an unloaded one", res:GetAssetBundle("arts_none"), "nil"},
+      {"FindDependencies appends", table.concat(deps, ","), "seed,ui_common,arts_font"},
+      {"GetAllDependencies", res:GetAllDependencies("ui_main").Count, 2},
+      {"manifest", res.manifest:GetDirectDependencies("ui_common")[0], "arts_font"},
+      {"resident at creation", res.residentBundleNames:Get("arts_sound"), true},
+      {"a resident added from Lua", (function() res:AddResidentBundleName("ui_extra"); return res.residentBundleNames:Get("ui_extra") end)(), true},
+      {"not resident", res.residentBundleNames:Get("ui_main"), "nil"},
+    }
+    res:UnLoadSprite("ui/main", "a.txt", false)
+    table.insert(cases, {"UnLoadSprite released one", count("ui_main"), 1})
+    table.insert(cases, {"and its dependencies", count("ui_common"), 1})
+    res:UnLoadDependencies("ui_main", false)
+    table.insert(cases, {"UnLoadDependencies leaves the bundle", count("ui_main"), 1})
+    table.insert(cases, {"drops the dependencies", count("arts_font"), 0})
+    res:LoadDependencies("ui_main")
+    table.insert(cases, {"LoadDependencies", count("ui_common"), 1})
+    local entry = res:loadOneBundle("ui_main")
+    table.insert(cases, {"loadOneBundle counts", entry.referenceCount, 2})
+    table.insert(cases, {"its name", entry.bundleName, "ui_main"})
+    res:realUnLoad("ui_main", false)
+    res:realUnLoad("ui_main", false)
+    table.insert(cases, {"realUnLoad to zero forgets it", res.bundles:Get("ui_main"), "nil"})
+    res:UnLoadVideoClip("ui/main", "v", false); res:UnLoadAudioClip("ui/main", "a", false)
+    res:UnLoadMaterial("ui/main", "m", false)
+  )"),
+            "");
+}
+
+TEST_F(ManagerScriptTest, TimerEventsWrittenInLuaRunStopAndGo) {
+  auto* timers = AppFacade::Instance().AddManager<TimerManager>(ManagerName::Timer);
+  lua->Vm()->SetGlobal("timers", timers);
+  EXPECT_EQ(CaseFailures(R"(
+    calls = {}
+    local function target(tag) return { TimerUpdate = function(self) table.insert(calls, tag) end } end
+    local a, b, c = TimerInfo.New("A", target("a")), TimerInfo.New("B", target("b")), TimerInfo.New("C", target("c"))
+    timers:AddTimerEvent(a); timers:AddTimerEvent(b); timers:AddTimerEvent(c); timers:AddTimerEvent(a)
+    timers:StopTimerEvent(b)
+    timers:Run()
+    cases = {
+      {"stopped one skipped", table.concat(calls, ","), "a,c"},
+      {"ticks", a.tick .. b.tick .. c.tick, "101"},
+      {"stop flag", b.stop, true},
+      {"class name", c.className, "C"},
+    }
+    timers:RemoveTimerEvent(c)
+    table.insert(cases, {"marked for removal", c["delete"], true})
+    timers:ResumeTimerEvent(c)
+    table.insert(cases, {"resume clears the mark", c["delete"], false})
+    timers:RemoveTimerEvent(a)
+    calls = {}
+    timers:Run()
+    timers:Run()
+    table.insert(cases, {"removed at the end of a run", table.concat(calls, ","), "c,c"})
+    table.insert(cases, {"what is left", timers.objects.Count, 2})
+    table.insert(cases, {"the target comes back", a.target.TimerUpdate ~= nil, true})
+    timers.Interval = 2.5
+    table.insert(cases, {"interval", timers.Interval, 2.5})
+  )"),
+            "");
+}
+
+TEST_F(ManagerScriptTest, ThreadManagerClampsAndHandsLuaWorkBackToTheMainThread) {
+  engine::SceneObject::Create("dispatcher")->AddComponent<engine::MainThreadDispatcher>();
+  ThreadManager::ResetForTests();
+  ASSERT_TRUE(Run(R"(
+    bounds = ThreadManager.Min .. "-" .. ThreadManager.Max
+    before = ThreadManager.MaxWorkerThreads
+    ThreadManager.Init()
+    w = ThreadManager.MaxWorkerThreads
+    ThreadManager.QueueUserWorkItem(function(state) got = state.n end, { n = 7 })
+    local e = ThreadEvent.New(); e.Key = "k"; key = e.Key
+  )"));
+  EXPECT_EQ(Global<std::string>("bounds"), "2-10");
+  EXPECT_EQ(Global<int>("before"), 2);
+  const int w = Global<int>("w").value_or(0);
+  EXPECT_TRUE(w >= ThreadManager::Min && w <= ThreadManager::Max) << w;
+  EXPECT_EQ(Global<std::string>("key"), "k");
+  EXPECT_FALSE(Global<int>("got").has_value());  // never during the calling script
+  engine::ThreadPool::Instance().WaitIdle();
+  StepFrames(1);
+  EXPECT_EQ(Global<int>("got"), 7);
+  ThreadManager::ResetForTests();
+}
+
+TEST_F(ManagerScriptTest, BaseReachesTheRegistryAndRegistersViews) {
+  auto* panel = engine::SceneObject::Create("Panel")->AddComponent<LuaBehaviour>();
+  lua->Vm()->SetGlobal("panel", panel);
+  EXPECT_EQ(CaseFailures(R"(
+    cases = {
+      {"facade", panel.facade:GetManager("LuaManager"), LuaManager.Instance},
+      {"same facade", AppFacade.Instance:HasCommand("NoSuchCommand"), false},
+      {"cached manager", panel.LuaManager, LuaManager.Instance},
+      {"unregistered", panel.TimerManager, "nil"},
+      {"register a view", pcall(function() panel:RegisterMessage(panel, {"UpdateMessage"}) end), true},
+      {"remove it", pcall(function() panel:RemoveMessage(panel, {"UpdateMessage"}) end), true},
+    }
+  )"),
+            "");
+}
+
+TEST_F(ManagerScriptTest, SceneObjectPoolsShowTheirSettings) {
+  auto templ = engine::TemplateObject::Parse(R"({"name": "Coin"})", nullptr);
+  ASSERT_TRUE(templ);
+  engine::TemplateAsset coin("Coin", {}, *templ);
+  lua->Vm()->SetGlobal("coin", &coin);
+  AppFacade::Instance().AddManager<ObjectPoolManager>(ManagerName::ObjectPool);
+  EXPECT_EQ(CaseFailures(R"(
+    local pools = LuaHelper.GetPoolManager()
+    local pool = pools:CreatePool("coins", 2, 5, coin)
+    local first = pools:Get("coins")
+    cases = {
+      {"name", pool.poolName, "coins"},
+      {"size", pool.poolSize, 2},
+      {"max", pool.maxSize, 5},
+      {"root", pool.poolRoot.name, "ObjectPool"},
+      {"one left", pool.availableCount, 1},
+      {"handed out", first ~= nil, true},
+    }
+  )"),
+            "");
 }
 
 }  // namespace

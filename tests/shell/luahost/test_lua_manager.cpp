@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/main_thread_dispatcher.h"
 #include "luahost/util.h"
 #include "shell/luahost/bundle_fixture.h"
+#include "shell/luahost/lua_cases.h"
 #include "shell/luahost/lua_fixture.h"
 
 using namespace ZvFramework;
@@ -125,6 +127,59 @@ TEST_F(LuaManagerTest, TheProfilerIsRequiredOnce) {
 
 TEST_F(LuaManagerTest, SearchPathsMustBeFull) {
   EXPECT_THROW(lua->AddSearchPath("relative/dir"), std::invalid_argument);
+}
+
+class LuaManagerScriptTest : public zvtest::LuaCasesTest {};
+
+TEST_F(LuaManagerScriptTest, CallFunctionFormsPassArgumentsAndGiveTheFirstResult) {
+  zvtest::LogCapture log;
+  EXPECT_EQ(CaseFailures(R"(
+    local m = LuaManager.Instance
+    Game = { seen = {} }
+    function Game.Add(a, b) return (a or 0) + (b or 0), "second" end
+    function Game.Keep(a, b) Game.seen = {a, b} end
+    m:CallFunctionNoRet("Game.Keep", "x", 5)
+    m:CallFunctionNoRet("Game.Gone", 1, 2)
+    cases = {
+      {"the manager is the instance", m == LuaHelper.GetLuaManager(), true},
+      {"no argument", m:CallFunction("Game.Add"), 0},
+      {"one argument", m:CallFunction("Game.Add", 4), 4},
+      {"two arguments", m:CallFunction("Game.Add", 4, 5), 9},
+      {"NoRet passed both", Game.seen[1] .. Game.seen[2], "x5"},
+      {"missing", m:CallFunction("Game.Gone", 1), "nil"},
+      {"missing, no argument", m:CallFunction("Game.Gone"), "nil"},
+      {"GetFunction", m:GetFunction("Game.Add") == Game.Add, true},
+      {"GetLuaFunction quietly", m:GetLuaFunction("Game.Gone", false), "nil"},
+      {"IsLuaBundle without bundles", m:IsLuaBundle("lua"), false},
+      {"cjson opened into _LOADED", (function() m:OpenCJson(); return require("cjson") == package.loaded["cjson"] end)(), true},
+      {"sproto opened", (function() m:OpenSProto(); return package.loaded["sproto.core"] ~= nil end)(), true},
+      {"no profiler yet", m.profiler, "nil"},
+      {"profiler attached", (function() m:AttachProfiler(); local p = m.profiler ~= nil; m:DetachProfiler(); return p end)(), true},
+    }
+  )"),
+            "");
+  EXPECT_TRUE(log.Contains("LuaManager CallFunctionNoRet func is null funcName = Game.Gone"));
+  EXPECT_TRUE(log.Contains("LuaManager CallFunction T1 func is null funcName = Game.Gone"));
+  EXPECT_TRUE(log.Contains("LuaManager CallFunction func is null funcName = Game.Gone"));
+}
+
+TEST_F(LuaManagerScriptTest, ARebuildAskedFromLuaRunsAfterTheScriptReturns) {
+  Script("Main.lua", "function Main() runs = (runs or 0) + 1 end");
+  engine::SceneObject::Create("dispatcher")->AddComponent<engine::MainThreadDispatcher>();
+  lua->InitStart();
+  ASSERT_TRUE(Run("marker = 1; LuaManager.Instance:ResetLua(); after = marker"));
+  EXPECT_EQ(Global<int>("after"), 1);  // the calling script finished on its machine
+  StepFrames(1);
+  EXPECT_NE(lua->Vm(), nullptr);
+  EXPECT_FALSE(Global<int>("marker").has_value());  // a fresh machine
+  EXPECT_EQ(Global<int>("runs"), 1);
+  EXPECT_NE(lua->Looper(), nullptr);
+
+  ASSERT_TRUE(Run("LuaManager.Instance:Close(); stillHere = true"));
+  EXPECT_EQ(Global<bool>("stillHere"), true);
+  StepFrames(1);
+  EXPECT_EQ(lua->Vm(), nullptr);
+  lua->CallFunction("Main");  // after Close: nothing happens
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "engine/assets/asset_bundle.h"
 #include "engine/assets/sprite.h"
 #include "engine/runtime/application.h"
+#include "engine/runtime/platform_services.h"
 #include "engine/runtime/screen.h"
 #include "engine/scene/scene_object.h"
 #include "engine/ui/image.h"
@@ -228,11 +229,29 @@ TEST_F(UtilMediaTest, CreatRenderFollowsTheScreen) {
   };
   for (const Case& c : cases) {
     engine::Screen::SetResolution(c.screenWidth, c.screenHeight);
-    const RenderTextureSize size = Util::CreatRender();
+    const RenderTextureSize size = Util::RenderTextureSizeForScreen();
     EXPECT_EQ(size.width, c.width) << c.screenWidth << "x" << c.screenHeight;
     EXPECT_EQ(size.height, c.height) << c.screenWidth << "x" << c.screenHeight;
     EXPECT_EQ(size.depth, 0);
   }
+}
+
+TEST_F(UtilMediaTest, CreatRenderAsksThePlatformAndFailsWithoutOne) {
+  engine::Screen::SetResolution(2560, 1080);
+  zvtest::LogCapture log;
+  EXPECT_FALSE(Util::CreatRender().has_value());
+  EXPECT_TRUE(log.Contains("no 3840x1080 render texture"));
+  const auto calls = engine::PlatformServices::CallsOf(engine::PlatformServices::CreateRenderTexture);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].args, (std::vector<std::string>{"3840", "1080", "0"}));
+  EXPECT_FALSE(calls[0].served);
+
+  // A platform that renders gives the texture of that size.
+  engine::PlatformServices::SetHandler(engine::PlatformServices::CreateRenderTexture,
+                                       [](const std::vector<std::string>&) { return true; });
+  const auto made = Util::CreatRender();
+  ASSERT_TRUE(made.has_value());
+  EXPECT_EQ(made->width, 3840);
 }
 
 TEST_F(UtilMediaTest, UnloadUnusedAssetsFreesOnlyWhatNothingHolds) {
@@ -278,26 +297,48 @@ TEST_F(UtilMediaTest, UnloadUnusedAssetsFreesOnlyWhatNothingHolds) {
   EXPECT_NE(held, nullptr);
 }
 
-TEST_F(UtilMediaTest, DesktopStandInsSayWhatTheyCannotDo) {
+TEST_F(UtilMediaTest, DesktopStandInsRecordTheRequestAndAnswerAsAFailedPlatform) {
+  using engine::PlatformServices;
   engine::Application::SetPlatform(engine::RuntimePlatform::WindowsEditor);
   EXPECT_TRUE(Util::JumpMarketShop("com.zv.game", "com.android.vending"));
+  EXPECT_TRUE(PlatformServices::CallsOf(PlatformServices::OpenMarket).empty());  // the editor asks nothing
   for (auto platform : {engine::RuntimePlatform::WindowsPlayer, engine::RuntimePlatform::Android}) {
     engine::Application::SetPlatform(platform);
     zvtest::LogCapture log;
     EXPECT_FALSE(Util::JumpMarketShop("com.zv.game", "com.android.vending"));
     EXPECT_TRUE(log.Contains("market://details?id=com.zv.game"));
   }
+  const auto market = PlatformServices::CallsOf(PlatformServices::OpenMarket);
+  ASSERT_EQ(market.size(), 2u);
+  EXPECT_EQ(market[0].args, (std::vector<std::string>{"market://details?id=com.zv.game", "com.android.vending"}));
 
   zvtest::LogCapture log;
   Util::OpenUrl("https://example.com/help");
-  EXPECT_TRUE(log.Contains("https://example.com/help"));
+  EXPECT_TRUE(log.Contains("no browser on this player opened https://example.com/help"));
+  ASSERT_EQ(PlatformServices::CallsOf(PlatformServices::OpenUrl).size(), 1u);
+  EXPECT_EQ(PlatformServices::CallsOf(PlatformServices::OpenUrl)[0].args[0], "https://example.com/help");
 
   Util::VedioPlay(nullptr, 0, "intro.mp4");
   Util::VedioStop(nullptr);
   EXPECT_FALSE(log.Contains("intro.mp4"));  // a null transform is ignored
+  EXPECT_TRUE(PlatformServices::CallsOf(PlatformServices::PlayVideo).empty());
   SceneObject* screen = SceneObject::Create("screen");
-  Util::VedioPlay(screen, 0, "intro.mp4");
+  Util::VedioPlay(screen, 2, "intro.mp4");
+  Util::VedioStop(screen);
   EXPECT_TRUE(log.Contains("no video player; 'intro.mp4' is not played"));
+  ASSERT_EQ(PlatformServices::CallsOf(PlatformServices::PlayVideo).size(), 1u);
+  EXPECT_EQ(PlatformServices::CallsOf(PlatformServices::PlayVideo)[0].args,
+            (std::vector<std::string>{"screen", "2", "intro.mp4"}));
+  EXPECT_EQ(PlatformServices::CallsOf(PlatformServices::StopVideo).size(), 1u);
+
+  // A platform that serves the request: no warning, and the market jump succeeds.
+  PlatformServices::SetHandler(PlatformServices::OpenUrl, [](const std::vector<std::string>&) { return true; });
+  PlatformServices::SetHandler(PlatformServices::OpenMarket, [](const std::vector<std::string>&) { return true; });
+  zvtest::LogCapture served;
+  Util::OpenUrl("https://example.com/served");
+  EXPECT_TRUE(Util::JumpMarketShop("com.zv.game", "com.android.vending"));
+  EXPECT_FALSE(served.Contains("no browser"));
+  EXPECT_TRUE(PlatformServices::Calls().back().served);
 }
 
 class UtilMediaScriptTest : public zvtest::LuaShellTest {};

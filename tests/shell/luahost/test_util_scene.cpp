@@ -295,8 +295,9 @@ TEST_F(UtilScriptTest, ScriptsReachTheSceneAndPoolHelpers) {
     first = Util.CreatePool("Coin", root, coin, 3)
     again = Util.CreatePool("Coin", root, coin, 3)
     pool = Util.GetPool("Coin")
-    size = Util.CreatRender()
+    size = Util.RenderTextureSizeForScreen()
     renderWidth, renderHeight = size.width, size.height
+    noRender = Util.CreatRender() == nil
   )"));
   EXPECT_EQ(Global<engine::Button*>("found"), button);
   EXPECT_EQ(Global<engine::Component*>("missing"), nullptr);
@@ -307,6 +308,7 @@ TEST_F(UtilScriptTest, ScriptsReachTheSceneAndPoolHelpers) {
   EXPECT_EQ(Global<engine::Component*>("pool"), Util::GetPool("Coin"));
   EXPECT_EQ(Global<int>("renderWidth"), 3840);
   EXPECT_EQ(Global<int>("renderHeight"), 1080);
+  EXPECT_EQ(Global<bool>("noRender"), true);
 }
 
 }  // namespace

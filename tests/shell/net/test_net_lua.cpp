@@ -5,13 +5,13 @@
 #include "core/facade.h"
 #include "core/manager_name.h"
 #include "net/network_manager.h"
-#include "shell/lua_cases.h"
+#include "shell/lua_checks.h"
 
 using namespace ZvFramework;
 
 namespace {
 
-class NetLuaTest : public zvtest::LuaCasesTest {};
+class NetLuaTest : public zvtest::LuaCheckTest {};
 
 TEST_F(NetLuaTest, CallLuaFuncHandsTheEventToNetworkOnSocket) {
   AppFacade::Instance().AddManager<NetworkManager>(ManagerName::Network);

@@ -148,21 +148,6 @@ TEST_F(NativeBridgeTest, ScriptsDeliverTheSdksMessagesThemselves) {
   EXPECT_EQ(Global<std::string>("login"), "{}");
 }
 
-// The browser and the store are services this player lacks: the calls are recorded and answer
-// as a device without them does.
-TEST_F(NativeBridgeTest, DeviceServicesThePlayerLacksAreRecordedAndFail) {
-  zvtest::LogCapture log;
-  SdkStandIn::OpenUrl("https://example.test/page");
-  EXPECT_FALSE(SdkStandIn::JumpMarketShop("com.example.app", "com.android.vending"));
-  const auto& calls = SdkStandIn::DeviceCalls();
-  ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0].method, "OpenUrl");
-  EXPECT_EQ(calls[0].args, std::vector<std::string>{"https://example.test/page"});
-  EXPECT_EQ(calls[1].method, "JumpMarketShop");
-  EXPECT_EQ(calls[1].args, (std::vector<std::string>{"com.example.app", "com.android.vending"}));
-  EXPECT_TRUE(log.Contains("no market application 'com.android.vending'"));
-}
-
 TEST_F(NativeBridgeTest, AnalyticsFlagFollowsTheDependencyCheck) {
   zvtest::LogCapture log;
   MakeBridge({{"_settings", {{"AnalyticsStatus", "Missing"}}}});

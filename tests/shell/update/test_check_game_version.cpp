@@ -10,9 +10,9 @@
 #include "core/app_const.h"
 #include "dialogs/abonormal.h"
 #include "engine/runtime/application.h"
+#include "engine/runtime/platform_services.h"
 #include "engine/runtime/player.h"
 #include "engine/storage/stored_settings.h"
-#include "platform/sdk_stand_in.h"
 #include "shell/local_server_fixture.h"
 #include "update/check_game_version.h"
 #include "update/update_manager.h"
@@ -221,14 +221,15 @@ TEST_F(CheckGameVersionTest, ANewerPackageIsOfferedAndForceUpdateDecidesWhatCanc
     EXPECT_EQ(d.buttons[1].caption, c.cancelCaption);
 
     // Confirm opens the store page and keeps the dialog: the user comes back after installing
-    // the new package. This player has no store, so the call is recorded and fails.
-    SdkStandIn::ClearDeviceCalls();
+    // the new package. This player has no store, so the request is recorded and fails.
+    const std::size_t asked = engine::PlatformServices::CallsOf(engine::PlatformServices::OpenMarket).size();
     ASSERT_TRUE(Abonormal::Press("confirm"));
     EXPECT_TRUE(Abonormal::Current().open);
-    ASSERT_EQ(SdkStandIn::DeviceCalls().size(), 1u);
-    EXPECT_EQ(SdkStandIn::DeviceCalls()[0].method, "JumpMarketShop");
-    EXPECT_EQ(SdkStandIn::DeviceCalls()[0].args,
-              (std::vector<std::string>{"com.zvgame.zazudaz", "com.android.vending"}));
+    const auto market = engine::PlatformServices::CallsOf(engine::PlatformServices::OpenMarket);
+    ASSERT_EQ(market.size(), asked + 1);
+    EXPECT_EQ(market.back().args,
+              (std::vector<std::string>{"market://details?id=com.zvgame.zazudaz", "com.android.vending"}));
+    EXPECT_TRUE(Log().Contains("JumpMarketShop: no market application 'com.android.vending'"));
     ASSERT_TRUE(Abonormal::Press("cancel"));
     EXPECT_EQ(HotResCount() > hotRes, c.cancelContinues);
     EXPECT_EQ(engine::Player::Instance().QuitRequested(), !c.cancelContinues);
@@ -254,11 +255,11 @@ TEST_F(CheckGameVersionTest, WebSubChannelsOfferTheLinkAndMobileDataIsMentioned)
   ASSERT_TRUE(Abonormal::Press("btn_ok"));
   EXPECT_TRUE(Log().Contains("===> 浏览器下载apk"));
   EXPECT_TRUE(Abonormal::Current().open);
-  const auto& calls = SdkStandIn::DeviceCalls();
+  const auto& calls = engine::PlatformServices::Calls();
   ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0].method, "CopyTextToClipboard");
+  EXPECT_EQ(calls[0].operation, "CopyTextToClipboard");
   EXPECT_EQ(calls[0].args, std::vector<std::string>{"http://pkg.test/web.apk"});
-  EXPECT_EQ(calls[1].method, "OpenUrl");
+  EXPECT_EQ(calls[1].operation, engine::PlatformServices::OpenUrl);
   EXPECT_EQ(calls[1].args, std::vector<std::string>{"http://pkg.test/web.apk"});
   ASSERT_TRUE(Abonormal::Press("btn_cancel"));
   EXPECT_TRUE(Log().Contains("===> 跳过更新，直接StartHotRes"));

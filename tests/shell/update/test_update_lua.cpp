@@ -11,10 +11,10 @@
 
 #include "core/app_const.h"
 #include "dialogs/abonormal.h"
+#include "engine/runtime/platform_services.h"
 #include "engine/runtime/player.h"
 #include "formats/version_manifest.h"
-#include "platform/sdk_stand_in.h"
-#include "shell/lua_cases.h"
+#include "shell/lua_checks.h"
 #include "update/check_game_version.h"
 #include "update/loading_stage.h"
 #include "update/update_manager.h"
@@ -24,15 +24,15 @@ using Version::CheckGameVersion;
 
 namespace {
 
-class UpdateLuaTest : public zvtest::LuaCasesTest {
+class UpdateLuaTest : public zvtest::LuaCheckTest {
  protected:
   void SetUp() override {
-    LuaCasesTest::SetUp();
+    LuaCheckTest::SetUp();
     UpdateManager::Instance().ResetForTests();
   }
   void TearDown() override {
     UpdateManager::Instance().ResetForTests();
-    LuaCasesTest::TearDown();
+    LuaCheckTest::TearDown();
   }
 };
 
@@ -147,11 +147,7 @@ class DownloadApkTest : public UpdateLuaTest {
     }
     return true;
   }
-  static bool Installed() {
-    for (const auto& call : SdkStandIn::DeviceCalls())
-      if (call.method == "InstallAPK") return true;
-    return false;
-  }
+  static bool Installed() { return !engine::PlatformServices::CallsOf("InstallAPK").empty(); }
   std::filesystem::path PackagePath() const { return data() / "apk/vorep.apk"; }
 };
 
@@ -164,8 +160,9 @@ TEST_F(DownloadApkTest, ThePackageReplacesAnEarlierFileAndGoesToTheInstaller) {
   ASSERT_TRUE(Run("CheckGameVersion.DownloadApk(url)"));  // static, as the scripts call it
   ASSERT_TRUE(PumpUntil(Installed));
   EXPECT_TRUE(zvtest::ReadFile(PackagePath()) == body) << "the file holds the package and nothing else";
-  const auto& install = SdkStandIn::DeviceCalls().back();
-  EXPECT_EQ(install.args, std::vector<std::string>{PackagePath().string()});
+  const auto install = engine::PlatformServices::CallsOf("InstallAPK");
+  ASSERT_EQ(install.size(), 1u);
+  EXPECT_EQ(install[0].args, std::vector<std::string>{PackagePath().string()});
   EXPECT_EQ(UpdateManager::Instance().description, "3.0M/3.0M");
   EXPECT_FLOAT_EQ(UpdateManager::Instance().percent, 1.0f);
 }

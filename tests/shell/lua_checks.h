@@ -2,7 +2,7 @@
 // Tables of cases written in Lua. The script records what went wrong through
 //   check(name, got, want)             got == want
 //   check_error(name, want, f, ...)    f(...) raises, with `want` in its message (nil: any error)
-// and LuaCasesTest::ExpectCases fails with the list of failed cases (or the script's own error).
+// and LuaCheckTest::ExpectCases fails with the list of failed cases (or the script's own error).
 
 #include <string>
 
@@ -12,7 +12,7 @@
 
 namespace zvtest {
 
-class LuaCasesTest : public LuaShellTest {
+class LuaCheckTest : public LuaShellTest {
  protected:
   void ExpectCases(const std::string& code) {
     static const char* const kPrelude = R"(
