@@ -29,6 +29,8 @@
 //   Field         a data member, read-write (read-only when const)
 //   Constant      a value stored in the class table
 //   Enum          a table of integers in the class table
+//   Event         an engine::Event<A...> member: obj.name:Add(function) -> id, obj.name:Remove(id)
+//   StaticEvent   a static engine::Event<A...>: Class.name:Add(function), Class.name:Remove(id)
 //   Metamethod    an operator ("__add", "__lt", "__concat", ...) on the userdata
 //   Base<B>       members of B are found on T's userdata and class table
 // Several registrations under one name are overloads (see overload.h for the resolution).
@@ -48,6 +50,7 @@
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "lua/class_registry.h"
+#include "lua/event_binding.h"
 #include "lua/invoke.h"
 #include "lua/overload.h"
 #include "lua/stack.h"
@@ -144,21 +147,16 @@ class Class {
 
   template <class G, class S = std::nullptr_t>
   Class& Property(std::string_view name, G getter, S setter = nullptr) {
-    if (m_info == nullptr) return *this;
-    AddAccessor(name, detail::ClassRegistry::AccessorKind::Getter, MakeGetter(getter));
-    if constexpr (!std::is_null_pointer_v<S>) {
-      AddAccessor(name, detail::ClassRegistry::AccessorKind::Setter, MakeSetter(setter));
-    }
-    return *this;
+    return AddProperty(name, std::move(getter), std::move(setter), detail::DocKind::Property);
   }
 
   template <class M>
   requires std::is_member_object_pointer_v<M> Class& Field(std::string_view name, M member) {
     using V = typename detail::MemberObject<M>::Value;
     if constexpr (std::is_const_v<V>) {
-      return Property(name, member);
+      return AddProperty(name, member, nullptr, detail::DocKind::Field);
     } else {
-      return Property(name, member, member);
+      return AddProperty(name, member, member, detail::DocKind::Field);
     }
   }
 
@@ -166,10 +164,10 @@ class Class {
   Class& StaticProperty(std::string_view name, G getter, S setter = nullptr) {
     if (m_info == nullptr) return *this;
     AddAccessor(name, detail::ClassRegistry::AccessorKind::StaticGetter,
-                detail::MakeCallableOverload<false>(std::move(getter)));
+                detail::MakeCallableOverload<false>(std::move(getter)), detail::DocKind::StaticProperty);
     if constexpr (!std::is_null_pointer_v<S>) {
       AddAccessor(name, detail::ClassRegistry::AccessorKind::StaticSetter,
-                  detail::MakeCallableOverload<false>(std::move(setter)));
+                  detail::MakeCallableOverload<false>(std::move(setter)), detail::DocKind::StaticProperty);
     }
     return *this;
   }
@@ -180,11 +178,34 @@ class Class {
     if (m_info == nullptr) return *this;
     using Plain = std::remove_cv_t<V>;
     AddAccessor(name, detail::ClassRegistry::AccessorKind::StaticGetter,
-                detail::MakeCallableOverload<false>([variable]() -> Plain { return *variable; }));
+                detail::MakeCallableOverload<false>([variable]() -> Plain { return *variable; }),
+                detail::DocKind::StaticProperty);
     if constexpr (!std::is_const_v<V>) {
       AddAccessor(name, detail::ClassRegistry::AccessorKind::StaticSetter,
-                  detail::MakeCallableOverload<false>([variable](Plain value) { *variable = std::move(value); }));
+                  detail::MakeCallableOverload<false>([variable](Plain value) { *variable = std::move(value); }),
+                  detail::DocKind::StaticProperty);
     }
+    return *this;
+  }
+
+  // An engine::Event<A...> member: obj.name:Add(function) -> id, obj.name:Remove(id) -> boolean.
+  template <class... A, class C>
+  Class& Event(std::string_view name, engine::Event<A...> C::*member) {
+    static_assert(std::is_base_of_v<C, T>, "the event belongs to another class");
+    if (m_info == nullptr) return *this;
+    auto binding = std::make_unique<detail::EventBinding<T, A...>>(m_info, std::string(name),
+                                                                   static_cast<engine::Event<A...> T::*>(member));
+    AddEvent(name, m_info->getters, *binding);
+    m_info->events.push_back(std::move(binding));
+    return *this;
+  }
+  // A static engine::Event<A...>: Class.name:Add(function) -> id, Class.name:Remove(id).
+  template <class... A>
+  Class& StaticEvent(std::string_view name, engine::Event<A...>* event) {
+    if (m_info == nullptr) return *this;
+    auto binding = std::make_unique<detail::EventBinding<T, A...>>(m_info, std::string(name), event);
+    AddEvent(name, m_info->staticGetters, *binding);
+    m_info->events.push_back(std::move(binding));
     return *this;
   }
 
@@ -196,6 +217,7 @@ class Class {
     Push(m_L, value);
     lua_rawset(m_L, -3);
     lua_pop(m_L, 1);  // []
+    m_info->constants.push_back({std::string(name), detail::DocConstantType<V>(m_L), detail::DocValueText(value)});
     return *this;
   }
 
@@ -204,12 +226,15 @@ class Class {
     lua_rawgeti(m_L, LUA_REGISTRYINDEX, m_info->classTable);  // [class]
     lua_pushlstring(m_L, name.data(), name.size());
     lua_createtable(m_L, 0, static_cast<int>(values.size()));  // [class name enum]
+    detail::EnumDoc doc{std::string(name), {}, {}};
     for (const auto& [key, number] : values) {
       lua_pushnumber(m_L, number);
       lua_setfield(m_L, -2, key);
+      doc.values.emplace_back(key, number);
     }
     lua_rawset(m_L, -3);
     lua_pop(m_L, 1);  // []
+    m_info->enums.push_back(std::move(doc));
     return *this;
   }
 
@@ -222,7 +247,8 @@ class Class {
                          " belongs to the glue; use Method and Property for members");
       return *this;
     }
-    auto set = std::make_unique<detail::OverloadSet>(m_info, event, detail::MemberKind::Method);
+    auto set =
+        std::make_unique<detail::OverloadSet>(m_info, event, detail::MemberKind::Method, detail::DocKind::Operator);
     set->Add(detail::MakeCallableOverload<false>(std::move(function)));
     lua_rawgeti(m_L, LUA_REGISTRYINDEX, m_info->metatable);  // [mt]
     set->PushDispatcher(m_L);                                // [mt f]
@@ -280,8 +306,27 @@ class Class {
     m_registry->MethodSet(m_L, *m_info, name).Add(std::move(overload));
   }
   void AddAccessor(std::string_view name, detail::ClassRegistry::AccessorKind kind,
-                   std::unique_ptr<detail::Overload> overload) {
-    m_registry->AccessorSet(m_L, *m_info, name, kind).Add(std::move(overload));
+                   std::unique_ptr<detail::Overload> overload, detail::DocKind doc) {
+    m_registry->AccessorSet(m_L, *m_info, name, kind, doc).Add(std::move(overload));
+  }
+
+  template <class B>
+  void AddEvent(std::string_view name, int getters, B& binding) {
+    lua_rawgeti(m_L, LUA_REGISTRYINDEX, getters);  // [getters]
+    lua_pushlstring(m_L, name.data(), name.size());
+    binding.PushGetter(m_L);
+    lua_rawset(m_L, -3);
+    lua_pop(m_L, 1);  // []
+  }
+
+  template <class G, class S>
+  Class& AddProperty(std::string_view name, G getter, S setter, detail::DocKind doc) {
+    if (m_info == nullptr) return *this;
+    AddAccessor(name, detail::ClassRegistry::AccessorKind::Getter, MakeGetter(getter), doc);
+    if constexpr (!std::is_null_pointer_v<S>) {
+      AddAccessor(name, detail::ClassRegistry::AccessorKind::Setter, MakeSetter(setter), doc);
+    }
+    return *this;
   }
 
   lua_State* m_L = nullptr;
@@ -300,6 +345,9 @@ class Enum {
     if (m_L == nullptr) {
       engine::Log::Error("lua::Enum(" + std::string(qualifiedName) + "): the VM is not open; register after Vm::Open");
       return;
+    }
+    if (detail::ClassRegistry* registry = detail::ClassRegistry::From(m_L)) {
+      m_doc = &registry->AddEnum(qualifiedName, shortName);
     }
     lua_newtable(m_L);       // [enum]
     lua_pushvalue(m_L, -1);  // [enum enum]
@@ -325,12 +373,15 @@ class Enum {
     Stack<E>::push(m_L, value);
     lua_setfield(m_L, -2, name);
     lua_pop(m_L, 1);  // []
+    if (m_doc != nullptr)
+      m_doc->values.emplace_back(name, static_cast<double>(static_cast<std::underlying_type_t<E>>(value)));
     return *this;
   }
 
  private:
   lua_State* m_L = nullptr;
   int m_ref = LUA_NOREF;
+  detail::EnumDoc* m_doc = nullptr;
 };
 
 }  // namespace lua

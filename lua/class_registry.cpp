@@ -381,9 +381,11 @@ OverloadSet& ClassRegistry::MethodSet(lua_State* L, ClassInfo& cls, std::string_
   return set;
 }
 
-OverloadSet& ClassRegistry::AccessorSet(lua_State* L, ClassInfo& cls, std::string_view name, AccessorKind kind) {
+OverloadSet& ClassRegistry::AccessorSet(lua_State* L, ClassInfo& cls, std::string_view name, AccessorKind kind,
+                                        DocKind doc) {
   const bool setter = kind == AccessorKind::Setter || kind == AccessorKind::StaticSetter;
-  auto owned = std::make_unique<OverloadSet>(&cls, std::string(name), setter ? MemberKind::Setter : MemberKind::Getter);
+  auto owned =
+      std::make_unique<OverloadSet>(&cls, std::string(name), setter ? MemberKind::Setter : MemberKind::Getter, doc);
   OverloadSet& set = *owned;
   cls.accessors.push_back(std::move(owned));
   int table = cls.getters;
@@ -407,6 +409,21 @@ OverloadSet& ClassRegistry::AccessorSet(lua_State* L, ClassInfo& cls, std::strin
   lua_rawset(L, -3);
   lua_pop(L, 1);  // []
   return set;
+}
+
+std::vector<const ClassInfo*> ClassRegistry::Classes() const {
+  std::vector<const ClassInfo*> classes;
+  classes.reserve(m_classes.size());
+  for (const auto& [key, cls] : m_classes) classes.push_back(cls.get());
+  return classes;
+}
+
+EnumDoc& ClassRegistry::AddEnum(std::string_view qualifiedName, std::string_view shortName) {
+  m_enums.push_back(std::make_unique<EnumDoc>());
+  EnumDoc& doc = *m_enums.back();
+  doc.name = std::string(qualifiedName);
+  doc.shortName = std::string(shortName);
+  return doc;
 }
 
 ClassInfo* LookupClass(lua_State* L, const void* key) {

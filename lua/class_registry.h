@@ -18,6 +18,7 @@
 #include <typeindex>
 #include <typeinfo>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <lua.hpp>
@@ -33,10 +34,32 @@ namespace lua::detail {
 class OverloadSet;
 
 struct ClassInfo;
+enum class DocKind : unsigned char;
 
 struct BaseLink {
   ClassInfo* base = nullptr;
   void* (*cast)(void*) = nullptr;  // derived pointer -> base pointer
+};
+
+// What the API reference lists of a constant and of an enumeration (a table of numbers).
+struct ConstantDoc {
+  std::string name;
+  std::string type;   // "integer", "string", ...
+  std::string value;  // as Lua code writes it ("42", "\"text\"", "true"); empty for other values
+};
+struct EnumDoc {
+  std::string name;  // within the class; the qualified name for an enumeration of its own
+  std::string shortName;
+  std::vector<std::pair<std::string, double>> values;
+};
+
+// An event of the class (class_builder.h, Event): what the reference lists of it.
+struct EventDoc {
+  virtual ~EventDoc() = default;
+  // "function(boolean, boolean)": the listener a script adds.
+  virtual std::string ListenerType(lua_State* L) const = 0;
+  std::string name;
+  bool isStatic = false;
 };
 
 struct ClassInfo {
@@ -61,6 +84,9 @@ struct ClassInfo {
   // state, as the closures that use it.
   std::map<std::string, std::unique_ptr<OverloadSet>, std::less<>> methods;
   std::vector<std::unique_ptr<OverloadSet>> accessors;
+  std::vector<ConstantDoc> constants;
+  std::vector<EnumDoc> enums;
+  std::vector<std::unique_ptr<EventDoc>> events;  // also the data their Lua functions point to
 
   bool IsObjectClass() const { return fromObject != nullptr; }
 };
@@ -104,11 +130,18 @@ class ClassRegistry {
   OverloadSet& MethodSet(lua_State* L, ClassInfo& cls, std::string_view name);
   // A property accessor set stored under `name` in one of the class's getter/setter tables.
   enum class AccessorKind { Getter, Setter, StaticGetter, StaticSetter };
-  OverloadSet& AccessorSet(lua_State* L, ClassInfo& cls, std::string_view name, AccessorKind kind);
+  OverloadSet& AccessorSet(lua_State* L, ClassInfo& cls, std::string_view name, AccessorKind kind, DocKind doc);
+
+  // Every class seen so far, published or not, in no particular order.
+  std::vector<const ClassInfo*> Classes() const;
+  // An enumeration published on its own (lua::Enum); the record lives as long as the registry.
+  EnumDoc& AddEnum(std::string_view qualifiedName, std::string_view shortName);
+  const std::vector<std::unique_ptr<EnumDoc>>& Enums() const { return m_enums; }
 
  private:
   std::unordered_map<const void*, std::unique_ptr<ClassInfo>> m_classes;
   std::unordered_map<std::type_index, ClassInfo*> m_resolved;
+  std::vector<std::unique_ptr<EnumDoc>> m_enums;
   ClassInfo* m_objectClass = nullptr;
   int m_sharedGc = LUA_NOREF;
   int m_sharedEq = LUA_NOREF;

@@ -18,9 +18,11 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include <lua.hpp>
 
+#include "lua/doc_type.h"
 #include "lua/overload.h"
 #include "lua/stack.h"
 
@@ -171,6 +173,10 @@ class BoundFunction final : public Overload {
   }
   std::string Signature(lua_State* L) const override { return SignatureOf(L, std::index_sequence_for<P...>{}); }
   bool HasSelf() const override { return HasSelfParam; }
+  std::vector<std::string> ParamTypes(lua_State* L) const override {
+    return ParamTypesOf(L, std::index_sequence_for<P...>{});
+  }
+  std::string ResultType(lua_State* L) const override { return DocTypeName<R>(L); }
 
  private:
   template <std::size_t I>
@@ -195,6 +201,16 @@ class BoundFunction final : public Overload {
     };
     (add(I, Reader<I>::Name(L)), ...);
     return text + ")";
+  }
+
+  template <std::size_t... I>
+  static std::vector<std::string> ParamTypesOf([[maybe_unused]] lua_State* L, std::index_sequence<I...>) {
+    std::vector<std::string> types;
+    [[maybe_unused]] auto add = [&](std::size_t index, std::string name) {
+      if (!(HasSelfParam && index == 0)) types.push_back(std::move(name));
+    };
+    (add(I, DocTypeName<Param<I>>(L)), ...);
+    return types;
   }
 
   template <std::size_t... I>

@@ -35,6 +35,10 @@ class Overload {
   // "(number, string)"; instance methods show the object as ":" after the name.
   virtual std::string Signature(lua_State* L) const = 0;
   virtual bool HasSelf() const = 0;
+  // For the API reference: the Lua types of the parameters (the object left out) and of the
+  // results ("" when there are none), derived from the C++ signature when asked.
+  virtual std::vector<std::string> ParamTypes(lua_State* L) const = 0;
+  virtual std::string ResultType(lua_State* L) const = 0;
 
   int minArgs = 0;  // Lua arguments, the object included
   int maxArgs = 0;
@@ -42,16 +46,24 @@ class Overload {
 
 enum class MemberKind { Method, Getter, Setter };
 
+// What a set is as the API reference lists it; set at registration, read only by the reference.
+enum class DocKind : unsigned char { Method, Property, StaticProperty, Field, Operator };
+
 class OverloadSet {
  public:
   // `cls` may be null for a function that belongs to no class.
-  OverloadSet(const ClassInfo* cls, std::string name, MemberKind kind)
-      : m_class(cls), m_name(std::move(name)), m_kind(kind) {}
+  OverloadSet(const ClassInfo* cls, std::string name, MemberKind kind, DocKind doc = DocKind::Method)
+      : m_class(cls), m_name(std::move(name)), m_kind(kind), m_doc(doc) {}
 
   void Add(std::unique_ptr<Overload> overload) { m_overloads.push_back(std::move(overload)); }
   // "ZvGame.ZvDebug.Log"; the bare name for a set of no class (a C++ function given to Lua).
   std::string QualifiedName() const;
   std::string OwnerName() const;
+
+  const std::string& name() const { return m_name; }
+  MemberKind kind() const { return m_kind; }
+  DocKind doc() const { return m_doc; }
+  const std::vector<std::unique_ptr<Overload>>& overloads() const { return m_overloads; }
 
   // The lua_CFunction of every set; upvalue 1 is the set.
   static int Dispatch(lua_State* L);
@@ -70,6 +82,7 @@ class OverloadSet {
   const ClassInfo* m_class;
   std::string m_name;
   MemberKind m_kind;
+  DocKind m_doc;
   std::vector<std::unique_ptr<Overload>> m_overloads;
 };
 

@@ -41,9 +41,20 @@ bool AllNumbers(const json& value, size_t minCount, size_t maxCount) {
   return true;
 }
 
+thread_local FieldKeyRecorder* t_recorder = nullptr;
+
 }  // namespace
 
+FieldKeyRecorder::FieldKeyRecorder() : m_previous(t_recorder) { t_recorder = this; }
+
+FieldKeyRecorder::~FieldKeyRecorder() { t_recorder = m_previous; }
+
+void FieldKeyRecorder::Note(const char* key) {
+  if (t_recorder != nullptr) t_recorder->m_keys.insert(key);
+}
+
 const json* FieldReader::Find(const char* key) const {
+  FieldKeyRecorder::Note(key);
   if (!m_fields.is_object()) return nullptr;
   auto it = m_fields.find(key);
   return it == m_fields.end() || it->is_null() ? nullptr : &*it;

@@ -4,6 +4,7 @@
 // has the wrong type (the template then rejects the component). Vectors are [x, y]; colours are
 // [r, g, b] or [r, g, b, a] with channels in 0..1, or "#RRGGBB" / "#RRGGBBAA".
 
+#include <set>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -34,6 +35,25 @@ class FieldReader {
  private:
   const nlohmann::json* Find(const char* key) const;
   const nlohmann::json& m_fields;
+};
+
+// Collects, while it lives, every key a FieldReader of this thread looks up, present or not: the
+// fields a component knows. The packer uses it to name template fields that nothing reads.
+class FieldKeyRecorder {
+ public:
+  FieldKeyRecorder();
+  ~FieldKeyRecorder();
+  FieldKeyRecorder(const FieldKeyRecorder&) = delete;
+  FieldKeyRecorder& operator=(const FieldKeyRecorder&) = delete;
+
+  const std::set<std::string>& Keys() const { return m_keys; }
+  // Counts `key` as known when a component reads its fields without a FieldReader.
+  static void Note(const char* key);
+
+ private:
+  friend class FieldReader;
+  std::set<std::string> m_keys;
+  FieldKeyRecorder* m_previous;
 };
 
 // Resolves a scene-object reference written in a template field as a path of names: the path is

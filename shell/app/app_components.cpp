@@ -55,6 +55,11 @@ void InstallShellHooks() {
 
 }  // namespace
 
+void BindShellClasses(lua::Vm& vm) {
+  InstallShellHooks();
+  LuaManager::BindClasses(vm);
+}
+
 void RegisterAppComponents() {
   InstallShellHooks();
   auto& registry = engine::ComponentRegistry::Instance();

@@ -66,7 +66,7 @@ void LuaManager::Init() {
   lua->Open();
   OpenLibs();
   lua->SetTop(0);
-  for (Binder bind : s_binders) bind(*lua);
+  BindClasses(*lua);
   lua->DoString(std::string("package.preload['profiler'] = function() ") + kProfilerModule + " end", "=profiler");
   lua->SetWaitHost(this);
   InitLuaPath();
@@ -74,6 +74,10 @@ void LuaManager::Init() {
 
 void LuaManager::AddBinder(Binder bind) {
   if (std::find(s_binders.begin(), s_binders.end(), bind) == s_binders.end()) s_binders.push_back(bind);
+}
+
+void LuaManager::BindClasses(lua::Vm& vm) {
+  for (Binder bind : s_binders) bind(vm);
 }
 
 void LuaManager::OpenLibs() {

@@ -111,6 +111,8 @@ class LuaManager : public Manager {
   // layer adds them (in order, each once) before the first machine is built.
   using Binder = void (*)(lua::Vm& vm);
   static void AddBinder(Binder bind);
+  // Runs every binder added so far on `vm` (open), as each new machine gets them.
+  static void BindClasses(lua::Vm& vm);
 
   lua::Vm* Vm() const { return lua.get(); }
   LuaLoader* Loader() const { return loader.get(); }

@@ -89,6 +89,7 @@ void BindUpdateClasses(lua::Vm& vm) {
   // Scripts make their own checks (for an in-game package update) and hold them shared.
   lua::Class<Version::CheckGameVersion>(vm, "Version.CheckGameVersion", "CheckGameVersion")
       .StaticMethod("New", &Version::CheckGameVersion::Create)
+      .Event("OnComplete", &Version::CheckGameVersion::OnComplete)
       .Field("OnCompleteCB", &Version::CheckGameVersion::OnCompleteCB)
       .Field("OnStartHotres", &Version::CheckGameVersion::OnStartHotres)
       .Method("Start", &Version::CheckGameVersion::Start)

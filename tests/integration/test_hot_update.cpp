@@ -212,7 +212,8 @@ TEST_F(HotUpdateTest, AnUpdateWithPlainScriptsIsRefusedByAPackageWithEncryptedSc
   const std::string copy = "cp -r " + (fs::path(ZV_SOURCE_DIR) / "examples/game").string() + " " + tree.string() +
                            " && cp -r " + (fs::path(ZV_SOURCE_DIR) / "examples/update").string() + "/. " +
                            tree.string() + "/ && " + ZVPACK_PATH + " publish --tree " + tree.string() + " --out " +
-                           (m_dir / "cdn").string() + " --version 2 > " + (m_dir / "plain.log").string() + " 2>&1";
+                           (m_dir / "cdn").string() + " --version 2 --force > " + (m_dir / "plain.log").string() +
+                           " 2>&1";
   ASSERT_EQ(std::system(copy.c_str()), 0) << Log("plain.log");
   StartServer();
   const std::string manifest = zvtest::ReadFile(resources() / "version.txt");

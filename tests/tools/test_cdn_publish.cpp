@@ -92,7 +92,9 @@ TEST_F(CdnPublishTest, ManifestRangesAndArchivesAgree) {
 
 TEST_F(CdnPublishTest, EveryEncodingDecodesThroughTheShellAndScriptsStayPlain) {
   for (auto encoding : {BundleEncoding::Plain, BundleEncoding::Full, BundleEncoding::Head}) {
-    PublishCdn(Options(encoding));
+    auto options = Options(encoding);
+    options.force = true;  // the same version in each encoding
+    PublishCdn(options);
     const auto [name, file] = OnlyEntry(ReadAll(cdn() / "ui_main.zip"));
     zvtest::WriteBytes(m_root / "ui_main", file);
     auto bundle = ZvFramework::GameManager::LoadAndDecode((m_root / "ui_main").string());

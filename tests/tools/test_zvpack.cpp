@@ -104,6 +104,18 @@ class ZvpackTest : public zvtest::ShellTest {
     zvtest::WriteFile(tree() / "assets" / "Arts" / "A" / "a.txt", "a");
   }
 
+  // MinimalTree with what the tree check asks of a game: config.txt, the player's templates, the
+  // loading and dialog panels and the language list (three more bundles, three more assets).
+  void PlayableTree() {
+    MinimalTree();
+    const fs::path game = fs::path(ZV_SOURCE_DIR) / "examples" / "game";
+    for (const char* file :
+         {"package/config.txt", "package/templates/AppMain.json", "package/templates/GameManager.json",
+          "package/templates/EventSystem.json", "assets/Prefabs/Update/AbnormalPanel.prefab.json",
+          "assets/Prefabs/Loading/LoadingPanel.prefab.json", "assets/arts/language/main_word_list.json"})
+      zvtest::WriteFile(tree() / file, zvtest::ReadFile(game / file));
+  }
+
   // Scripts in the root and in nested folders, every asset type, dependencies, files the
   // packer must leave out.
   void FullTree() {
@@ -553,7 +565,7 @@ int RunZvpack(const std::string& arguments, const fs::path& folder, std::string*
 }
 
 TEST_F(ZvpackTest, TheCommandPrintsASummaryOrOneLineAndExitCode2) {
-  MinimalTree();
+  PlayableTree();
   const std::string tree = "--tree \"" + this->tree().string() + "\"";
   const std::string outArgument = " --out \"" + out().string() + "\"";
   std::string stdoutText, stderrText;
@@ -561,8 +573,8 @@ TEST_F(ZvpackTest, TheCommandPrintsASummaryOrOneLineAndExitCode2) {
   EXPECT_EQ(RunZvpack("package " + tree + outArgument + " --encrypt-scripts", m_root.path(), &stdoutText, &stderrText),
             0)
       << stderrText;
-  EXPECT_NE(stdoutText.find("3 bundles written"), std::string::npos) << stdoutText;
-  EXPECT_NE(stdoutText.find("2 assets"), std::string::npos) << stdoutText;
+  EXPECT_NE(stdoutText.find("6 bundles written"), std::string::npos) << stdoutText;
+  EXPECT_NE(stdoutText.find("5 assets"), std::string::npos) << stdoutText;
   auto lua = GameManager::LoadFromFile((out() / "lua.assetbundle").string());
   ASSERT_NE(lua, nullptr);
   EXPECT_EQ(LuaLoader::DecryptLuaBytes(lua->LoadBytes("Main.lua"), "Main.lua"), Bytes("print('main')"));
@@ -574,8 +586,10 @@ TEST_F(ZvpackTest, TheCommandPrintsASummaryOrOneLineAndExitCode2) {
   const fs::path other = m_root / "other";
   EXPECT_EQ(RunZvpack("package " + tree + " --out \"" + other.string() + "\"", m_root.path(), &stdoutText, &stderrText),
             2);
-  EXPECT_EQ(zvtest::Lines(stderrText).size(), 1u) << stderrText;
-  EXPECT_EQ(stderrText.rfind("zvpack: no keys", 0), 0u) << stderrText;
+  // The tree check names the file and the fix, then says that nothing was written.
+  EXPECT_EQ(zvtest::Lines(stderrText).size(), 2u) << stderrText;
+  EXPECT_EQ(stderrText.rfind("zvpack: error: package/keys.json: no keys", 0), 0u) << stderrText;
+  EXPECT_NE(stderrText.find("nothing was written"), std::string::npos) << stderrText;
   EXPECT_FALSE(fs::exists(other));
 
   EXPECT_EQ(RunZvpack("package --keys \"" + keysFile.string() + "\" " + tree + " --out \"" + other.string() + "\"",
@@ -590,7 +604,7 @@ TEST_F(ZvpackTest, TheCommandPrintsASummaryOrOneLineAndExitCode2) {
 
 // A key pair from `zvpack keys`, a version signed with it, and a key file never replaced.
 TEST_F(ZvpackTest, KeysMakeAPairThatSignsAPublishedVersion) {
-  MinimalTree();
+  PlayableTree();
   const fs::path key = m_root / "signing.pem";
   std::string stdoutText, stderrText;
   ASSERT_EQ(RunZvpack("keys --out \"" + key.string() + "\"", m_root.path(), &stdoutText, &stderrText), 0) << stderrText;

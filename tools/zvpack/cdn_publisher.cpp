@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cdn_compare.h"
 #include "crypto/digest.h"
 #include "crypto/manifest_signature.h"
 #include "engine/assets/asset.h"
@@ -42,12 +43,35 @@ int32_t ModuleOf(const ResourceTree& tree, const BundleSource& bundle) {
 }  // namespace
 
 PublishSummary PublishCdn(const PublishOptions& options) {
-  if (options.version.empty()) throw PackError("the version number is empty; give --version, for example --version 2");
+  const auto number = ParseVersionNumber(options.version);
+  if (!number)
+    throw PackError("--version \"" + options.version +
+                    "\" is not a resource version number; give a whole number from 1, for example --version 2");
   const fs::path treeRoot = Normalised(options.tree);
   const fs::path out = Normalised(options.out);
   const ResourceTree tree = ScanTree(treeRoot);
   const auto keys = LoadKeys(treeRoot, options.keys);
   CheckOutputFolder(out, treeRoot, {kVersionFile, kVersionNumFile, kDataFile}, "CDN tree");
+  // The tree this one replaces: players that have its version compare numbers, so the number
+  // must grow whenever the content changes.
+  std::optional<CdnTree> previous;
+  std::error_code ec;
+  if (fs::is_regular_file(out / kVersionNumFile, ec) && fs::is_regular_file(out / kVersionFile, ec)) {
+    try {
+      previous = ReadCdnTree(out);
+    } catch (const PackError&) {
+      if (!options.force) throw;
+    }
+  }
+  if (previous && !options.force) {
+    const auto old = ParseVersionNumber(previous->versionNumber);
+    if (!old)
+      throw PackError(out.string() + " holds version \"" + previous->versionNumber +
+                      "\", which is not a number; publish into a new folder, or give --force to replace it");
+    if (*number < *old)
+      throw PackError("version " + options.version + " is lower than version " + previous->versionNumber + " in " +
+                      out.string() + "; give a higher number (players compare them), or --force to go back");
+  }
 
   struct Archive {
     std::string name;
@@ -84,6 +108,12 @@ PublishSummary PublishCdn(const PublishOptions& options) {
     WriteBytes(temp.path() / archive.name, archive.zip);
   }
   const auto manifestBytes = ZvFramework::VersionManifest::Write(entries);
+  if (previous && !options.force && ParseVersionNumber(previous->versionNumber) == number &&
+      previous->manifestBytes != manifestBytes)
+    throw PackError("version " + options.version + " in " + out.string() +
+                    " has other content: players already on version " + options.version +
+                    " would never fetch the change; publish it as version " + std::to_string(*number + 1) +
+                    " (or give --force)");
   WriteBytes(temp.path() / kDataFile, data);
   WriteBytes(temp.path() / kVersionFile, manifestBytes);
   WriteText(temp.path() / kVersionNumFile, options.version);

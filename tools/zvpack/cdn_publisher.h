@@ -28,6 +28,8 @@ struct PublishOptions {
   std::optional<std::filesystem::path> keys;        // default: <tree>/package/keys.json
   std::optional<std::filesystem::path> package;     // write the seed copies into this package
   std::optional<std::filesystem::path> signingKey;  // Ed25519 private key (PEM): sign the version
+  // Replace a tree whose version is not lower, or that has other content under the same version.
+  bool force = false;
 };
 
 struct PublishSummary {
@@ -35,6 +37,9 @@ struct PublishSummary {
   uint64_t dataBytes = 0;
 };
 
+// Throws PackError for bad input: a version that is not a whole number from 1, and, unless
+// `force`, a version lower than the one of the tree at `out`, or the same version with other
+// content (players already on that version would never fetch it).
 PublishSummary PublishCdn(const PublishOptions& options);
 
 }  // namespace zvpack

@@ -86,14 +86,16 @@ LocalServer::LocalServer(ServerOptions options)
     }
   }
   if (m_options.telemetryLog.empty()) throw ConfigError("no telemetry log file given");
-  m_telemetry = std::make_unique<TelemetryLog>(m_options.telemetryLog);
   m_http.new_task_queue = [] { return new httplib::ThreadPool(WORKERS); };
   m_http.set_keep_alive_timeout(KEEP_ALIVE_SECONDS);
   m_http.set_keep_alive_max_count(KEEP_ALIVE_REQUESTS);
   // Small answers go out at once instead of waiting for the peer's delayed acknowledgement.
   m_http.set_tcp_nodelay(true);
+  // Only SO_REUSEADDR (a restart may bind over connections in TIME_WAIT): the library's default
+  // adds SO_REUSEPORT, with which a second server binds the same port and takes half the requests.
   m_http.set_socket_options([this](socket_t sock) {
-    httplib::default_socket_options(sock);
+    const int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     m_listenSocket = sock;
   });
   Route();
@@ -114,6 +116,8 @@ void LocalServer::Start() {
     throw ConfigError("cannot listen on " + m_options.host + ":" + std::to_string(m_options.port) + ": " +
                       std::strerror(error));
   }
+  // The telemetry log (and the folder it lies in) is made only once the port is ours.
+  if (!m_telemetry) m_telemetry = std::make_unique<TelemetryLog>(m_options.telemetryLog);
   // Listening again on a listening socket only sets its backlog.
   if (m_listenSocket >= 0) ::listen(m_listenSocket, LISTEN_BACKLOG);
   if (m_options.config.game) {
@@ -155,7 +159,7 @@ std::vector<std::string> LocalServer::Banner() const {
   lines.push_back("zvserve: update " + base + "/UpdateUrl" + (m_options.desKey ? "" : " (off: no keys file, --keys)"));
   lines.push_back("zvserve: cdn " + base + "/cdn" +
                   (m_files ? " (folder " + m_files->Root().string() + ")" : " (no folder, --cdn)"));
-  lines.push_back("zvserve: telemetry " + base + " (log " + m_telemetry->File().string() + ")");
+  lines.push_back("zvserve: telemetry " + base + " (log " + m_options.telemetryLog.string() + ")");
   lines.push_back("zvserve: control " + base + "/zvserve");
   if (m_game) {
     const GameConfig& game = m_game->Config();

@@ -44,8 +44,9 @@ class LocalServer {
   LocalServer(const LocalServer&) = delete;
   LocalServer& operator=(const LocalServer&) = delete;
 
-  // Binds and starts serving on a thread of its own; connections are accepted from the moment
-  // it returns. Throws ConfigError when the address cannot be bound.
+  // Binds, opens the telemetry log (creating its folder), and starts serving on a thread of its
+  // own; connections are accepted from the moment it returns. Throws ConfigError when the address
+  // cannot be bound (also when another server holds the port) or the log cannot be opened.
   void Start();
   // Ends configured waits, closes the listening socket and waits for the serving thread.
   // Called again, or without Start, it does nothing.

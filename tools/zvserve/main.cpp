@@ -15,12 +15,13 @@
 #include "config_error.h"
 #include "crypto/cipher_keys.h"
 #include "local_server.h"
+#include "tool_cli.h"
 
 namespace {
 
 int Refuse(const std::string& reason) {
   std::fprintf(stderr, "zvserve: %s\n", reason.c_str());
-  return 2;
+  return zvtools::kExitUsage;
 }
 
 }  // namespace
@@ -43,13 +44,10 @@ int main(int argc, char** argv) {
   cli.add_option("--keys", keysFile, "keys file whose DesKey enciphers the update service's addresses");
   cli.add_option("--telemetry-log", telemetryLog,
                  "file the telemetry reports are appended to (default <state-dir>/telemetry.jsonl)");
-  cli.add_option("--state-dir", stateDir, "folder for the server's own files")->capture_default_str();
-  try {
-    cli.parse(argc, argv);
-  } catch (const CLI::ParseError& error) {
-    const int code = cli.exit(error);
-    return code == 0 ? 0 : 2;
-  }
+  cli.add_option("--state-dir", stateDir, "folder for the server's own files (made when the server starts)")
+      ->capture_default_str();
+  zvtools::AddVersionFlag(cli, "zvserve");
+  if (const auto code = zvtools::ParseCommandLine(cli, argc, argv, "zvserve")) return *code;
 
   zvserve::ServerOptions options;
   try {
@@ -58,11 +56,7 @@ int main(int argc, char** argv) {
     if (configFile) options.config = zvserve::ServeConfig::LoadFile(*configFile);
     if (cdnDir) options.cdnDir = *cdnDir;
     if (keysFile) options.desKey = ZvFramework::CipherKeys::LoadFile(*keysFile).DesKey;
-    if (!telemetryLog) {
-      std::error_code error;
-      std::filesystem::create_directories(stateDir, error);
-      if (error) return Refuse("--state-dir " + stateDir + ": " + error.message());
-    }
+    // The state folder is made by Start(), with the telemetry log, once the port is bound.
     options.telemetryLog =
         telemetryLog ? std::filesystem::path(*telemetryLog) : std::filesystem::path(stateDir) / "telemetry.jsonl";
   } catch (const std::exception& error) {

@@ -21,6 +21,8 @@
 #include "engine/runtime/screen.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/storage/secure_store.h"
+#include "lua/api_reference.h"
+#include "lua/vm.h"
 #include "progress_line.h"
 
 namespace fs = std::filesystem;
@@ -30,6 +32,18 @@ namespace {
 int Refuse(const std::string& reason) {
   std::fprintf(stderr, "zvshell: %s\n", reason.c_str());
   return 2;
+}
+
+// The reference of every class the shell binds to Lua, as Markdown on standard output.
+int PrintLuaApi() {
+  lua::Vm vm;
+  if (!vm.Open()) return Refuse("the Lua VM cannot be opened");
+  ZvFramework::BindShellClasses(vm);
+  const std::string text = lua::ApiReferenceMarkdown(vm);
+  vm.Close();
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+    return Refuse("cannot write the Lua API reference");
+  return 0;
 }
 
 }  // namespace
@@ -44,9 +58,11 @@ int main(int argc, char** argv) {
   std::string screen = "1920x1080";
   std::string deviceModel = "zvshell desktop player";
   std::string net = "wifi";
-  cli.add_option("--package", package, "package data directory (config.txt, keys.json, templates/, bundles)")
-      ->required();
-  cli.add_option("--data", data, "writable data directory (created when missing)")->required();
+  bool luaApi = false;
+  cli.add_flag("--lua-api", luaApi, "print every class bound to Lua as Markdown and exit (needs no package)");
+  // Required unless --lua-api: checked after parsing.
+  cli.add_option("--package", package, "package data directory (config.txt, keys.json, templates/, bundles)");
+  cli.add_option("--data", data, "writable data directory (created when missing)");
   cli.add_option("--platform", platform, "platform the package runs as")
       ->check(CLI::IsMember({"android", "ios", "windows", "linux"}));
   auto* framesOption = cli.add_option("--frames", frames, "stop after this many frames")->check(CLI::PositiveNumber);
@@ -60,6 +76,9 @@ int main(int argc, char** argv) {
   cli.add_option("--answer", answerNames, "answer the next notice dialog by its button (repeatable, used in order)")
       ->check(CLI::IsMember({"confirm", "cancel", "copy"}));
   CLI11_PARSE(cli, argc, argv);
+  if (luaApi) return PrintLuaApi();
+  if (package.empty()) return cli.exit(CLI::RequiredError("--package"));
+  if (data.empty()) return cli.exit(CLI::RequiredError("--data"));
 
   std::error_code ec;
   if (!fs::is_directory(package, ec)) return Refuse("package directory " + package + " does not exist");

@@ -91,11 +91,18 @@ TEST_F(UpdateLuaTest, ACheckClosesTheLoadingPanelBeforeItsListenersRun) {
   check->OnComplete.Add([&](bool, bool) { seenByListener = LoadingStage::state(); });
   lua->Vm()->SetGlobal("check", check);
   ASSERT_TRUE(Run(R"(
+    heard = {}
     check.OnCompleteCB = function(isHotres, isSucces) answer = tostring(isHotres) .. ',' .. tostring(isSucces) end
+    local id = check.OnComplete:Add(function(isHotres, isSucces) heard[#heard + 1] = tostring(isSucces) end)
     check:OnTaskCompelete(true, false)
+    removed = check.OnComplete:Remove(id)
+    check:OnTaskCompelete(true, true)
+    heard_text = table.concat(heard, ',')
   )"));
   EXPECT_EQ(seenByListener, LoadingState::None);
-  EXPECT_EQ(Global<std::string>("answer"), "true,false");
+  EXPECT_EQ(Global<std::string>("answer"), "true,true");
+  EXPECT_EQ(Global<std::string>("heard_text"), "false") << "a removed Lua listener hears nothing more";
+  EXPECT_EQ(Global<bool>("removed"), true);
 }
 
 // A package server on loopback: "/pkg.apk" is the package, "/empty.apk" an empty answer,

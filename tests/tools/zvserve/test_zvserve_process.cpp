@@ -17,7 +17,9 @@
 #include <unistd.h>
 
 #include "crypto/des_encrypt.h"
+#include "local_server.h"
 #include "support/temp_dir.h"
+#include "zv_version.h"
 #include "zvserve_fixture.h"
 
 namespace {
@@ -134,11 +136,21 @@ TEST_F(ZvServeProcess, BadInputIsOneLineAndExitCodeTwo) {
   zvtest::WriteFile(m_dir / "broken.json", R"({"update": )");
   zvtest::WriteFile(m_dir / "typo.json", R"({"cdn": {"faults": [{"path": "*", "mode": "explode"}]}})");
   const std::string state = (m_dir / "state").string();
+  // A port another server holds (the library's default socket options would share it).
+  zvserve::ServerOptions holderOptions;
+  holderOptions.telemetryLog = m_dir / "holder.jsonl";
+  zvserve::LocalServer holder(holderOptions);
+  holder.Start();
+  const std::string taken = std::to_string(holder.Port());
   struct Case {
     std::vector<std::string> args;
     const char* named;  // what the line must mention
   };
   const Case cases[] = {
+      {{"--port", taken, "--state-dir", state}, "cannot listen on 127.0.0.1:"},
+      {{"--bogus", "--state-dir", state}, "unknown option \"--bogus\""},
+      {{"--state-dir", state, "stray"}, "unexpected argument \"stray\""},
+      {{"--port", "70000", "--state-dir", state}, "--port"},
       {{"--cdn", (m_dir / "no-such-folder").string(), "--state-dir", state}, "no-such-folder"},
       {{"--config", (m_dir / "broken.json").string(), "--state-dir", state}, "broken.json"},
       {{"--config", (m_dir / "typo.json").string(), "--state-dir", state}, "cdn.faults[0].mode"},
@@ -155,14 +167,32 @@ TEST_F(ZvServeProcess, BadInputIsOneLineAndExitCodeTwo) {
     EXPECT_EQ(zvtest::Lines(err).size(), 1u) << err;
     EXPECT_NE(err.find(c.named), std::string::npos) << err;
     EXPECT_EQ(out.find("listening"), std::string::npos) << out;
+    // Refused arguments leave no state folder behind.
+    EXPECT_FALSE(std::filesystem::exists(state));
     close(child.out);
     close(child.err);
   }
-  const Child badPort = Spawn({"--port", "70000", "--state-dir", state});
-  ReadAll(badPort.err);
-  EXPECT_EQ(ExitCode(badPort.pid), 2);
-  close(badPort.out);
-  close(badPort.err);
+  // The holder still answers every request: nobody else took a share of its port.
+  httplib::Client client("127.0.0.1", holder.Port());
+  for (int i = 0; i < 4; ++i) {
+    const auto health = client.Get("/zvserve/health");
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->status, 200);
+  }
+  holder.Stop();
+}
+
+TEST_F(ZvServeProcess, VersionAndHelpEndWithZero) {
+  const Child version = Spawn({"--version"});
+  EXPECT_EQ(ReadAll(version.out), std::string("zvserve ") + zvtools::kVersion + "\n");
+  EXPECT_EQ(ExitCode(version.pid), 0);
+  close(version.out);
+  close(version.err);
+  const Child help = Spawn({"--help"});
+  EXPECT_NE(ReadAll(help.out).find("--state-dir"), std::string::npos);
+  EXPECT_EQ(ExitCode(help.pid), 0);
+  close(help.out);
+  close(help.err);
 }
 
 }  // namespace
