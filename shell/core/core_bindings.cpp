@@ -3,6 +3,7 @@
 #include "core/core_bindings.h"
 
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "core/app_const.h"
@@ -17,6 +18,9 @@ namespace ZvFramework {
 using std::string;
 
 namespace {
+
+// The class table that carries DownloadType's values for the scripts.
+struct DownloadTypeTable {};
 
 // A timer target written in Lua: a table whose TimerUpdate the timer calls as a method.
 struct LuaTimerTarget : ITimerBehaviour {
@@ -41,11 +45,30 @@ void BindCoreClasses(lua::Vm& vm) {
       .Constructor<>()
       .Field("ip", &IpPort::ip)
       .Field("port", &IpPort::port);
+  lua::Class<DownloadTypeTable>(vm, "ZvFramework.DownloadType", "DownloadType")
+      .Constant("NewDownload", static_cast<int32_t>(DownloadType::NewDownload))
+      .Constant("NexoDownload", static_cast<int32_t>(DownloadType::NexoDownload))
+      .Constant("HttpClientDownload", static_cast<int32_t>(DownloadType::HttpClientDownload));
   lua::Class<AppConst>(vm, "ZvFramework.AppConst", "AppConst")
       .Constant("AssetDir", string(AppConst::AssetDir))
       .Constant("ZipDirName", string(AppConst::ZipDirName))
       .Constant("HotresVersion", string(AppConst::HotresVersion))
       .Constant("HotresVersionNum", string(AppConst::HotresVersionNum))
+      .Constant("InitFile", string(AppConst::InitFile))
+      .Constant("InitLuaBundle", string(AppConst::InitLuaBundle))
+      .Constant("LuaBundleFile", string(AppConst::LuaBundleFile))
+      .Constant("HotresRemoteVersion", string(AppConst::HotresRemoteVersion))
+      .Constant("ResRootDir", string(AppConst::ResRootDir))
+      .Constant("BundleDataName", string(AppConst::BundleDataName))
+      .Constant("MemoryBundleFile", string(AppConst::MemoryBundleFile))
+      .Constant("EncryptExtName", string(AppConst::EncryptExtName))
+      .Constant("LuaTempDir", string(AppConst::LuaTempDir))
+      .Constant("binKey", string(AppConst::binKey))
+      .Constant("binKey1", string(AppConst::binKey1))
+      .Constant("binKey2", string(AppConst::binKey2))
+      .Constant("LuaByteMode", AppConst::LuaByteMode)
+      .Constant("TimerInterval", AppConst::TimerInterval)
+      .Constant("AppName", string(AppConst::AppName))
       .StaticProperty("UpdateMode", &AppConst::UpdateMode)
       .StaticProperty("UpdateCheck", &AppConst::UpdateCheck)
       .StaticProperty("LuaBundleMode", &AppConst::LuaBundleMode)
@@ -81,6 +104,34 @@ void BindCoreClasses(lua::Vm& vm) {
       .StaticProperty("ZvSubChannel", &AppConst::ZvSubChannel)
       .StaticProperty("ZvGooglePlayReviewVersion", &AppConst::ZvGooglePlayReviewVersion)
       .StaticProperty("ZvGPRM", &AppConst::ZvGPRM)
+      .StaticProperty("UpdateUrls", &AppConst::UpdateUrls)
+      .StaticProperty("CheckStopServerUrls", &AppConst::CheckStopServerUrls)
+      .StaticProperty("ApkName", &AppConst::ApkName)
+      .StaticProperty("EnableInstallApk", &AppConst::EnableInstallApk)
+      .StaticProperty("WebIps", &AppConst::WebIps)
+      .StaticProperty("ConfigName", &AppConst::ConfigName)
+      // An int on the Lua side, like every enumeration; a number outside DownloadType is refused.
+      .StaticProperty(
+          "UseDownloadType", [] { return static_cast<int32_t>(AppConst::UseDownloadType); },
+          [](int32_t type) {
+            if (type < static_cast<int32_t>(DownloadType::NewDownload) ||
+                type > static_cast<int32_t>(DownloadType::HttpClientDownload))
+              throw std::invalid_argument("UseDownloadType: " + std::to_string(type) + " is no DownloadType");
+            AppConst::UseDownloadType = static_cast<DownloadType>(type);
+          })
+      .StaticProperty("DownloadStallSeconds", &AppConst::DownloadStallSeconds)
+      .StaticProperty("EncryptedScripts", &AppConst::EncryptedScripts)
+      .StaticProperty("ZvTestStopServerUrl", &AppConst::ZvTestStopServerUrl)
+      .StaticProperty("ZvLoadingTestDownloadAll", &AppConst::ZvLoadingTestDownloadAll)
+      .StaticProperty("ZvZipVerifyMd5", &AppConst::ZvZipVerifyMd5)
+      .StaticProperty("ZvModule0InApk", &AppConst::ZvModule0InApk)
+      .StaticProperty("LogFlag", &AppConst::LogFlag)
+      .StaticProperty("ZvStoreType", &AppConst::ZvStoreType)
+      .StaticProperty("ZvUpdataUrlIndex", &AppConst::ZvUpdataUrlIndex)
+      .StaticProperty("reqParamV", &AppConst::reqParamV)
+      .StaticProperty("customSubChannelDict", &AppConst::customSubChannelDict)
+      .StaticMethod("InitUpdateUrl", &AppConst::InitUpdateUrl)
+      .StaticMethod("InitCheckStopServerUrl", &AppConst::InitCheckStopServerUrl)
       .StaticProperty("DefaultLanguage", &AppConst::DefaultLanguage)
       .StaticProperty("CSVersion", &AppConst::CSVersion)
       .StaticProperty("AppVersion", &AppConst::AppVersion)

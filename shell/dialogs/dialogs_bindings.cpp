@@ -64,7 +64,13 @@ void BindDialogClasses(lua::Vm& vm) {
       .StaticMethod("HideUploadBtn", &Abonormal::HideUploadBtn)
       .StaticMethod("SetUploadBtnVisible", &Abonormal::SetUploadBtnVisible)
       .StaticMethod("OnClickUploadBtn", &Abonormal::OnClickUploadBtn)
-      .StaticMethod("GetTipView", &Abonormal::GetTipView);
+      .StaticMethod("GetTipView", &Abonormal::GetTipView)
+      .StaticProperty("titleStr", &Abonormal::titleStr)
+      .StaticProperty("cancelStr", &Abonormal::cancelStr)
+      .StaticProperty("confirmStr", &Abonormal::confirmStr)
+      .StaticProperty(
+          "anchor", [] { return static_cast<int>(Abonormal::anchor); },
+          [](int a) { Abonormal::anchor = static_cast<TextAnchor>(a); });
   lua::Class<SecondTipView>(vm, "ZvFramework.SecondTipView", "SecondTipView")
       .Base<engine::Component>()
       .Enum("ShowType", {{"TwoBtn", 0}, {"OneBtn", 1}})
@@ -83,6 +89,12 @@ void BindDialogClasses(lua::Vm& vm) {
       .Field("cancelStr", &SecondTipView::cancelStr)
       .Field("confirmStr", &SecondTipView::confirmStr)
       .Field("IsClose", &SecondTipView::IsClose)
+      // Answered with true for confirm, false for cancel; nil removes it.
+      .Property("OnCallback", &SecondTipView::OnCallback,
+                [](SecondTipView& v, lua::Function callback) {
+                  v.OnCallback = nullptr;
+                  if (callback) v.OnCallback = [callback](bool isConfirm) { callback.Call(isConfirm); };
+                })
       .Property(
           "showType", [](SecondTipView& v) { return static_cast<int>(v.showType); },
           [](SecondTipView& v, int t) { v.showType = static_cast<SecondTipView::ShowType>(t); })

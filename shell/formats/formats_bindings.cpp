@@ -9,6 +9,7 @@ namespace ZvFramework {
 
 void BindFormatClasses(lua::Vm& vm) {
   lua::Class<FileEntity>(vm, "ZvFramework.FileEntity", "FileEntity")
+      .Constructor<>()
       .Field("fileName", &FileEntity::fileName)
       .Field("filePath", &FileEntity::filePath)
       .Field("savePath", &FileEntity::savePath)
@@ -16,7 +17,10 @@ void BindFormatClasses(lua::Vm& vm) {
       .Field("size", &FileEntity::size)
       .Field("md5", &FileEntity::md5)
       .Field("module", &FileEntity::module)
-      .Field("check", &FileEntity::check);
+      .Field("check", &FileEntity::check)
+      .Field("error", &FileEntity::error)
+      .Field("startPos", &FileEntity::startPos)
+      .Field("endPos", &FileEntity::endPos);
 }
 
 }  // namespace ZvFramework

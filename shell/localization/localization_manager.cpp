@@ -17,23 +17,6 @@ namespace {
 constexpr const char* kPath = "arts/language";
 constexpr const char* kLanguageList = "main_word_list.json";
 
-// "1.0.6" -> 10006: each part after the first takes two decimal places.
-int VersionNumber(const std::string& version) {
-  int value = 0;
-  std::size_t start = 0;
-  bool first = true;
-  while (start <= version.size()) {
-    const std::size_t dot = version.find('.', start);
-    const std::string part = version.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-    const int n = part.empty() ? 0 : std::atoi(part.c_str());
-    value = first ? n : value * 100 + n;
-    first = false;
-    if (dot == std::string::npos) break;
-    start = dot + 1;
-  }
-  return value;
-}
-
 }  // namespace
 
 std::string LocalizationManager::SystemCultureName() {
@@ -54,7 +37,7 @@ std::string LocalizationManager::CurrentLanguageCode() {
     std::string code;
     NativeBridge* bridge = NativeBridge::Instance();
     try {
-      if (bridge != nullptr && VersionNumber(bridge->NativeCallArgs1("GetSDKVersion", "")) >= 10006)
+      if (bridge != nullptr && NativeBridge::VersionString2Int(bridge->NativeCallArgs1("GetSDKVersion", "")) >= 10006)
         code = bridge->NativeCallArgs1("GetLocale", "");
     } catch (const std::exception& e) {
       engine::Log::Warning(std::string("GetLocale: ") + e.what());

@@ -7,6 +7,7 @@
 #include "net/byte_buffer.h"
 #include "net/network_manager.h"
 #include "net/protocal.h"
+#include "net/socket_event.h"
 
 namespace ZvFramework {
 
@@ -26,6 +27,15 @@ void BindNetClasses(lua::Vm& vm) {
       .Method("SendBufferMessageSync", &NetworkManager::SendBufferMessageSync)
       .Method("IsConnected", &NetworkManager::IsConnected)
       .Method("Unload", &NetworkManager::Unload)
+      // The pair of an event (code and buffer) handed to Network.OnSocket at once, as the frame's
+      // drain does; the buffer may be nil.
+      .Method("CallLuaFunc",
+              [](NetworkManager& m, int32_t code, std::shared_ptr<ByteBuffer> data) {
+                SocketEvent pair;
+                pair.code = code;
+                pair.data = std::move(data);
+                m.CallLuaFunc(std::move(pair));
+              })
       .StaticMethod("AddEvent", [](int32_t code, std::shared_ptr<ByteBuffer> data) {
         NetworkManager::AddEvent(code, std::move(data));
       });

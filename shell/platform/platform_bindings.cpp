@@ -64,7 +64,11 @@ void BindPlatformClasses(lua::Vm& vm) {
       .StaticMethod("GenCustomDeviceId", &WebPost::GenCustomDeviceId)
       .Method("Post", &WebPost::Post)
       .Method("PostOld", &WebPost::PostOld)
-      .Method("TestDot", &WebPost::TestDot);
+      .Method("TestDot", &WebPost::TestDot)
+      // A frame routine that waits a frame and ends; it runs on the bridge's component.
+      .Method("CorPost", [](WebPost& w, int32_t ntype) {
+        if (NativeBridge* host = NativeBridge::Instance()) host->StartRoutine(w.CorPost(ntype));
+      });
   lua::Class<NativeBridge>(vm, "ZvFramework.NativeBridge", "NativeBridge")
       .Base<engine::Component>()
       .Enum("WebLoginType", {{"QQ", 0}, {"Wechat", 1}})
@@ -104,7 +108,19 @@ void BindPlatformClasses(lua::Vm& vm) {
       .Method("ShowBrowserUI", &NativeBridge::ShowBrowserUI)
       .Method("HideBrowserUI", &NativeBridge::HideBrowserUI)
       .Method("GetAccessToken", &NativeBridge::GetAccessToken)
-      .Method("WechatLoginCallback", &NativeBridge::WechatLoginCallback);
+      .Method("WechatLoginCallback", &NativeBridge::WechatLoginCallback)
+      // The login result collected by the OAuth flow, as JSON text.
+      .Property("loginJson", [](const NativeBridge& b) { return b.loginJson.dump(); })
+      // The SDK's messages, callable from Lua as the SDK calls them.
+      .Method("OnLoginCallback", &NativeBridge::OnLoginCallback)
+      .Method("OnPayCallBack", &NativeBridge::OnPayCallBack)
+      .Method("OnGooglePayCallBack", &NativeBridge::OnGooglePayCallBack)
+      .Method("OnShareCallBack", &NativeBridge::OnShareCallBack)
+      .Method("OnCommonCallback", &NativeBridge::OnCommonCallback)
+      .Method("OnSelectImageCallBack", &NativeBridge::OnSelectImageCallBack)
+      .Method("OnGetIDFACallback", &NativeBridge::OnGetIDFACallback)
+      .Method("GAME_MIIT_CALL_BACK", &NativeBridge::GAME_MIIT_CALL_BACK)
+      .Method("OnExitCallBack", &NativeBridge::OnExitCallBack);
 }
 
 }  // namespace ZvFramework

@@ -1,6 +1,10 @@
 #include "update/check_game_version.h"
 
+#include <algorithm>
 #include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <stdexcept>
 
 #include "core/app_const.h"
@@ -12,11 +16,13 @@
 #include "dialogs/abonormal.h"
 #include "engine/core/log.h"
 #include "engine/runtime/application.h"
+#include "engine/runtime/platform_services.h"
 #include "engine/storage/stored_settings.h"
 #include "engine/text/composite_format.h"
 #include "engine/web/http_client.h"
 #include "localization/localization_manager.h"
 #include "luahost/util.h"
+#include "platform/native_bridge.h"
 #include "platform/web_post.h"
 #include "update/loading_stage.h"
 #include "update/update_manager.h"
@@ -28,6 +34,8 @@ namespace {
 using nlohmann::json;
 using ZvFramework::Abonormal;
 using ZvFramework::AppConst;
+using ZvFramework::LoadingStage;
+using ZvFramework::UpdateManager;
 using ZvFramework::WebPost;
 using ZvGame::ZvDebug;
 
@@ -72,6 +80,30 @@ T Parse(const std::string& text, const std::string& key) {
 }
 
 void Quit() { engine::Application::Quit(); }
+
+constexpr std::size_t kApkFragmentSize = 1048576;
+// Platform-service operations of the SDK, asked for when no bridge runs.
+constexpr const char* kInstallApk = "InstallAPK";                    // {package path}
+constexpr const char* kCopyTextToClipboard = "CopyTextToClipboard";  // {text}
+
+// The platform SDK's installer and clipboard, through the bridge. Without a bridge the request
+// goes to the platform services, which record it and serve it only when a host installed a
+// handler; otherwise it fails with a log line, as a platform without the service does.
+void InstallPackage(const std::string& path) {
+  if (ZvFramework::NativeBridge* bridge = ZvFramework::NativeBridge::Instance()) {
+    bridge->InstallAPK(path);
+  } else if (!engine::PlatformServices::Request(kInstallApk, {path})) {
+    engine::Log::Error("InstallAPK: no platform bridge runs to install " + path);
+  }
+}
+
+void CopyToClipboard(const std::string& text) {
+  if (ZvFramework::NativeBridge* bridge = ZvFramework::NativeBridge::Instance()) {
+    bridge->CopyTextToClipboard(text);
+  } else if (!engine::PlatformServices::Request(kCopyTextToClipboard, {text})) {
+    engine::Log::Warning("CopyTextToClipboard: no platform bridge runs; nothing was copied");
+  }
+}
 
 // Logs on "load" and sends the same text as a telemetry dot.
 // An address of the reply, deciphered with the package's DES key. One that does not decipher
@@ -265,7 +297,7 @@ void CheckGameVersion::OfferPackageUpdate(const json& data, const std::string& u
         self->DownloadApk(apkurl);
       } else {
         ZvDebug::Log("load", "===> 浏览器下载apk");
-        engine::Log::Error("CheckGameVersion: this player opens no browser; fetch the package from " + apkurl);
+        ZvFramework::Util::OpenUrl(apkurl);
       }
     };
     auto cancel = [self, forceUpdate, url] {
@@ -277,16 +309,14 @@ void CheckGameVersion::OfferPackageUpdate(const json& data, const std::string& u
         self->StartHotRes(url);
       }
     };
-    auto copy = [apkurl] {
-      engine::Log::Error("CheckGameVersion: this player has no clipboard; the package address is " + apkurl);
-    };
+    auto copy = [apkurl] { CopyToClipboard(apkurl); };
     Abonormal::ShowAddCopyLink(text, confirm, install, cancel, true, copy, false);
   } else {
     auto confirm = [apkurl] {
       if (engine::Application::platform() == engine::RuntimePlatform::IPhonePlayer) {
-        engine::Log::Error("CheckGameVersion: this player opens no browser; fetch the package from " + apkurl);
+        ZvFramework::Util::OpenUrl(apkurl);
       } else {
-        engine::Log::Error("CheckGameVersion: this player has no platform store to open for com.zvgame.zazudaz");
+        ZvFramework::Util::JumpMarketShop("com.zvgame.zazudaz", "com.android.vending");
       }
     };
     auto cancel = [self, forceUpdate, url] {
@@ -304,14 +334,61 @@ void CheckGameVersion::OfferPackageUpdate(const json& data, const std::string& u
   }
 }
 
-void CheckGameVersion::DownloadApk(const std::string& url) {
-  engine::Log::Error(
-      "CheckGameVersion.DownloadApk: the in-app package download is not built in this player; "
-      "install the new package from " +
-      url + " by hand");
+void CheckGameVersion::DownloadApk(const std::string& apkurl) {
+  LoadingStage::DisplayLoading();
+  const std::string path = engine::Application::writableDataPath() + "/apk" + AppConst::ApkName;
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+  std::filesystem::remove(path, ec);
+
+  // A body that is not the package (an error page) or that cannot be written is a failure too.
+  auto broken = std::make_shared<bool>(false);
+  auto request = engine::HttpRequest::Create(apkurl, engine::HTTPMethods::Get);
+  request->SetHeader("Cache-Control", "no-cache");
+  request->SetStreamFragmentSize(kApkFragmentSize);
+  request->OnStreamingData = [path, broken](engine::HttpRequest& r, engine::HttpResponse& response,
+                                            const uint8_t* fragment, std::size_t length) {
+    if (*broken) return;
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    if (response.isSuccess()) out.write(reinterpret_cast<const char*>(fragment), static_cast<std::streamsize>(length));
+    if (!response.isSuccess() || !out) {
+      *broken = true;
+      engine::Log::Error(response.isSuccess() ? "DownloadApk: cannot write " + path
+                                              : "DownloadApk: the server answered " +
+                                                    std::to_string(response.statusCode()) + " for the package");
+      r.Abort();
+    }
+  };
+  request->OnDownloadProgress = [](engine::HttpRequest&, int64_t done, int64_t total) {
+    if (total < done) total = done;  // length not announced
+    const float percent = total > 0 ? std::clamp(static_cast<float>(done) / static_cast<float>(total), 0.0f, 1.0f) : 0;
+    const std::string description = engine::Format("{0}M/{1}M", ZvFramework::Util::ToByteUnitFormat(done / 10),
+                                                   ZvFramework::Util::ToByteUnitFormat(total / 10));
+    LoadingStage::UpdateProgress_DownZips(percent, description);
+    UpdateManager::Instance().percent = percent;
+    UpdateManager::Instance().description = description;
+  };
+  request->OnFinished = [apkurl, path, broken](engine::HttpRequest& r, engine::HttpResponse* response) {
+    std::error_code missing;
+    if (r.state() == engine::HTTPRequestStates::Finished && response != nullptr && response->isSuccess() && !*broken &&
+        std::filesystem::exists(path, missing)) {
+      // The install button of the panel starts the installer again.
+      auto install = [path] { InstallPackage(path); };
+      LoadingStage::UpdateInstall(install);
+      install();
+      return;
+    }
+    engine::Log::Error(std::string("DownloadApk: ") + engine::HTTPRequestStateName(r.state()) + " " + r.error());
+    r.Abort();
+    Abonormal::Show(
+        "Mạng không ổn định. Lỗi tải tập tin này. Xin hãy thử lại?", [apkurl] { DownloadApk(apkurl); }, [] { Quit(); });
+  };
+  request->Send();
 }
 
 void CheckGameVersion::OnTaskCompelete(bool isHotres, bool isSucces) {
+  // The loading panel goes first, so that a retry dialog a listener shows is not under it.
+  LoadingStage::CloseProgress();
   OnComplete.Invoke(isHotres, isSucces);
   if (OnCompleteCB) OnCompleteCB.Call(isHotres, isSucces);
 }

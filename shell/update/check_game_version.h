@@ -60,7 +60,7 @@ class CheckGameVersion : public std::enable_shared_from_this<CheckGameVersion> {
   engine::Routine HotResUpdate();
   void OnTaskCompelete(bool isHotres, bool isSucces);
   // The in-app package download and install.
-  void DownloadApk(const std::string& url);
+  static void DownloadApk(const std::string& url);
 
   // The HTTP status of a response, or -1 without one.
   static int GetResponseCode(const engine::HttpResponse* response);

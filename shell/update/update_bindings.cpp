@@ -2,12 +2,40 @@
 
 #include "update/update_bindings.h"
 
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
 #include "formats/file_entity.h"
+#include "formats/file_entity_map.h"
 #include "lua/class_builder.h"
 #include "update/check_game_version.h"
 #include "update/update_manager.h"
 
 namespace ZvFramework {
+
+namespace {
+
+// Manifests reach the scripts as maps of copies keyed by file name (in name order).
+using EntityTable = std::map<std::string, FileEntity>;
+
+EntityTable ToTable(const FileEntityMap& entities) {
+  EntityTable table;
+  for (const auto& [name, entity] : entities)
+    if (entity) table.emplace(name, *entity);
+  return table;
+}
+
+FileEntityMap FromTable(const EntityTable& table) {
+  FileEntityMap entities;
+  for (const auto& [name, entity] : table) entities.Set(name, std::make_shared<FileEntity>(entity));
+  return entities;
+}
+
+}  // namespace
 
 void BindUpdateClasses(lua::Vm& vm) {
   // Singletons cross as shared pointers that own nothing: the scripts call their members on
@@ -36,17 +64,47 @@ void BindUpdateClasses(lua::Vm& vm) {
               })
       .Method("GetUpdateModuleAssetsSize", &UpdateManager::GetUpdateModuleAssetsSize)
       .Method("GetRealUpdateModuleSize", &UpdateManager::GetRealUpdateModuleSize)
-      .Method("Complete", &UpdateManager::Complete);
+      .Method("Complete", &UpdateManager::Complete)
+      .StaticMethod("ParseVersion",
+                    [](const std::vector<uint8_t>& bytes, const std::string& url) {
+                      return ToTable(UpdateManager::ParseVersion(bytes, url));
+                    })
+      .Method("SetRemoteVersion", [](UpdateManager& m, const EntityTable& dic) { m.SetRemoteVersion(FromTable(dic)); })
+      .Method("SetLocalVersion", [](UpdateManager& m, const EntityTable& dic) { m.SetLocalVersion(FromTable(dic)); })
+      .Property(
+          "remoteEntities", [](UpdateManager& m) { return ToTable(m.remoteEntities); },
+          [](UpdateManager& m, const EntityTable& dic) { m.remoteEntities = FromTable(dic); })
+      .Property(
+          "localEntities", [](UpdateManager& m) { return ToTable(m.localEntities); },
+          [](UpdateManager& m, const EntityTable& dic) { m.localEntities = FromTable(dic); })
+      .Property(
+          "update", [](UpdateManager& m) { return ToTable(m.update); },
+          [](UpdateManager& m, const EntityTable& dic) { m.update = FromTable(dic); })
+      .Method("InsertUpdateBundle",
+              [](UpdateManager& m, const std::string& filename, const FileEntity& entity) {
+                m.InsertUpdateBundle(filename, std::make_shared<FileEntity>(entity));
+              })
+      .Method("SetTotalHotresSize", &UpdateManager::SetTotalHotresSize)
+      .Method("UpdateVersion", &UpdateManager::UpdateVersion);
   // Scripts make their own checks (for an in-game package update) and hold them shared.
   lua::Class<Version::CheckGameVersion>(vm, "Version.CheckGameVersion", "CheckGameVersion")
       .StaticMethod("New", &Version::CheckGameVersion::Create)
+      .Event("OnComplete", &Version::CheckGameVersion::OnComplete)
       .Field("OnCompleteCB", &Version::CheckGameVersion::OnCompleteCB)
       .Field("OnStartHotres", &Version::CheckGameVersion::OnStartHotres)
       .Method("Start", &Version::CheckGameVersion::Start)
       .Method("RequestUpdateUrl", &Version::CheckGameVersion::RequestUpdateUrl)
       .Method("StartHotRes", &Version::CheckGameVersion::StartHotRes)
       .Method("OnTaskCompelete", &Version::CheckGameVersion::OnTaskCompelete)
-      .Method("DownloadApk", &Version::CheckGameVersion::DownloadApk);
+      .StaticMethod("DownloadApk", &Version::CheckGameVersion::DownloadApk)
+      .Constant("ConnectTimeout", Version::CheckGameVersion::ConnectTimeout)
+      .Constant("Timeout", Version::CheckGameVersion::Timeout)
+      .Constant("ERROR_DATA_INVALID", Version::CheckGameVersion::ERROR_DATA_INVALID)
+      .Constant("ERROR_NETWORK", Version::CheckGameVersion::ERROR_NETWORK)
+      // The version entry as JSON text; a value that does not parse raises.
+      .Method("CheckUpdate",
+              [](Version::CheckGameVersion& c, const std::string& data) { c.CheckUpdate(nlohmann::json::parse(data)); })
+      .Method("CheckHotRes", &Version::CheckGameVersion::CheckHotRes);
 }
 
 }  // namespace ZvFramework

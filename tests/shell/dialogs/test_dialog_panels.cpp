@@ -321,6 +321,36 @@ TEST_F(DialogPanelTest, TipViewLayoutsAndAnswers) {
   EXPECT_EQ(Live("SecondTipPanel"), 1);
 }
 
+TEST_F(DialogPanelTest, ScriptsSetTheTipViewsCallbackAndTheDialogTexts) {
+  zvtest::MakeNoticeLayer();
+  ASSERT_TRUE(Run(R"(
+    answers = {}
+    view = Abonormal.GetTipView()
+    view:Show(SecondTipView.ShowType.TwoBtn, 'Sure?', nil)
+    view.OnCallback = function(ok) answers[#answers + 1] = tostring(ok) end
+    hasCallback = view.OnCallback ~= nil
+    Abonormal.titleStr = 'Lua title'
+    Abonormal.confirmStr = 'Yes'
+    title, cancel = Abonormal.titleStr, Abonormal.cancelStr
+  )"));
+  EXPECT_EQ(Global<bool>("hasCallback"), true);
+  EXPECT_EQ(Global<std::string>("title"), "Lua title");
+  EXPECT_EQ(Global<std::string>("cancel"), "Hủy bỏ");
+  ASSERT_EQ(Live("SecondTipPanel"), 1);
+  ASSERT_NE(Click(Part(Layer(), "SecondTipPanel"), "cancel"), nullptr);
+  ASSERT_TRUE(Run("answer_text = table.concat(answers, ',')"));
+  EXPECT_EQ(Global<std::string>("answer_text"), "false");
+  // Nil removes the callback.
+  ASSERT_TRUE(
+      Run("view2 = Abonormal.GetTipView(); view2.OnCallback = function() end; view2.OnCallback = nil; "
+          "cleared = view2.OnCallback == nil"));
+  EXPECT_EQ(Global<bool>("cleared"), true);
+  // The texts set from Lua are the dialog's.
+  Abonormal::Show("text", [] {});
+  EXPECT_EQ(Label(Abonormal::panel.Get(), "title"), "Lua title");
+  EXPECT_EQ(Label(Abonormal::panel.Get(), "confirm2/Text"), "Yes");
+}
+
 TEST_F(DialogPanelTest, UploadButtonAsksFirstAndTellsHowTheUploadWent) {
   SceneObject* layer = zvtest::MakeNoticeLayer();
   SceneObject* upload = SceneObject::Create("upload_log_btn", layer);

@@ -1,5 +1,7 @@
 // Language selection and word lists from the bundle "arts/language".
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include "core/app_const.h"
@@ -8,6 +10,7 @@
 #include "engine/storage/stored_settings.h"
 #include "localization/localization_manager.h"
 #include "luahost/resource_manager.h"
+#include "platform/native_bridge.h"
 #include "shell/luahost/bundle_fixture.h"
 #include "shell/shell_fixture.h"
 
@@ -84,6 +87,35 @@ TEST_F(LocalizationTest, AMissingWordListKeepsTheLanguageList) {
   languages->UpdateLanguageConfig("");
   EXPECT_TRUE(log.Contains("Error！wordListAssets == null, code:de"));
   EXPECT_EQ(languages->ValidCodes(), (std::set<std::string>{"de"}));
+}
+
+// The SDK's version decides between the SDK's locale (1.0.6 and later) and the system culture;
+// a version of four parts is no version (0), so the culture is used.
+TEST_F(LocalizationTest, TheSdkVersionDecidesWhereTheLanguageComesFrom) {
+  struct Case {
+    const char* sdkVersion;
+    const char* language;
+  };
+  const char* previous = std::getenv("LC_ALL");
+  const std::string saved = previous != nullptr ? previous : "";
+  setenv("LC_ALL", "fr_FR.UTF-8", 1);
+  for (const Case c :
+       {Case{"1.0.6", "vi"}, Case{"2.1", "vi"}, Case{"1.0.5", "fr-FR"}, Case{"1.0.3.4", "fr-FR"}, Case{"", "fr-FR"}}) {
+    NativeBridge::ResetForTests();
+    zvtest::WriteFile(package() / SdkStandIn::FileName,
+                      std::string(R"({"GetSDKVersion": ")") + c.sdkVersion + R"(", "GetLocale": "vi"})");
+    engine::SceneObject* sdkHost = engine::SceneObject::Create("NativeBridge");
+    sdkHost->AddComponent<NativeBridge>();
+    engine::StoredSettings::SetString(LocalizationManager::LANGUAGE_SETTING_KEY, "");
+    auto* fresh = sdkHost->AddComponent<LocalizationManager>();
+    EXPECT_EQ(fresh->CurrentLanguageCode(), c.language) << c.sdkVersion;
+    engine::Object::DestroyImmediate(sdkHost);
+  }
+  if (previous != nullptr) {
+    setenv("LC_ALL", saved.c_str(), 1);
+  } else {
+    unsetenv("LC_ALL");
+  }
 }
 
 }  // namespace

@@ -120,6 +120,34 @@ TEST_F(NativeBridgeTest, CallsAnswerFromTheTableAndAMissingMethodAnswersEmpty) {
   EXPECT_TRUE(Received().empty()) << "an empty purchase list calls no Lua function";
 }
 
+TEST_F(NativeBridgeTest, ScriptsDeliverTheSdksMessagesThemselves) {
+  MakeBridge(json::object());
+  ASSERT_TRUE(Run(R"(
+    local b = NativeBridge.Instance
+    b:OnLoginCallback('login')
+    b:OnPayCallBack('pay')
+    b:OnGooglePayCallBack('gpay')
+    b:OnShareCallBack('0')
+    b:OnShareCallBack('1')
+    b:OnCommonCallback('common')
+    b:OnSelectImageCallBack('image')
+    b:OnGetIDFACallback('idfa')
+    b:GAME_MIIT_CALL_BACK('miit')
+    login = b.loginJson
+  )"));
+  const std::vector<std::string> expected = {"LoginCallback|login",
+                                             "PayCallback|pay",
+                                             "PayCallback|gpay",
+                                             R"(ShareCallback|{"success":true,"platform":"weixin"})",
+                                             R"(ShareCallback|{"success":false,"platform":"weixin"})",
+                                             "CommonCallback|common",
+                                             "SelectImageCallBack|image",
+                                             "IDFACallback|idfa",
+                                             "MIIT_Callback|miit"};
+  EXPECT_EQ(Received(), expected);
+  EXPECT_EQ(Global<std::string>("login"), "{}");
+}
+
 TEST_F(NativeBridgeTest, AnalyticsFlagFollowsTheDependencyCheck) {
   zvtest::LogCapture log;
   MakeBridge({{"_settings", {{"AnalyticsStatus", "Missing"}}}});

@@ -10,6 +10,7 @@
 #include "core/app_const.h"
 #include "dialogs/abonormal.h"
 #include "engine/runtime/application.h"
+#include "engine/runtime/platform_services.h"
 #include "engine/runtime/player.h"
 #include "engine/storage/stored_settings.h"
 #include "shell/local_server_fixture.h"
@@ -222,9 +223,16 @@ TEST_F(CheckGameVersionTest, ANewerPackageIsOfferedAndForceUpdateDecidesWhatCanc
     EXPECT_EQ(d.buttons[0].caption, "cập nhật");
     EXPECT_EQ(d.buttons[1].caption, c.cancelCaption);
 
-    // Confirm keeps the dialog: the user comes back after installing the new package.
+    // Confirm opens the store page and keeps the dialog: the user comes back after installing
+    // the new package. This player has no store, so the request is recorded and fails.
+    const std::size_t asked = engine::PlatformServices::CallsOf(engine::PlatformServices::OpenMarket).size();
     ASSERT_TRUE(Abonormal::Press("confirm"));
     EXPECT_TRUE(Abonormal::Current().open);
+    const auto market = engine::PlatformServices::CallsOf(engine::PlatformServices::OpenMarket);
+    ASSERT_EQ(market.size(), asked + 1);
+    EXPECT_EQ(market.back().args,
+              (std::vector<std::string>{"market://details?id=com.zvgame.zazudaz", "com.android.vending"}));
+    EXPECT_TRUE(Log().Contains("JumpMarketShop: no market application 'com.android.vending'"));
     ASSERT_TRUE(Abonormal::Press("cancel"));
     EXPECT_EQ(HotResCount() > hotRes, c.cancelContinues);
     EXPECT_EQ(engine::Player::Instance().QuitRequested(), !c.cancelContinues);
@@ -235,18 +243,27 @@ TEST_F(CheckGameVersionTest, ANewerPackageIsOfferedAndForceUpdateDecidesWhatCanc
 TEST_F(CheckGameVersionTest, WebSubChannelsOfferTheLinkAndMobileDataIsMentioned) {
   AppConst::ZvSubChannel = "web";
   engine::Application::SetInternetReachability(engine::NetworkReachability::ReachableViaCarrierDataNetwork);
-  StartServer(R"({"update": {"version": "9.9.9", "size": 1000, "force_update": 1}})");
+  StartServer(
+      R"({"update": {"version": "9.9.9", "size": 1000, "force_update": 1, "apkurl": "http://pkg.test/web.apk"}})");
   Run();
   ASSERT_EQ(dialogs.size(), 1u);
   EXPECT_EQ(dialogs[0].text,
             "Tìm phiên bản mới（0.1M），Cập nhật cho phiên bản mới nhất\n\n<size=30>Bạn đang sử dụng giao thông di "
             "động</size>");
   ASSERT_EQ(dialogs[0].buttons.size(), 3u);
+  // The link goes to the clipboard and, without in-app install, to the browser; this player
+  // has neither, so both calls are recorded.
   ASSERT_TRUE(Abonormal::Press("btn_copylink"));
   EXPECT_TRUE(Abonormal::Current().open);
   ASSERT_TRUE(Abonormal::Press("btn_ok"));
   EXPECT_TRUE(Log().Contains("===> 浏览器下载apk"));
   EXPECT_TRUE(Abonormal::Current().open);
+  const auto& calls = engine::PlatformServices::Calls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].operation, "CopyTextToClipboard");
+  EXPECT_EQ(calls[0].args, std::vector<std::string>{"http://pkg.test/web.apk"});
+  EXPECT_EQ(calls[1].operation, engine::PlatformServices::OpenUrl);
+  EXPECT_EQ(calls[1].args, std::vector<std::string>{"http://pkg.test/web.apk"});
   ASSERT_TRUE(Abonormal::Press("btn_cancel"));
   EXPECT_TRUE(Log().Contains("===> 跳过更新，直接StartHotRes"));
   EXPECT_FALSE(Abonormal::Current().open);
