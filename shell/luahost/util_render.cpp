@@ -175,9 +175,9 @@ int Renumber(engine::SceneObject* root, int minOrder, bool includeInactive, cons
   auto& list = UtilRender::sortingOrderList;
   list.clear();
   if (root == nullptr) return minOrder;
-  auto add = [&list, layerId](RenderItem item) {
+  auto add = [layerId](RenderItem item) {
     if (layerId != nullptr) item.SetLayer(*layerId);
-    list.push_back(std::move(item));
+    UtilRender::sortingOrderList.push_back(std::move(item));
   };
   for (RenderItem& item : CanvasesAndRenderers(*root, includeInactive)) add(item);
   for (engine::SpriteMask* m : root->GetComponentsInChildren<engine::SpriteMask>(includeInactive)) {
@@ -266,9 +266,7 @@ tw::TweenPtr UtilRender::SetSpriteRenderFade(engine::SpriteRenderer* img, float 
 }
 
 void UtilRender::SetColor(engine::Graphic* img, float tim) { FlashRed(img, tim); }
-void UtilRender::SetSpriteRenderColor(engine::SpriteRenderer* img, float tim) {
-  FlashRed<engine::Renderer>(img, tim);
-}
+void UtilRender::SetSpriteRenderColor(engine::SpriteRenderer* img, float tim) { FlashRed<engine::Renderer>(img, tim); }
 void UtilRender::SetRawColor(engine::RawImage* img, float tim) { FlashRed<engine::Graphic>(img, tim); }
 void UtilRender::SetMaterialColor(engine::Material* m, float tim) { FlashRed(m, tim); }
 
@@ -351,8 +349,8 @@ tw::TweenPtr RollTween(double from, double to, float time, engine::Text* label, 
 void UtilRender::RollText(std::int64_t mOldScore, std::int64_t newScore, float time, engine::Text* currentScoreText,
                           bool pad, bool space) {
   auto seq = tw::NewSequence();
-  seq->Append(RollTween(static_cast<double>(mOldScore), static_cast<double>(newScore), time, currentScoreText, pad,
-                        space));
+  seq->Append(
+      RollTween(static_cast<double>(mOldScore), static_cast<double>(newScore), time, currentScoreText, pad, space));
   seq->SetAutoKill(false);
 }
 
@@ -486,7 +484,8 @@ void UtilRender::BodyEffect(engine::SceneObject* Effect, const Vector3& pos3D, e
   }
 }
 
-void UtilRender::ShandianLian(engine::SceneObject* target, engine::SceneObject* from, engine::SceneObject* shandianlian) {
+void UtilRender::ShandianLian(engine::SceneObject* target, engine::SceneObject* from,
+                              engine::SceneObject* shandianlian) {
   if (target == nullptr || from == nullptr || shandianlian == nullptr) return;
   const Vector3 a = target->transform().GetPosition();
   const Vector3 b = from->transform().GetPosition();
@@ -582,10 +581,11 @@ void BindUtilRender(lua::Vm& vm) {
       .StaticMethod("ChangeFxScale", &U::ChangeFxScale)
       .StaticMethod("Fade", &U::Fade)
       .StaticMethod("SlotTo", &U::SlotTo)
-      .StaticMethod("RollText", [](double oldScore, double newScore, float time, engine::Text* text, bool pad,
-                                   bool space) {
-        U::RollText(static_cast<std::int64_t>(oldScore), static_cast<std::int64_t>(newScore), time, text, pad, space);
-      })
+      .StaticMethod("RollText",
+                    [](double oldScore, double newScore, float time, engine::Text* text, bool pad, bool space) {
+                      U::RollText(static_cast<std::int64_t>(oldScore), static_cast<std::int64_t>(newScore), time, text,
+                                  pad, space);
+                    })
       .StaticMethod("RollTextV2", &U::RollTextV2)
       .StaticMethod("TweenOnWaypointChange", &U::TweenOnWaypointChange)
       .StaticMethod("ReversePath", &U::ReversePath)

@@ -122,8 +122,8 @@ class UtilRender {
   static engine::tween::TweenPtr SlotTo(float a, float b, float t, const lua::Function& callback);
   static void RollText(std::int64_t mOldScore, std::int64_t newScore, float time, engine::Text* currentScoreText,
                        bool pad, bool space);
-  static engine::tween::TweenPtr RollTextV2(float mOldScore, float newScore, float time,
-                                            engine::Text* currentScoreText, bool pad, bool space);
+  static engine::tween::TweenPtr RollTextV2(float mOldScore, float newScore, float time, engine::Text* currentScoreText,
+                                            bool pad, bool space);
   // The label text of a rolled value (the largest integer not above it).
   static std::string RollLabel(double value, bool pad, bool space);
   static void TweenOnWaypointChange(const engine::tween::TweenPtr& tween, const lua::Function& func);

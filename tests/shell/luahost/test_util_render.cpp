@@ -17,6 +17,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
+#include "engine/video/video_player.h"
 #include "luahost/util_render.h"
 #include "shell/luahost/lua_fixture.h"
 
@@ -246,8 +247,8 @@ TEST_F(UtilRenderTest, AnglesAndRotatedOffsets) {
     Vector3 to;
     float angle;
   };
-  const Case cases[] = {{{0, 1, 0}, -270.0f}, {{0, -1, 0}, -90.0f}, {{1, 0, 0}, 0.0f}, {{-1, 0, 0}, -180.0f},
-                        {{1, 1, 0}, -315.0f}};
+  const Case cases[] = {
+      {{0, 1, 0}, -270.0f}, {{0, -1, 0}, -90.0f}, {{1, 0, 0}, 0.0f}, {{-1, 0, 0}, -180.0f}, {{1, 1, 0}, -315.0f}};
   for (const Case& c : cases) {
     EXPECT_NEAR(UtilRender::Angle2D(Vector3::zero, c.to), c.angle, 1e-3) << c.to.x << "," << c.to.y;
   }
@@ -271,7 +272,7 @@ TEST_F(UtilRenderTest, PointToOutScreenPicksTheNearSideOrTheOneAsked) {
   const Case cases[] = {
       {{-1, 0, 0}, 0, -50},   // left of centre, inside: -bodyWidth
       {{-5, 0, 0}, 0, -150},  // already left of the screen: p.x - bodyWidth
-      {{1, 0, 0}, 0, 850},    {{5, 0, 0}, 0, 950}, {{-1, 0, 0}, 2, 850}, {{1, 0, 0}, 1, -50},
+      {{1, 0, 0}, 0, 850},   {{5, 0, 0}, 0, 950}, {{-1, 0, 0}, 2, 850}, {{1, 0, 0}, 1, -50},
   };
   for (const Case& c : cases) {
     fish->transform().SetPosition(c.at);
@@ -327,6 +328,21 @@ TEST_F(UtilRenderTest, ShandianLianStretchesTheChainBetweenItsEnds) {
   EXPECT_EQ(chain->transform().GetPosition(), Vector3(1.5f, 2, 0));
   // From the higher end (from) down to target: (-0.6, -0.8), 53.13 degrees from the left.
   EXPECT_NEAR(chain->transform().GetLocalEulerAngles().z, 53.1301f, 1e-2);
+}
+
+TEST_F(UtilRenderTest, VideoHelpersReachTheObjectsPlayer) {
+  engine::VideoClip clip("intro", 2, 10.0);
+  SceneObject* screen = SceneObject::Create("screen");
+  auto* player = screen->AddComponent<engine::VideoPlayer>();
+  player->SetClip(&clip);
+  player->SetIsLooping(true);
+  lua->Vm()->SetGlobal("player", player);
+  lua->Vm()->SetGlobal("screen", screen);
+  ASSERT_TRUE(Run("loops = 0; Util.VideoLoopPointReached(player, function() loops = loops + 1 end)"));
+  Frames(6, 0.1);  // prepared on the first frame, then 0.5 s of a 0.2 s clip
+  EXPECT_EQ(Global<int>("loops"), 2);
+  ASSERT_TRUE(Run("Util.VedioStop(screen)"));
+  EXPECT_FALSE(player->isPlaying());
 }
 
 }  // namespace
