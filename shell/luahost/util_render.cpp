@@ -352,6 +352,8 @@ void UtilRender::RollText(std::int64_t mOldScore, std::int64_t newScore, float t
   seq->Append(
       RollTween(static_cast<double>(mOldScore), static_cast<double>(newScore), time, currentScoreText, pad, space));
   seq->SetAutoKill(false);
+  // Kept after it completes, but not past its label: a destroyed label ends it.
+  if (currentScoreText != nullptr) seq->SetTarget(currentScoreText);
 }
 
 tw::TweenPtr UtilRender::RollTextV2(float mOldScore, float newScore, float time, engine::Text* currentScoreText,

@@ -12,6 +12,7 @@
 #include "engine/runtime/player.h"
 #include "engine/runtime/screen.h"
 #include "engine/scene/scene_object.h"
+#include "engine/tween/tween.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/image.h"
@@ -156,8 +157,10 @@ TEST_F(UtilRenderTest, RollTextShowsTheFinalValueInEachFormat) {
     const char* text;
   };
   const Case cases[] = {{false, true, "1,234"}, {true, false, "000001234"}, {false, false, "1234"}};
+  std::vector<engine::Text*> labels;
   for (const Case& c : cases) {
     auto* label = SceneObject::Create("label")->AddComponent<engine::Text>();
+    labels.push_back(label);
     lua->Vm()->SetGlobal("label", label);
     lua->Vm()->SetGlobal("pad", c.pad);
     lua->Vm()->SetGlobal("space", c.space);
@@ -165,6 +168,11 @@ TEST_F(UtilRenderTest, RollTextShowsTheFinalValueInEachFormat) {
     Frames(12, 0.1);
     EXPECT_EQ(label->text(), c.text);
   }
+  // The sequences stay after completing (not auto-killed) until their labels go.
+  EXPECT_EQ(engine::tween::TweenManager::Instance().TotalActiveTweens(), 3);
+  for (engine::Text* label : labels) engine::Object::DestroyImmediate(label->sceneObject());
+  Frames(1, 0.1);
+  EXPECT_EQ(engine::tween::TweenManager::Instance().TotalActiveTweens(), 0);
   EXPECT_EQ(UtilRender::RollLabel(7.9, false, true), "07");  // "0,0" keeps two digits
   EXPECT_EQ(UtilRender::RollLabel(-0.5, false, false), "-1");
 }
