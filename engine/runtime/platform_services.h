@@ -20,8 +20,6 @@ class PlatformServices {
   static constexpr const char* OpenUrl = "OpenUrl";                          // {address}
   static constexpr const char* OpenMarket = "OpenMarket";                    // {market address, market app}
   static constexpr const char* PlayVideo = "PlayVideo";                      // {object, location, path}
-  static constexpr const char* StopVideo = "StopVideo";                      // {object}
-  static constexpr const char* WatchVideoLoop = "WatchVideoLoop";            // {player}
   static constexpr const char* CreateRenderTexture = "CreateRenderTexture";  // {width, height, depth}
 
   struct Call {
