@@ -28,6 +28,7 @@
 #include "platform/platform_bindings.h"
 #include "platform/web_post.h"
 #include "sound/sound_bindings.h"
+#include "ui/ui_bindings.h"
 #include "update/check_game_version.h"
 #include "update/loading_mono.h"
 #include "update/loading_stage.h"
@@ -49,7 +50,7 @@ void InstallShellHooks() {
   for (LuaManager::Binder bind :
        {&BindEngineClasses, &BindCryptoClasses, &BindCoreClasses, &BindDiagClasses, &BindLuahostClasses,
         &BindFormatClasses, &BindPlatformClasses, &BindNetClasses, &BindLocalizationClasses, &BindDialogClasses,
-        &BindSoundClasses, &BindUpdateClasses, &BindAppClasses})
+        &BindSoundClasses, &BindUiToolkitClasses, &BindUpdateClasses, &BindAppClasses})
     LuaManager::AddBinder(bind);
 }
 
@@ -68,6 +69,7 @@ void RegisterAppComponents() {
   if (!registry.Has("DropBehaviour")) registry.Register<DropBehaviour>("DropBehaviour");
   if (!registry.Has("MyDrag")) registry.Register<MyDrag>("MyDrag");
   if (!registry.Has("LoadingMono")) registry.Register<LoadingMono>("LoadingMono");
+  RegisterUiToolkitComponents();
 }
 
 void ResetShellForTests() {

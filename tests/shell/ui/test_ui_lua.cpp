@@ -1,0 +1,57 @@
+// The toolkit as the scripts reach it.
+
+#include <gtest/gtest.h>
+
+#include "engine/scene/scene_object.h"
+#include "engine/ui/text.h"
+#include "shell/luahost/lua_fixture.h"
+#include "ui/number_utils.h"
+
+namespace {
+
+class UiLuaTest : public zvtest::LuaShellTest {
+ protected:
+  void TearDown() override {
+    Slots::UI::Tools::NumberUtils::ResetCulture();
+    LuaShellTest::TearDown();
+  }
+};
+
+TEST_F(UiLuaTest, NumberUtilsFormatsFromScripts) {
+  ASSERT_TRUE(Run(R"(
+    a = Slots.UI.Tools.NumberUtils.GetKMBCoins(1500, 1000, 'x')
+    b = NumberUtils.GetMBCoins(12345678, 0)
+    c = NumberUtils.GetKMBCoins(500, 0) == nil
+    d = NumberUtils.GetFormattedInteger(1234567)
+    NumberUtils.SetCulture('de-DE')
+    e = NumberUtils.GetKMBCoinsDecimal(15550, 1000)
+    f = NumberUtils.CurrentCulture
+  )"));
+  EXPECT_EQ(Global<std::string>("a"), "x1.5K");
+  EXPECT_EQ(Global<std::string>("b"), "12.34M");
+  EXPECT_EQ(Global<bool>("c"), true);
+  EXPECT_EQ(Global<std::string>("d"), "1,234,567");
+  EXPECT_EQ(Global<std::string>("e"), "15,6K");
+  EXPECT_EQ(Global<std::string>("f"), "de-DE");
+}
+
+TEST_F(UiLuaTest, RollingLabelCallsBackIntoLua) {
+  engine::SceneObject* label = engine::SceneObject::Create("Label");
+  label->AddComponent<engine::Text>();
+  ASSERT_TRUE(Run(R"(
+    local go = SceneObject.Find('Label')
+    label = go:AddComponent('UIFormattedInteger')
+    hits = {}
+    label:RegisterValueCallback(100, function(i, t, s) hits[#hits + 1] = i .. ':' .. t end)
+    label.OnRollingFinishedAction = function(v) finished = v end
+    label:SetNumber(1000)
+  )"));
+  StepFrames(40);
+  ASSERT_TRUE(Run("status = label.Status; first = hits[1]"));
+  EXPECT_EQ(Global<int>("finished"), 1000);
+  EXPECT_EQ(Global<std::string>("first"), "0:100");
+  EXPECT_EQ(Global<int>("status"), 0);
+  EXPECT_EQ(label->GetComponent<engine::Text>()->text(), "1,000");
+}
+
+}  // namespace
