@@ -118,8 +118,8 @@ void LoopList::OnFrame() {
   for (engine::Transform* item : list) {
     UpdateSpeed();
     const engine::Vector3 p = item->GetLocalPosition();
-    item->SetLocalPosition({p.x - vector_up.x * currentspeed, p.y - vector_up.y * currentspeed,
-                            p.z - vector_up.z * currentspeed});
+    item->SetLocalPosition(
+        {p.x - vector_up.x * currentspeed, p.y - vector_up.y * currentspeed, p.z - vector_up.z * currentspeed});
   }
   if (indexResetPos >= static_cast<int>(list.size())) indexResetPos = 0;
   engine::Transform* bottom = list[indexResetPos];

@@ -8,8 +8,8 @@
 #include <map>
 #include <vector>
 
-#include "engine/scene/math.h"
 #include "engine/scene/component.h"
+#include "engine/scene/math.h"
 
 namespace engine {
 class Transform;

@@ -169,7 +169,8 @@ std::optional<std::string> NumberUtils::GetMBCoins(double coins, double limit,
   return WithPrefix(Padded(v, 1) + letter, prefix);
 }
 
-void NumberUtils::SetKMBCoins(engine::Text* text, double coins, double limit, const std::optional<std::string>& prefix) {
+void NumberUtils::SetKMBCoins(engine::Text* text, double coins, double limit,
+                              const std::optional<std::string>& prefix) {
   SetText(text, GetKMBCoins(coins, limit, prefix));
 }
 

@@ -54,18 +54,10 @@ float UiCurve::Evaluate(float time) const {
   return m_keys.back().value;
 }
 
-void SetLeftEdge(engine::RectTransform& rect, float value) {
-  rect.SetOffsetMin({value, rect.offsetMin().y});
-}
-void SetRightEdge(engine::RectTransform& rect, float value) {
-  rect.SetOffsetMax({-value, rect.offsetMax().y});
-}
-void SetTopEdge(engine::RectTransform& rect, float value) {
-  rect.SetOffsetMax({rect.offsetMax().x, -value});
-}
-void SetBottomEdge(engine::RectTransform& rect, float value) {
-  rect.SetOffsetMin({rect.offsetMin().x, value});
-}
+void SetLeftEdge(engine::RectTransform& rect, float value) { rect.SetOffsetMin({value, rect.offsetMin().y}); }
+void SetRightEdge(engine::RectTransform& rect, float value) { rect.SetOffsetMax({-value, rect.offsetMax().y}); }
+void SetTopEdge(engine::RectTransform& rect, float value) { rect.SetOffsetMax({rect.offsetMax().x, -value}); }
+void SetBottomEdge(engine::RectTransform& rect, float value) { rect.SetOffsetMin({rect.offsetMin().x, value}); }
 
 // ---- FixScreenRatio ----
 
@@ -271,7 +263,8 @@ void UIScaler::Adapt() {
     if (keep == nullptr) continue;
     const float inverse = s != 0.0f ? 1.0f / s : 1.0f;
     engine::Vector3 scale{inverse, inverse, inverse};
-    if (auto* image = keep->sceneObject()->GetComponent<engine::Image>(); image != nullptr && image->sprite() != nullptr)
+    if (auto* image = keep->sceneObject()->GetComponent<engine::Image>();
+        image != nullptr && image->sprite() != nullptr)
       keep->SetSizeDelta({image->sprite()->rect().width, image->sprite()->rect().height});
     const engine::Rect r = keep->rect();
     if ((r.width < B || r.height < C) && r.width > 0.0f && r.height > 0.0f) {

@@ -80,7 +80,8 @@ ScrollView::Template ScrollView::CacahePool::Take(int index, engine::SceneObject
     ++created;
     return Template{object, 0};
   }
-  auto match = std::find_if(m_FreeList.rbegin(), m_FreeList.rend(), [index](const Template& t) { return t.index == index; });
+  auto match =
+      std::find_if(m_FreeList.rbegin(), m_FreeList.rend(), [index](const Template& t) { return t.index == index; });
   auto it = match != m_FreeList.rend() ? std::next(match).base() : m_FreeList.begin();
   Template item = *it;
   m_FreeList.erase(it);
@@ -94,7 +95,9 @@ void ScrollView::CacahePool::Give(Template item) {
 
 // ---- ScrollView ----
 
-void ScrollView::OnCreate() {
+void ScrollView::OnCreate() { Setup(); }
+
+void ScrollView::Setup() {
   if (template_ == nullptr) {
     engine::Log::Error("SrollView 缺少模板");
     return;
@@ -119,6 +122,7 @@ engine::Vector2 ScrollView::ContentPosition() const {
 }
 
 void ScrollView::Initialize() {
+  if (!m_ready) Setup();  // a script that added the view sets its template afterwards
   if (!m_ready) return;
   Hide();
   auto* own = sceneObject()->GetComponent<engine::RectTransform>();
@@ -127,8 +131,8 @@ void ScrollView::Initialize() {
   const float columnStep = Spacing.x + ElementSize.x;
   const float rowStep = ElementSize.y + Spacing.y;
   m_nColumn = columnStep > 0.0f
-                  ? static_cast<int>(std::floor((Spacing.x + view.width - static_cast<float>(Offset.left + Offset.right)) /
-                                                columnStep))
+                  ? static_cast<int>(std::floor(
+                        (Spacing.x + view.width - static_cast<float>(Offset.left + Offset.right)) / columnStep))
                   : 0;
   m_nColumn = std::max(m_nColumn, 1);  // a view narrower than one item still shows one column
   m_nRow = rowStep > 0.0f
@@ -150,7 +154,8 @@ void ScrollView::UpdateRow() {
 int ScrollView::FirstShowIndex() const {
   const float y = ContentPosition().y;
   const float rowStep = ElementSize.y + Spacing.y;
-  const int b = rowStep > 0.0f ? static_cast<int>(std::ceil(std::fabs(y - static_cast<float>(Offset.top)) / rowStep)) : 0;
+  const int b =
+      rowStep > 0.0f ? static_cast<int>(std::ceil(std::fabs(y - static_cast<float>(Offset.top)) / rowStep)) : 0;
   return (y < 0.0f ? 0 : b - 1) * m_nColumn + 1;
 }
 

@@ -96,6 +96,7 @@ class ScrollView : public engine::Component,
   void OnEndDrag(engine::PointerEventData& eventData) override;
 
  private:
+  void Setup();
   void Recycle();
   engine::RectTransform* m_contentRect = nullptr;
   bool m_ready = false;

@@ -117,9 +117,9 @@ void UIFormattedInteger::SetNumber(int64_t number, bool immediately, float durat
   if ((number != shown && !immediately && !timeIsZero) || forceScroll) {
     SetEnabled(true);
     m_Status = UIFormattedIntegerStatus::Changing;
-    m_Speed = timeIsZero ? std::numeric_limits<float>::infinity()
-                         : static_cast<float>(std::fabs(static_cast<double>(number) - static_cast<double>(shown))) /
-                               m_MaxTime;
+    m_Speed = timeIsZero
+                  ? std::numeric_limits<float>::infinity()
+                  : static_cast<float>(std::fabs(static_cast<double>(number) - static_cast<double>(shown))) / m_MaxTime;
     PrepareThresholds();
     return;
   }

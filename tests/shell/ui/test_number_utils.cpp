@@ -1,10 +1,10 @@
 // Amount texts: grouped integers and the three abbreviated styles, in the invariant culture and in
 // a switched one.
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <limits>
+
+#include <gtest/gtest.h>
 
 #include "ui/number_utils.h"
 
@@ -73,8 +73,8 @@ TEST_F(NumberUtilsTest, LimitAndPrefixDecideBeforeTheBands) {
 
 TEST_F(NumberUtilsTest, GroupedIntegersRoundHalvesToEven) {
   const std::pair<double, const char*> rows[] = {
-      {2.5, "2"},         {3.5, "4"},           {-2.5, "-2"},       {0.49, "0"},
-      {999.5, "1,000"},   {1234567.0, "1,234,567"}, {-1000.0, "-1,000"}, {0.0, "0"},
+      {2.5, "2"},          {3.5, "4"}, {-2.5, "-2"}, {0.49, "0"}, {999.5, "1,000"}, {1234567.0, "1,234,567"},
+      {-1000.0, "-1,000"}, {0.0, "0"},
   };
   for (const auto& [value, text] : rows) EXPECT_EQ(NumberUtils::GetFormattedInteger(value), text) << value;
   EXPECT_EQ(NumberUtils::GetFormattedInteger(2.5f), "2");

@@ -1,10 +1,10 @@
 // The rolling number label: counting toward a target, immediate values, threshold callbacks and
 // the shrinker beside it.
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "engine/scene/scene_object.h"
 #include "engine/test_support.h"

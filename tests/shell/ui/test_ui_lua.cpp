@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/scene/scene_object.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "shell/luahost/lua_fixture.h"
 #include "ui/number_utils.h"
@@ -52,6 +54,34 @@ TEST_F(UiLuaTest, RollingLabelCallsBackIntoLua) {
   EXPECT_EQ(Global<std::string>("first"), "0:100");
   EXPECT_EQ(Global<int>("status"), 0);
   EXPECT_EQ(label->GetComponent<engine::Text>()->text(), "1,000");
+}
+
+}  // namespace
+
+namespace {
+
+class UiListLuaTest : public zvtest::LuaShellTest {};
+
+TEST_F(UiListLuaTest, AThousandRoomsKeepOnlyTheVisibleItems) {
+  engine::SceneObject* view = engine::SceneObject::Create("Rooms");
+  engine::RectTransform::Ensure(view)->SetSizeDelta({600.0f, 400.0f});
+  view->AddComponent<engine::Image>();
+  engine::SceneObject* item = engine::SceneObject::Create("Room", view);
+  engine::RectTransform::Ensure(item)->SetSizeDelta({600.0f, 100.0f});
+  ASSERT_TRUE(Run(R"(
+    local go = SceneObject.Find('Rooms')
+    list = go:AddComponent('ScrollView')
+    list.template = go:Find('Room')
+    list.ElementSize = Vector2.New(600, 100)
+    list.Direction = 1
+    list.Total = 1000
+    names = {}
+    list.SetElement = function(item, index) names[#names + 1] = 'room ' .. index end
+  )"));
+  ASSERT_TRUE(Run("list:Initialize(); count = list.ItemCount; first = names[1]; n = #names"));
+  EXPECT_EQ(Global<int>("count"), 4);
+  EXPECT_EQ(Global<int>("n"), 4);
+  EXPECT_EQ(Global<std::string>("first"), "room 1");
 }
 
 }  // namespace
