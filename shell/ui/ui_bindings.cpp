@@ -7,15 +7,22 @@
 
 #include "engine/scene/component_registry.h"
 #include "engine/scene/scene_object.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/input_field.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/text.h"
 #include "lua/class_builder.h"
+#include "ui/guide_highlight_mask.h"
 #include "ui/loop_list.h"
 #include "ui/number_utils.h"
+#include "ui/reset_scene_object.h"
 #include "ui/screen_adaptation.h"
 #include "ui/scroll_view.h"
 #include "ui/ui_formatted_integer.h"
+#include "ui/ui_utility.h"
 
 namespace ZvFramework {
 
@@ -181,6 +188,135 @@ void BindLists(lua::Vm& vm) {
       .Field("brun", &LoopList::brun);
 }
 
+void BindHelpers(lua::Vm& vm) {
+  using engine::Component;
+  using engine::SceneObject;
+  using engine::Vector3;
+  using lua::Function;
+  lua::Class<UIUtility>(vm, "ZvFramework.UIUtility", "UIUtility")
+      .StaticMethod("AddClick", &UIUtility::AddClick)
+      .StaticMethod("AddChildClick", &UIUtility::AddChildClick)
+      .StaticMethod("AddClickEvent", &UIUtility::AddClickEvent)
+      .StaticMethod("AddChildClickEvent", &UIUtility::AddChildClickEvent)
+      .StaticMethod("AddInputChangeEvent", &UIUtility::AddInputChangeEvent)
+      .StaticMethod("AddChildInputChangeEvent", &UIUtility::AddChildInputChangeEvent)
+      .StaticMethod("AddSliderEvent", &UIUtility::AddSliderEvent)
+      .StaticMethod("AddScrollValueChange", &UIUtility::AddScrollValueChange)
+      .StaticMethod("AddToggleEvent", &UIUtility::AddToggleEvent)
+      .StaticMethod("AddInputValueChange", &UIUtility::AddInputValueChange)
+      .StaticMethod("RemoveClick", &UIUtility::RemoveClick)
+      .StaticMethod("SetTransformOffset", &UIUtility::SetTransformOffset)
+      .StaticMethod("SetTransformRelativeOffset", &UIUtility::SetTransformRelativeOffset)
+      .StaticMethod("SetTransformRelativeLocalOffset", &UIUtility::SetTransformRelativeLocalOffset)
+      .StaticMethod("SetLocalPositionOffset", &UIUtility::SetLocalPositionOffset)
+      .StaticMethod("SetLocalPositionX", &UIUtility::SetLocalPositionX)
+      .StaticMethod("SetLocalPositionY", &UIUtility::SetLocalPositionY)
+      .StaticMethod("SetLocalPositionZ", &UIUtility::SetLocalPositionZ)
+      .StaticMethod("SetMovementType", &UIUtility::SetMovementType)
+      .StaticMethod("GetOrAddComponent", &UIUtility::GetOrAddComponent)
+      .StaticMethod("FindText", &UIUtility::FindText)
+      .StaticMethod("FindImage", &UIUtility::FindImage)
+      .StaticMethod("FindButton", &UIUtility::FindButton)
+      .StaticMethod("FindInput", &UIUtility::FindInput)
+      .StaticMethod("FindSceneObject", &UIUtility::FindSceneObject)
+      .StaticMethod("AddDrag", [](SceneObject* go, const Function& f) { UIUtility::AddDrag(go, f); })
+      .StaticMethod("AddDrag",
+                    [](SceneObject* go, const Function& f, const string& canvas) { UIUtility::AddDrag(go, f, canvas); })
+      .StaticMethod("AddBeginDrag", [](SceneObject* go, const Function& f) { UIUtility::AddBeginDrag(go, f); })
+      .StaticMethod("AddBeginDrag", [](SceneObject* go, const Function& f, bool flag,
+                                       engine::ScrollRect* scroll) { UIUtility::AddBeginDrag(go, f, flag, scroll); })
+      .StaticMethod("AddEndDrag", &UIUtility::AddEndDrag)
+      .StaticMethod("AddDrop", &UIUtility::AddDrop);
+  lua::Class<UIEvent>(vm, "ZvFramework.UIEvent", "UIEvent")
+      .StaticMethod("AddToggleValueChange", &UIEvent::AddToggleValueChange)
+      .StaticMethod("AddSliderOnValueChange", &UIEvent::AddSliderOnValueChange)
+      .StaticMethod("AddInputFieldOnValueChange", &UIEvent::AddInputFieldOnValueChange)
+      .StaticMethod("SetVerticalLayoutGroupSpacing", &UIEvent::SetVerticalLayoutGroupSpacing)
+      .StaticMethod("SetHorizontalLayoutGroupSpacing", &UIEvent::SetHorizontalLayoutGroupSpacing)
+      .StaticMethod("SetScrollRectVerticalNormalizedPosition", &UIEvent::SetScrollRectVerticalNormalizedPosition)
+      .StaticMethod("SetScrollRectHorizontalNormalizedPosition", &UIEvent::SetScrollRectHorizontalNormalizedPosition);
+  using Slots::UI::Tools::UIEventTrigger;
+  lua::Class<UIEventTrigger>(vm, "Slots.UI.Tools.UIEventTrigger", "UIEventTrigger")
+      .Base<Component>()
+      .Method("AddListener", &UIEventTrigger::AddListener)
+      .Method("RemoveListener", &UIEventTrigger::RemoveListener)
+      .Method("RemoveListenersByType", &UIEventTrigger::RemoveListenersByType)
+      .Method("ClearAllListeners", &UIEventTrigger::ClearAllListeners);
+  using Slots::Common::Utility::NexoExtension;
+  using N = NexoExtension;
+  lua::Class<NexoExtension>(vm, "Slots.Common.Utility.NexoExtension", "NexoExtension")
+      .StaticMethod("SetActive", &N::SetActive)
+      .StaticMethod("SetLocalPositionX", &N::SetLocalPositionX)
+      .StaticMethod("SetLocalPositionY", &N::SetLocalPositionY)
+      .StaticMethod("SetLocalPositionZ", &N::SetLocalPositionZ)
+      .StaticMethod("GetLocalPositionX", &N::GetLocalPositionX)
+      .StaticMethod("GetLocalPositionY", &N::GetLocalPositionY)
+      .StaticMethod("GetLocalPositionZ", &N::GetLocalPositionZ)
+      .StaticMethod("AddLocalPositionX", &N::AddLocalPositionX)
+      .StaticMethod("AddLocalPositionY", &N::AddLocalPositionY)
+      .StaticMethod("AddLocalPositionZ", &N::AddLocalPositionZ)
+      .StaticMethod("SetLocalPosition", &N::SetLocalPosition)
+      .StaticMethod("SetLocalPositionXY", &N::SetLocalPositionXY)
+      .StaticMethod("GetPosition", &N::GetPosition)
+      .StaticMethod("GetPositionX", &N::GetPositionX)
+      .StaticMethod("GetPositionY", &N::GetPositionY)
+      .StaticMethod("GetPositionZ", &N::GetPositionZ)
+      .StaticMethod("SetPosition", &N::SetPosition)
+      .StaticMethod("SetPositionX", &N::SetPositionX)
+      .StaticMethod("SetPositionY", &N::SetPositionY)
+      .StaticMethod("SetPositionZ", &N::SetPositionZ)
+      .StaticMethod("SetAnchoredPositionX", &N::SetAnchoredPositionX)
+      .StaticMethod("SetAnchoredPositionY", &N::SetAnchoredPositionY)
+      .StaticMethod("GetAnchoredPositionX", &N::GetAnchoredPositionX)
+      .StaticMethod("GetAnchoredPositionY", &N::GetAnchoredPositionY)
+      .StaticMethod("AddAnchoredPositionX", &N::AddAnchoredPositionX)
+      .StaticMethod("AddAnchoredPositionY", &N::AddAnchoredPositionY)
+      .StaticMethod("SetAnchoredPosition", &N::SetAnchoredPosition)
+      .StaticMethod("SetAnchorsMinX", &N::SetAnchorsMinX)
+      .StaticMethod("SetAnchorsMinY", &N::SetAnchorsMinY)
+      .StaticMethod("GetAnchorsMinX", &N::GetAnchorsMinX)
+      .StaticMethod("GetAnchorsMinY", &N::GetAnchorsMinY)
+      .StaticMethod("SetAnchorsMaxX", &N::SetAnchorsMaxX)
+      .StaticMethod("SetAnchorsMaxY", &N::SetAnchorsMaxY)
+      .StaticMethod("GetAnchorsMaxX", &N::GetAnchorsMaxX)
+      .StaticMethod("GetAnchorsMaxY", &N::GetAnchorsMaxY)
+      .StaticMethod("SetAnchors", &N::SetAnchors)
+      .StaticMethod("SetPivotX", &N::SetPivotX)
+      .StaticMethod("SetPivotY", &N::SetPivotY)
+      .StaticMethod("GetPivotX", &N::GetPivotX)
+      .StaticMethod("GetPivotY", &N::GetPivotY)
+      .StaticMethod("SetPivot", &N::SetPivot)
+      .StaticMethod("SetLocalEulerRotationX", &N::SetLocalEulerRotationX)
+      .StaticMethod("SetLocalEulerRotationY", &N::SetLocalEulerRotationY)
+      .StaticMethod("SetLocalEulerRotationZ", &N::SetLocalEulerRotationZ)
+      .StaticMethod("GetLocalEulerRotationX", &N::GetLocalEulerRotationX)
+      .StaticMethod("GetLocalEulerRotationY", &N::GetLocalEulerRotationY)
+      .StaticMethod("GetLocalEulerRotationZ", &N::GetLocalEulerRotationZ)
+      .StaticMethod("SetLeft", &N::SetLeft)
+      .StaticMethod("SetRight", &N::SetRight)
+      .StaticMethod("SetTop", &N::SetTop)
+      .StaticMethod("SetBottom", &N::SetBottom)
+      .StaticMethod("SetAlpha", &N::SetAlpha)
+      .StaticMethod("GetChildSafe", &N::GetChildSafe)
+      .StaticMethod("SetParent", &N::SetParent)
+      .StaticMethod("SetNumber", &N::SetNumber);
+  lua::Class<GuideHighlightMask>(vm, "ZvFramework.GuideHighlightMask", "GuideHighlightMask")
+      .Base<Component>()
+      .Method("Execute",
+              [](GuideHighlightMask& m, engine::Image* target, engine::Canvas* canvas, const engine::Vector2& centre,
+                 const engine::Vector2& centre2, float size) { m.Execute(target, canvas, centre, centre2, size); })
+      .Method("SquareExecute", &GuideHighlightMask::SquareExecute)
+      .Field("speed", &GuideHighlightMask::speed)
+      .Field("isSquare", &GuideHighlightMask::isSquare)
+      .Property("current", [](GuideHighlightMask& m) { return m.current; })
+      .Property("curWidth", [](GuideHighlightMask& m) { return m.curWidth; })
+      .Property("curHeight", [](GuideHighlightMask& m) { return m.curHeight; });
+  lua::Class<Slots::ResetSceneObject>(vm, "Slots.ResetSceneObject", "ResetSceneObject")
+      .Base<Component>()
+      .Method("Reset", &Slots::ResetSceneObject::Reset)
+      .Method("Record", &Slots::ResetSceneObject::Record);
+}
+
 template <class T>
 void RegisterComponent(const char* name) {
   auto& registry = engine::ComponentRegistry::Instance();
@@ -203,6 +339,10 @@ void RegisterUiToolkitComponents() {
   RegisterComponent<PageView>("PageView");
   RegisterComponent<PageViewRect>("PageViewRect");
   RegisterComponent<LoopList>("LoopList");
+  RegisterComponent<Slots::UI::Tools::UIEventTrigger>("UIEventTrigger");
+  RegisterComponent<GuideHighlightMask>("GuideHighlightMask");
+  RegisterComponent<Slots::ResetSceneObject>("ResetSceneObject");
+  GuideHighlightMask::InstallUtilHooks();
 }
 
 void BindUiToolkitClasses(lua::Vm& vm) {
@@ -210,6 +350,7 @@ void BindUiToolkitClasses(lua::Vm& vm) {
   BindRollingLabel(vm);
   BindAdapters(vm);
   BindLists(vm);
+  BindHelpers(vm);
 }
 
 }  // namespace ZvFramework

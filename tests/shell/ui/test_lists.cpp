@@ -1,11 +1,11 @@
 // Virtualised and looping lists: item placement, reuse while scrolling, spring-back, pages, and the
 // spin list's stop on a chosen item.
 
-#include <gtest/gtest.h>
-
 #include <map>
 #include <set>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "engine/scene/scene_object.h"
 #include "engine/scene/transform.h"
@@ -215,7 +215,8 @@ TEST_F(LoopListTest, SpinsThenStopsOnTheTargetWithOneCallback) {
   LoopList* list = MakeList(6);
   list->speed = 30.0f;
   int calls = 0;
-  list->Run(4, [&calls] { ++calls; }, 1.0f);
+  list->Run(
+      4, [&calls] { ++calls; }, 1.0f);
   Step(30, 1.0 / 30);
   EXPECT_GT(list->currentspeed, 0.0f);
   float lowest = 0.0f;
@@ -236,7 +237,8 @@ TEST_F(LoopListTest, SpinsThenStopsOnTheTargetWithOneCallback) {
 TEST_F(LoopListTest, ResetStatusStopsWithoutTheCallback) {
   LoopList* list = MakeList(4);
   int calls = 0;
-  list->Run(0, [&calls] { ++calls; }, 0.5f);
+  list->Run(
+      0, [&calls] { ++calls; }, 0.5f);
   list->ResetStataus();
   Step(200, 1.0 / 30);
   EXPECT_EQ(calls, 0);

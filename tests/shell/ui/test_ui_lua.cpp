@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/scene/scene_object.h"
+#include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
@@ -82,6 +83,28 @@ TEST_F(UiListLuaTest, AThousandRoomsKeepOnlyTheVisibleItems) {
   EXPECT_EQ(Global<int>("count"), 4);
   EXPECT_EQ(Global<int>("n"), 4);
   EXPECT_EQ(Global<std::string>("first"), "room 1");
+}
+
+}  // namespace
+
+namespace {
+
+class UiHelperLuaTest : public zvtest::LuaShellTest {};
+
+TEST_F(UiHelperLuaTest, AddClickAddsAButtonThatCallsTheNamedFunction) {
+  engine::SceneObject* go = engine::SceneObject::Create("Spin");
+  ASSERT_TRUE(Run(R"(
+    Lobby = {}
+    function Lobby.OnSpin(obj, text) clicked = obj.name .. '/' .. text end
+    UIUtility.AddClick(SceneObject.Find('Spin'), 'Lobby.OnSpin', 'bet')
+    NexoExtension.SetLocalPosition(SceneObject.Find('Spin'), 1, 2, 3)
+    y = NexoExtension.GetLocalPositionY(SceneObject.Find('Spin'))
+  )"));
+  auto* button = go->GetComponent<engine::Button>();
+  ASSERT_NE(button, nullptr);
+  button->onClick().Invoke();
+  EXPECT_EQ(Global<std::string>("clicked"), "Spin/bet");
+  EXPECT_EQ(Global<double>("y"), 2.0);
 }
 
 }  // namespace
