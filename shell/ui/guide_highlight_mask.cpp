@@ -57,7 +57,8 @@ float SmoothDamp(float current, float target, float& velocity, float smoothTime,
 
 engine::Canvas* GuideHighlightMask::CanvasOrDefault() {
   if (canvas == nullptr) {
-    if (engine::SceneObject* named = engine::SceneObject::Find("Canvas")) canvas = named->GetComponent<engine::Canvas>();
+    if (engine::SceneObject* named = engine::SceneObject::Find("Canvas"))
+      canvas = named->GetComponent<engine::Canvas>();
   }
   return canvas;
 }

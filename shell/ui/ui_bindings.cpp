@@ -13,6 +13,7 @@
 #include "engine/ui/input_field.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/scroll_rect.h"
+#include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "lua/class_builder.h"
 #include "ui/guide_highlight_mask.h"
@@ -21,6 +22,7 @@
 #include "ui/reset_scene_object.h"
 #include "ui/screen_adaptation.h"
 #include "ui/scroll_view.h"
+#include "ui/small_components.h"
 #include "ui/ui_formatted_integer.h"
 #include "ui/ui_utility.h"
 
@@ -317,6 +319,66 @@ void BindHelpers(lua::Vm& vm) {
       .Method("Record", &Slots::ResetSceneObject::Record);
 }
 
+void BindSmallComponents(lua::Vm& vm) {
+  using engine::Component;
+  lua::Class<ButtonPointDown>(vm, "ZvFramework.ButtonPointDown", "ButtonPointDown")
+      .Base<Component>()
+      .Field("onPressDown", &ButtonPointDown::onPressDown)
+      .Field("onPressUp", &ButtonPointDown::onPressUp)
+      .Field("pointDown", &ButtonPointDown::pointDown)
+      .Method("IsPointerDown", &ButtonPointDown::IsPointerDown);
+  lua::Class<onSlider>(vm, "ZvFramework.onSlider", "onSlider")
+      .Base<Component>()
+      .Field("controlSlider", &onSlider::controlSlider)
+      .Field("onSliderDown", &onSlider::onSliderDown)
+      .Field("onSliderUp", &onSlider::onSliderUp);
+  lua::Class<NexoEventListener>(vm, "ZvFramework.NexoEventListener", "NexoEventListener")
+      .Base<Component>()
+      .StaticMethod("Get", &NexoEventListener::Get)
+      .Field("onAwake", &NexoEventListener::onAwake)
+      .Field("onStart", &NexoEventListener::onStart)
+      .Field("onUpdate", &NexoEventListener::onUpdate)
+      .Field("onEnable", &NexoEventListener::onEnable)
+      .Field("onDestroy", &NexoEventListener::onDestroy)
+      .Field("onRectTransformDimensionsChange", &NexoEventListener::onRectTransformDimensionsChange)
+      .Field("onBeforeTransformParentChanged", &NexoEventListener::onBeforeTransformParentChanged)
+      .Field("onTransformParentChanged", &NexoEventListener::onTransformParentChanged)
+      .Field("onDidApplyAnimationProperties", &NexoEventListener::onDidApplyAnimationProperties)
+      .Field("onCanvasGroupChanged", &NexoEventListener::onCanvasGroupChanged)
+      .Field("onCanvasHierarchyChanged", &NexoEventListener::onCanvasHierarchyChanged);
+  lua::Class<GetCanvasSize>(vm, "ZvFramework.GetCanvasSize", "GetCanvasSize")
+      .Base<Component>()
+      .StaticProperty("Ins", [] { return GetCanvasSize::Ins; })
+      .Field("canvasSizeX", &GetCanvasSize::canvasSizeX)
+      .Field("canvasSizeY", &GetCanvasSize::canvasSizeY);
+  lua::Class<GameViewUtils>(vm, "ZvFramework.GameViewUtils", "GameViewUtils")
+      .StaticMethod("switchOrientation", &GameViewUtils::switchOrientation);
+  lua::Class<EffectLod>(vm, "ZvFramework.EffectLod", "EffectLod")
+      .Base<Component>()
+      .StaticProperty("LodLevel", &EffectLod::LodLevel)
+      .Field("highList", &EffectLod::highList)
+      .Field("middleList", &EffectLod::middleList)
+      .Field("highShowList", &EffectLod::highShowList)
+      .Field("middleShowList", &EffectLod::middleShowList);
+  lua::Class<EffectShowOrHide>(vm, "ZvFramework.EffectShowOrHide", "EffectShowOrHide")
+      .Base<Component>()
+      .Method("HideAllEffect", &EffectShowOrHide::HideAllEffect)
+      .Method("ShowEffect", &EffectShowOrHide::ShowEffect)
+      .Method("UpdateEffect", &EffectShowOrHide::UpdateEffect)
+      .Method("SetGroup",
+              [](EffectShowOrHide& e, int num, const std::vector<engine::SceneObject*>& objects) {
+                if (num < 1) return;
+                if (static_cast<int>(e.Effect.size()) < num) e.Effect.resize(num);
+                e.Effect[num - 1] = objects;
+              })
+      .Property("GroupCount", [](EffectShowOrHide& e) { return static_cast<int>(e.Effect.size()); });
+  lua::Class<DebugTools>(vm, "ZvFramework.DebugTools", "DebugTools")
+      .Base<Component>()
+      .StaticProperty("m_fps", &DebugTools::m_fps)
+      .StaticProperty("isShowTools", &DebugTools::isShowTools)
+      .StaticMethod("GetFps", &DebugTools::GetFps);
+}
+
 template <class T>
 void RegisterComponent(const char* name) {
   auto& registry = engine::ComponentRegistry::Instance();
@@ -342,6 +404,13 @@ void RegisterUiToolkitComponents() {
   RegisterComponent<Slots::UI::Tools::UIEventTrigger>("UIEventTrigger");
   RegisterComponent<GuideHighlightMask>("GuideHighlightMask");
   RegisterComponent<Slots::ResetSceneObject>("ResetSceneObject");
+  RegisterComponent<ButtonPointDown>("ButtonPointDown");
+  RegisterComponent<onSlider>("onSlider");
+  RegisterComponent<NexoEventListener>("NexoEventListener");
+  RegisterComponent<GetCanvasSize>("GetCanvasSize");
+  RegisterComponent<EffectLod>("EffectLod");
+  RegisterComponent<EffectShowOrHide>("EffectShowOrHide");
+  RegisterComponent<DebugTools>("DebugTools");
   GuideHighlightMask::InstallUtilHooks();
 }
 
@@ -351,6 +420,7 @@ void BindUiToolkitClasses(lua::Vm& vm) {
   BindAdapters(vm);
   BindLists(vm);
   BindHelpers(vm);
+  BindSmallComponents(vm);
 }
 
 }  // namespace ZvFramework

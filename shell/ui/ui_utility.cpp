@@ -222,7 +222,8 @@ void UIUtility::AddToggleEvent(engine::SceneObject* go, const lua::Function& fun
 void UIUtility::AddInputValueChange(engine::SceneObject* go, const lua::Function& func) {
   auto* input = go != nullptr ? go->GetComponent<engine::InputField>() : nullptr;
   if (input == nullptr) {
-    engine::Log::Error(go == nullptr ? "Util.AddInputValueChange go is null" : "Util.AddInputValueChange UIInput is null");
+    engine::Log::Error(go == nullptr ? "Util.AddInputValueChange go is null"
+                                     : "Util.AddInputValueChange UIInput is null");
     return;
   }
   engine::Ref<engine::SceneObject> ref(go);
@@ -430,13 +431,14 @@ void UIEvent::SetScrollRectHorizontalNormalizedPosition(engine::SceneObject* t, 
 namespace Slots::UI::Tools {
 
 int UIEventTrigger::AddListener(int type, const lua::Function& callback) {
-  return EventTrigger::AddListener(static_cast<engine::EventTriggerType>(type), [callback](engine::BaseEventData& data) {
-    if (!callback) return;
-    if (auto* pointer = dynamic_cast<engine::PointerEventData*>(&data))
-      callback.Call(*pointer);
-    else
-      callback.Call();
-  });
+  return EventTrigger::AddListener(static_cast<engine::EventTriggerType>(type),
+                                   [callback](engine::BaseEventData& data) {
+                                     if (!callback) return;
+                                     if (auto* pointer = dynamic_cast<engine::PointerEventData*>(&data))
+                                       callback.Call(*pointer);
+                                     else
+                                       callback.Call();
+                                   });
 }
 
 void UIEventTrigger::RemoveListener(int type, int id) {
@@ -494,7 +496,9 @@ void EditEuler(engine::SceneObject* t, F&& edit) {
   t->transform().SetLocalEulerAngles(e);
 }
 
-engine::Vector3 Local(engine::SceneObject* t) { return t != nullptr ? t->transform().GetLocalPosition() : engine::Vector3{}; }
+engine::Vector3 Local(engine::SceneObject* t) {
+  return t != nullptr ? t->transform().GetLocalPosition() : engine::Vector3{};
+}
 engine::Vector3 Euler(engine::SceneObject* t) {
   return t != nullptr ? t->transform().GetLocalEulerAngles() : engine::Vector3{};
 }

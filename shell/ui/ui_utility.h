@@ -36,8 +36,7 @@ class UIUtility {
   static void AddChildClickEvent(engine::SceneObject* parent, const std::string& path, const lua::Function& func,
                                  const std::string& userText);
   static void AddInputChangeEvent(engine::SceneObject* go, const lua::Function& func, const std::string& userText);
-  static void AddChildInputChangeEvent(engine::SceneObject* parent, const std::string& path,
-                                       const lua::Function& func);
+  static void AddChildInputChangeEvent(engine::SceneObject* parent, const std::string& path, const lua::Function& func);
   static void AddSliderEvent(engine::SceneObject* go, const lua::Function& func);
   static void AddScrollValueChange(engine::SceneObject* go, const lua::Function& func);
   static void AddToggleEvent(engine::SceneObject* go, const lua::Function& func);

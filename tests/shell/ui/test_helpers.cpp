@@ -1,8 +1,8 @@
 // UI helpers, the guide mask and the panel reset.
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+
+#include <gtest/gtest.h>
 
 #include "engine/runtime/screen.h"
 #include "engine/scene/scene_object.h"
@@ -64,9 +64,9 @@ TEST_F(HelperTest, MissingArgumentsAreLoggedNotFollowed) {
   UIUtility::AddDrag(nullptr, {});
   NexoExtension::SetLeft(engine::SceneObject::Create("plain"), 5.0f);
   NexoExtension::SetParent(nullptr, nullptr, true);
-  for (const char* line : {"Util AddClick go is nil...", "Util AddClick can't find nope",
-                           "Util.AddToggleEvent toggleComp is null", "Util.AddDrag obj is null",
-                           "transform is not RectTransform", "go is invalid ! "})
+  for (const char* line :
+       {"Util AddClick go is nil...", "Util AddClick can't find nope", "Util.AddToggleEvent toggleComp is null",
+        "Util.AddDrag obj is null", "transform is not RectTransform", "go is invalid ! "})
     EXPECT_TRUE(log().AnyContains(line)) << line;
 }
 
