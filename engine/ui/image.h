@@ -1,6 +1,7 @@
 #pragma once
 // Image: a graphic showing a sprite (by reference, or by name until the sprite is loaded), with a
-// fill amount for progress bars.
+// fill amount for progress bars. `grey` draws it with the grey material (greyscale), as disabled
+// items show; materialName names the material in use ("" for the default one).
 
 #include <string>
 
@@ -21,6 +22,11 @@ class Image : public Graphic {
   void SetSpriteName(std::string name) { m_spriteName = std::move(name); }
   float fillAmount() const { return m_fillAmount; }
   void SetFillAmount(float amount);  // clamped to [0, 1]
+  bool grey() const { return m_materialName == kGreyMaterial; }
+  void SetGrey(bool grey) { m_materialName = grey ? kGreyMaterial : ""; }
+  const std::string& materialName() const { return m_materialName; }
+  void SetMaterialName(std::string name) { m_materialName = std::move(name); }
+  static constexpr const char* kGreyMaterial = "UI/Default Grey";
 
   // Fields: those of Graphic, "sprite" (name), "fillAmount".
   void ApplyFields(const nlohmann::json& fields) override;
@@ -29,6 +35,7 @@ class Image : public Graphic {
   Ref<Sprite> m_sprite;
   std::string m_spriteName;
   float m_fillAmount = 1.0f;
+  std::string m_materialName;
 };
 
 }  // namespace engine

@@ -48,9 +48,9 @@ void InstallShellHooks() {
   AppFacade::SetStartUpCommand(CommandOf<StartUpCommand>());
   Version::CheckGameVersion::SetRoutineHost([]() -> engine::Component* { return AppMain::Instance(); });
   for (LuaManager::Binder bind :
-       {&BindEngineClasses, &BindCryptoClasses, &BindCoreClasses, &BindDiagClasses, &BindLuahostClasses,
-        &BindFormatClasses, &BindPlatformClasses, &BindNetClasses, &BindLocalizationClasses, &BindDialogClasses,
-        &BindSoundClasses, &BindUiToolkitClasses, &BindUpdateClasses, &BindAppClasses})
+       {&BindEngineClasses, &BindEngineUiClasses, &BindCryptoClasses, &BindCoreClasses, &BindDiagClasses,
+        &BindLuahostClasses, &BindFormatClasses, &BindPlatformClasses, &BindNetClasses, &BindLocalizationClasses,
+        &BindDialogClasses, &BindSoundClasses, &BindUiToolkitClasses, &BindUpdateClasses, &BindAppClasses})
     LuaManager::AddBinder(bind);
 }
 

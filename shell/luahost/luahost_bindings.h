@@ -8,6 +8,8 @@ namespace ZvFramework {
 
 // Registers the engine's scene, asset and UI classes with a fresh machine (engine_bindings.cpp).
 void BindEngineClasses(lua::Vm& vm);
+// Registers the engine's UI layout classes, vectors, colours and the screen (engine_ui_bindings.cpp).
+void BindEngineUiClasses(lua::Vm& vm);
 // Registers the behaviours, the Lua, resource, pool and thread managers and Util.
 void BindLuahostClasses(lua::Vm& vm);
 

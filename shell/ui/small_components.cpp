@@ -76,7 +76,8 @@ void NexoEventListener::OnFrame() {
 
 void NexoEventListener::OnAfterFrame() {
   auto* rect = sceneObject()->GetComponent<engine::RectTransform>();
-  const engine::Vector2 size = rect != nullptr ? engine::Vector2{rect->rect().width, rect->rect().height} : engine::Vector2{};
+  const engine::Vector2 size =
+      rect != nullptr ? engine::Vector2{rect->rect().width, rect->rect().height} : engine::Vector2{};
   engine::Transform* parent = transform().parent();
   if (!m_watching) {
     m_watching = true;

@@ -119,7 +119,7 @@ class DebugTools : public engine::Component {
   float last_update_time = 0.0f;
   int m_frame = 0;
   engine::Rect fps{10.0f, 10.0f, 300.0f, 60.0f};
-  int styleFontSize = 0;  // 0 until the style is made
+  int styleFontSize = 0;            // 0 until the style is made
   engine::Ref<engine::Text> label;  // the overlay label, made on first draw
   std::string drawnText;
   engine::Color drawnColor;

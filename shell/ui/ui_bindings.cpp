@@ -25,6 +25,7 @@
 #include "ui/small_components.h"
 #include "ui/ui_formatted_integer.h"
 #include "ui/ui_utility.h"
+#include "ui/view_classes.h"
 
 namespace ZvFramework {
 
@@ -379,6 +380,56 @@ void BindSmallComponents(lua::Vm& vm) {
       .StaticMethod("GetFps", &DebugTools::GetFps);
 }
 
+void BindViewClasses(lua::Vm& vm) {
+  using engine::Component;
+  lua::Class<UIGradient>(vm, "ZvFramework.UIGradient", "UIGradient")
+      .Base<Component>()
+      .Field("topColor", &UIGradient::topColor)
+      .Field("bottomColor", &UIGradient::bottomColor)
+      .Field("horizontal", &UIGradient::horizontal)
+      .Method("SetColors", &UIGradient::SetColors)
+      .Method("ColorAt", &UIGradient::ColorAt);
+  lua::Class<UIProgressBar>(vm, "ZvFramework.UIProgressBar", "UIProgressBar")
+      .Base<Component>()
+      .Property("value", &UIProgressBar::value, &UIProgressBar::SetValue)
+      .Field("fillImage", &UIProgressBar::fillImage)
+      .Field("label", &UIProgressBar::label)
+      .Field("onValueChanged", &UIProgressBar::onValueChanged)
+      .Method("SetValue", &UIProgressBar::SetValue)
+      .Method("SetProgress", &UIProgressBar::SetProgress);
+  lua::Class<UISkewImage>(vm, "ZvFramework.UISkewImage", "UISkewImage")
+      .Base<Component>()
+      .Field("skewX", &UISkewImage::skewX)
+      .Field("skewY", &UISkewImage::skewY)
+      .Method("SetSkew", &UISkewImage::SetSkew)
+      .Method("SkewedCorners", &UISkewImage::SkewedCorners);
+  lua::Class<ListViewItemData>(vm, "ZvFramework.ListViewItemData", "ListViewItemData")
+      .Constructor<>()
+      .Field("index", &ListViewItemData::index)
+      .Field("data", &ListViewItemData::data);
+  lua::Class<ListViewItemBase>(vm, "ZvFramework.ListViewItemBase", "ListViewItemBase")
+      .Base<Component>()
+      .Field("index", &ListViewItemBase::index)
+      .Field("itemData", &ListViewItemBase::itemData)
+      .Field("onUpdate", &ListViewItemBase::onUpdate);
+  lua::Class<ListViewItem>(vm, "ZvFramework.ListViewItem", "ListViewItem").Base<ListViewItemBase>();
+  lua::Class<ListViewBase>(vm, "ZvFramework.ListViewBase", "ListViewBase")
+      .Base<Component>()
+      .Field("OnItemUpdate", &ListViewBase::OnItemUpdate)
+      .Field("itemTemplate", &ListViewBase::itemTemplate)
+      .Field("itemSize", &ListViewBase::itemSize)
+      .Field("spacing", &ListViewBase::spacing)
+      .Method("SetData", &ListViewBase::SetData)
+      .Method("SetCount", &ListViewBase::SetCount)
+      .Method("Refresh", &ListViewBase::Refresh)
+      .Property("Count", &ListViewBase::Count)
+      .Property("ScrollView", &ListViewBase::scrollView);
+  lua::Class<ListView>(vm, "ZvFramework.ListView", "ListView").Base<ListViewBase>();
+  lua::Class<GridView>(vm, "ZvFramework.GridView", "GridView").Base<ListViewBase>();
+  lua::Class<DListView>(vm, "ZvFramework.DListView", "DListView").Base<ListViewBase>();
+  lua::Class<Empty4Raycast>(vm, "ZvFramework.Empty4Raycast", "Empty4Raycast").Base<Component>();
+}
+
 template <class T>
 void RegisterComponent(const char* name) {
   auto& registry = engine::ComponentRegistry::Instance();
@@ -411,6 +462,15 @@ void RegisterUiToolkitComponents() {
   RegisterComponent<EffectLod>("EffectLod");
   RegisterComponent<EffectShowOrHide>("EffectShowOrHide");
   RegisterComponent<DebugTools>("DebugTools");
+  RegisterComponent<UIGradient>("UIGradient");
+  RegisterComponent<UIProgressBar>("UIProgressBar");
+  RegisterComponent<UISkewImage>("UISkewImage");
+  RegisterComponent<ListViewItemBase>("ListViewItemBase");
+  RegisterComponent<ListViewItem>("ListViewItem");
+  RegisterComponent<ListView>("ListView");
+  RegisterComponent<GridView>("GridView");
+  RegisterComponent<DListView>("DListView");
+  RegisterComponent<Empty4Raycast>("Empty4Raycast");
   GuideHighlightMask::InstallUtilHooks();
 }
 
@@ -421,6 +481,7 @@ void BindUiToolkitClasses(lua::Vm& vm) {
   BindLists(vm);
   BindHelpers(vm);
   BindSmallComponents(vm);
+  BindViewClasses(vm);
 }
 
 }  // namespace ZvFramework

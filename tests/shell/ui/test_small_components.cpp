@@ -31,8 +31,8 @@ TEST_F(SmallComponentTest, EffectLevelsPickWhatShows) {
     int level;
     bool high, middle, highShow, middleShow;
   };
-  for (const Case& c : {Case{3, true, true, true, true}, Case{2, false, true, false, true},
-                        Case{1, false, false, false, false}}) {
+  for (const Case& c :
+       {Case{3, true, true, true, true}, Case{2, false, true, false, true}, Case{1, false, false, false, false}}) {
     SCOPED_TRACE(c.level);
     EffectLod::LodLevel = c.level;
     engine::SceneObject* effect = engine::SceneObject::Create("Effect");
@@ -80,7 +80,7 @@ TEST_F(SmallComponentTest, FrameRateIsCountedPerSecondAndDrawnByColour) {
   engine::SceneObject* tools = engine::SceneObject::Create("Tools");
   tools->AddComponent<DebugTools>();
   DebugTools::isShowTools = true;
-  Step(1, 0.05);  // first active: the clock starts
+  Step(1, 0.05);   // first active: the clock starts
   Step(24, 0.05);  // 24 frames in 1.2 s
   EXPECT_EQ(DebugTools::GetFps(), 20);
   auto* overlay = tools->GetComponent<DebugTools>();

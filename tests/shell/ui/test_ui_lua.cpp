@@ -108,3 +108,65 @@ TEST_F(UiHelperLuaTest, AddClickAddsAButtonThatCallsTheNamedFunction) {
 }
 
 }  // namespace
+
+namespace {
+
+class UiViewLuaTest : public zvtest::LuaShellTest {};
+
+TEST_F(UiViewLuaTest, ListViewFillsRowsWithTheScriptsValues) {
+  engine::SceneObject* view = engine::SceneObject::Create("Lobby");
+  engine::RectTransform::Ensure(view)->SetSizeDelta({500.0f, 300.0f});
+  engine::SceneObject* row = engine::SceneObject::Create("Row", view);
+  engine::RectTransform::Ensure(row)->SetSizeDelta({500.0f, 100.0f});
+  ASSERT_TRUE(Run(R"(
+    local go = SceneObject.Find('Lobby')
+    list = go:AddComponent('ListView')
+    list.itemTemplate = go:Find('Row')
+    list.itemSize = Vector2.New(100, 100)
+    rows = {}
+    list.OnItemUpdate = function(item, data) rows[#rows + 1] = data.index .. '=' .. tostring(data.data) end
+    local rooms = {}
+    for i = 1, 1000 do rooms[i] = 'room' .. i end
+    list:SetData(rooms)
+    count = list.Count
+    made = list.ScrollView.ItemCount
+    first, third = rows[1], rows[3]
+  )"));
+  EXPECT_EQ(Global<int>("count"), 1000);
+  EXPECT_EQ(Global<int>("made"), 3);
+  EXPECT_EQ(Global<std::string>("first"), "1=room1");
+  EXPECT_EQ(Global<std::string>("third"), "3=room3");
+}
+
+TEST_F(UiViewLuaTest, ProgressGradientSkewAndLayoutFromScripts) {
+  engine::SceneObject* bar = engine::SceneObject::Create("Bar");
+  engine::RectTransform::Ensure(bar)->SetSizeDelta({200.0f, 100.0f});
+  bar->AddComponent<engine::Image>();
+  ASSERT_TRUE(Run(R"(
+    local go = SceneObject.Find('Bar')
+    local progress = go:AddComponent('UIProgressBar')
+    progress:SetProgress(30, 120)
+    fill = go:GetComponent('Image').fillAmount
+    progress.value = 7
+    clamped = progress.value
+    local gradient = go:AddComponent('UIGradient')
+    gradient:SetColors(Color.New(1, 0, 0, 1), Color.New(0, 0, 1, 1))
+    mid = gradient:ColorAt(0.5).b
+    local skew = go:AddComponent('UISkewImage')
+    skew:SetSkew(45, 0)
+    topLeftX = skew:SkewedCorners()[1].x  -- arrays from the shell count from 0
+    local rect = go:GetComponent('RectTransform')
+    rect.sizeDelta = Vector2.New(300, 50)
+    width = rect.width
+    go:GetComponent('Image').grey = true
+    grey = go:GetComponent('Image').grey
+  )"));
+  EXPECT_NEAR(Global<double>("fill").value_or(-1), 0.25, 1e-6);
+  EXPECT_EQ(Global<double>("clamped"), 1.0);
+  EXPECT_NEAR(Global<double>("mid").value_or(-1), 0.5, 1e-6);
+  EXPECT_NEAR(Global<double>("topLeftX").value_or(0), 0.0, 1e-3);  // -100 + tan(45) * 100
+  EXPECT_EQ(Global<double>("width"), 300.0);
+  EXPECT_EQ(Global<bool>("grey"), true);
+}
+
+}  // namespace
