@@ -1,7 +1,7 @@
 #pragma once
 // Image: a graphic showing a sprite (by reference, or by name until the sprite is loaded), with a
-// fill amount for progress bars. `grey` draws it with the grey material (greyscale), as disabled
-// items show; materialName names the material in use ("" for the default one).
+// fill amount for progress bars. SetGrey(true) draws it with the shared grey material (shader
+// "UI/Default Grey"), SetGrey(false) with the default material again.
 
 #include <string>
 
@@ -22,11 +22,11 @@ class Image : public Graphic {
   void SetSpriteName(std::string name) { m_spriteName = std::move(name); }
   float fillAmount() const { return m_fillAmount; }
   void SetFillAmount(float amount);  // clamped to [0, 1]
-  bool grey() const { return m_materialName == kGreyMaterial; }
-  void SetGrey(bool grey) { m_materialName = grey ? kGreyMaterial : ""; }
-  const std::string& materialName() const { return m_materialName; }
-  void SetMaterialName(std::string name) { m_materialName = std::move(name); }
-  static constexpr const char* kGreyMaterial = "UI/Default Grey";
+  bool grey() const;
+  void SetGrey(bool grey);
+  static constexpr const char* kGreyShader = "UI/Default Grey";
+  // The one grey material the images share, made on first use.
+  static Material* GreyMaterial();
 
   // Fields: those of Graphic, "sprite" (name), "fillAmount".
   void ApplyFields(const nlohmann::json& fields) override;
@@ -35,7 +35,6 @@ class Image : public Graphic {
   Ref<Sprite> m_sprite;
   std::string m_spriteName;
   float m_fillAmount = 1.0f;
-  std::string m_materialName;
 };
 
 }  // namespace engine

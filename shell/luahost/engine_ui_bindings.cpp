@@ -1,12 +1,11 @@
 // The engine's UI layout classes as the scripts see them: rectangles, canvases and their scaling,
-// images, layout groups, masks, the screen and its safe area, vectors and colours.
+// images, layout groups, masks, the screen and its safe area. Vectors, colours and graphics come
+// from engine_render_bindings.cpp.
 
 #include "engine/runtime/screen.h"
-#include "engine/scene/math.h"
 #include "engine/scene/scene_object.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
-#include "engine/ui/color.h"
 #include "engine/ui/content_size_fitter.h"
 #include "engine/ui/image.h"
 #include "engine/ui/layout_group.h"
@@ -22,19 +21,6 @@ namespace {
 
 void BindValues(lua::Vm& vm) {
   using namespace engine;
-  lua::Class<Vector3>(vm, "Engine.Vector3", "Vector3")
-      .Constructor<>()
-      .Constructor<float, float, float>()
-      .Field("x", &Vector3::x)
-      .Field("y", &Vector3::y)
-      .Field("z", &Vector3::z);
-  lua::Class<Color>(vm, "Engine.Color", "Color")
-      .Constructor<>()
-      .Constructor<float, float, float, float>()
-      .Field("r", &Color::r)
-      .Field("g", &Color::g)
-      .Field("b", &Color::b)
-      .Field("a", &Color::a);
   lua::Class<Screen>(vm, "Engine.Screen", "Screen")
       .StaticProperty("width", [] { return Screen::width(); })
       .StaticProperty("height", [] { return Screen::height(); })
@@ -44,8 +30,9 @@ void BindValues(lua::Vm& vm) {
                       const ScreenRect r = Screen::safeArea();
                       return std::vector<float>{r.x, r.y, r.width, r.height};
                     })
-      .StaticMethod("SetSafeArea",
-                    [](float x, float y, float w, float h) { Screen::SetSafeArea(ScreenRect{x, y, w, h}); });
+      .StaticMethod("SetSafeArea", [](float x, float y, float w, float h) {
+        Screen::SetSafeArea(ScreenRect{x, y, w, h});
+      });
 }
 
 void BindLayout(lua::Vm& vm) {
@@ -85,9 +72,7 @@ void BindLayout(lua::Vm& vm) {
       .Base<Component>()
       .Property("alpha", &CanvasGroup::alpha, &CanvasGroup::SetAlpha);
   lua::Class<Image>(vm, "Engine.UI.Image", "Image")
-      .Base<Component>()
-      .Property(
-          "color", [](Image& i) { return i.color(); }, [](Image& i, const Color& c) { i.SetColor(c); })
+      .Base<Graphic>()
       .Property("fillAmount", &Image::fillAmount, &Image::SetFillAmount)
       .Property("grey", &Image::grey, &Image::SetGrey)
       .Property(
@@ -98,6 +83,8 @@ void BindLayout(lua::Vm& vm) {
   lua::Class<Text>(vm, "Engine.UI.Text", "Text")
       .Property(
           "color", [](Text& t) { return t.color(); }, [](Text& t, const Color& c) { t.SetColor(c); })
+      .Property(
+          "raycastTarget", [](Text& t) { return t.raycastTarget(); }, [](Text& t, bool on) { t.SetRaycastTarget(on); })
       .Property("fontSize", &Text::fontSize, &Text::SetFontSize)
       .Property("preferredWidth", &Text::preferredWidth)
       .Property("preferredHeight", &Text::preferredHeight);
@@ -107,7 +94,9 @@ void BindLayout(lua::Vm& vm) {
   lua::Class<LayoutGroup>(vm, "Engine.UI.LayoutGroup", "LayoutGroup")
       .Base<Component>()
       .Method("SetPadding",
-              [](LayoutGroup& g, int l, int r, int t, int b) { g.padding = RectOffset{l, r, t, b}; })
+              [](LayoutGroup& g, int l, int r, int t, int b) {
+                g.padding = RectOffset{l, r, t, b};
+              })
       .Method("Rebuild", &LayoutGroup::Rebuild);
   lua::Class<HorizontalLayoutGroup>(vm, "Engine.UI.HorizontalLayoutGroup", "HorizontalLayoutGroup")
       .Base<LayoutGroup>()

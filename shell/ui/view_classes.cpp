@@ -86,7 +86,7 @@ void ListViewBase::Refresh() {
   view->Direction = direction();
   view->ElementSize = itemSize;
   view->Spacing = spacing;
-  if (oneLine() && direction() == 1) view->ElementSize.x = std::max(itemSize.x, r.width);  // one column
+  if (oneLine() && direction() == 1) view->ElementSize.x = std::max(itemSize.x, r.width);   // one column
   if (oneLine() && direction() == 0) view->ElementSize.y = std::max(itemSize.y, r.height);  // one row
   view->Total = Count();
   view->SetElement = [this](engine::SceneObject* item, int index) { Fill(item, index); };

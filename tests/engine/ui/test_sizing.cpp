@@ -95,9 +95,12 @@ TEST_F(SizingTest, CanvasMatchModesScaleTheReferenceArea) {
   };
   using Mode = engine::Canvas::ScreenMatchMode;
   const Case cases[] = {
-      {2340, 1080, Mode::MatchWidthOrHeight, 1.0f, 1.0f},   {2340, 1080, Mode::MatchWidthOrHeight, 0.0f, 1.21875f},
-      {1024, 768, Mode::MatchWidthOrHeight, 0.0f, 0.53333f}, {1024, 768, Mode::Expand, 0.0f, 0.53333f},
-      {1024, 768, Mode::Shrink, 0.0f, 0.71111f},            {2340, 1080, Mode::Expand, 0.0f, 1.0f},
+      {2340, 1080, Mode::MatchWidthOrHeight, 1.0f, 1.0f},
+      {2340, 1080, Mode::MatchWidthOrHeight, 0.0f, 1.21875f},
+      {1024, 768, Mode::MatchWidthOrHeight, 0.0f, 0.53333f},
+      {1024, 768, Mode::Expand, 0.0f, 0.53333f},
+      {1024, 768, Mode::Shrink, 0.0f, 0.71111f},
+      {2340, 1080, Mode::Expand, 0.0f, 1.0f},
   };
   for (const Case& c : cases) {
     engine::Screen::SetResolution(c.w, c.h);
