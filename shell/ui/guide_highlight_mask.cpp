@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/assets/asset.h"
 #include "engine/runtime/time.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/transform.h"
@@ -25,6 +26,23 @@ bool Approximately(float a, float b) {
 }
 
 }  // namespace
+
+void MaskMaterial::Bind(engine::Material* material) { m_material = engine::Ref<engine::Material>(material); }
+
+void MaskMaterial::SetVector(const std::string& name, const Vector4& value) {
+  m_vectors[name] = value;
+  if (m_material) m_material->SetColor(name, engine::Color{value.x, value.y, value.z, value.w});
+}
+
+void MaskMaterial::SetFloat(const std::string& name, float value) {
+  m_floats[name] = value;
+  if (m_material) m_material->SetFloat(name, value);
+}
+
+void MaskMaterial::SetInt(const std::string& name, int value) {
+  m_ints[name] = value;
+  if (m_material) m_material->SetFloat(name, static_cast<float>(value));
+}
 
 MaskMaterial::Vector4 MaskMaterial::GetVector(const std::string& name) const {
   const auto it = m_vectors.find(name);
@@ -53,6 +71,13 @@ float SmoothDamp(float current, float target, float& velocity, float smoothTime,
     velocity = deltaTime > 0.0f ? (output - target) / deltaTime : 0.0f;
   }
   return output;
+}
+
+void GuideHighlightMask::OnCreate() {
+  auto* image = sceneObject()->GetComponent<engine::Image>();
+  if (image == nullptr) return;
+  if (image->material() == nullptr) image->SetMaterial(engine::Material::Create("GuideHighlightMask", kShader));
+  material.Bind(image->material());
 }
 
 engine::Canvas* GuideHighlightMask::CanvasOrDefault() {

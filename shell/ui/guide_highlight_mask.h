@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "engine/core/ref.h"
 #include "engine/scene/component.h"
 #include "engine/scene/math.h"
 #include "engine/ui/vector2.h"
@@ -15,20 +16,24 @@
 namespace engine {
 class Canvas;
 class Image;
+class Material;
 class SceneObject;
 }  // namespace engine
 
 namespace ZvFramework {
 
-// The named shader parameters of the mask's material.
+// The named shader parameters of the mask, kept here and written through to the dimming image's
+// material (vectors as colours, integers as floats).
 class MaskMaterial {
  public:
   struct Vector4 {
     float x = 0, y = 0, z = 0, w = 0;
   };
-  void SetVector(const std::string& name, const Vector4& value) { m_vectors[name] = value; }
-  void SetFloat(const std::string& name, float value) { m_floats[name] = value; }
-  void SetInt(const std::string& name, int value) { m_ints[name] = value; }
+  void Bind(engine::Material* material);
+  engine::Material* bound() const { return m_material.Get(); }
+  void SetVector(const std::string& name, const Vector4& value);
+  void SetFloat(const std::string& name, float value);
+  void SetInt(const std::string& name, int value);
   Vector4 GetVector(const std::string& name) const;
   float GetFloat(const std::string& name) const;
   int GetInt(const std::string& name) const;
@@ -38,6 +43,7 @@ class MaskMaterial {
   std::map<std::string, Vector4> m_vectors;
   std::map<std::string, float> m_floats;
   std::map<std::string, int> m_ints;
+  engine::Ref<engine::Material> m_material;
 };
 
 // Critically damped smoothing of `current` toward `target` over about `smoothTime` seconds.
@@ -63,7 +69,11 @@ class GuideHighlightMask : public engine::Component {
   float wSpead = 0.15f;
   float hSpead = 0.15f;
 
+  static constexpr const char* kShader = "UI/GuideHighlightMask";
+
   engine::FrameHooks hooks() const override { return engine::FrameHooks::Frame; }
+  // Takes the dimming image's material, giving it one with kShader when it has none.
+  void OnCreate() override;
   void OnFrame() override;
 
   void Execute(engine::Image* targetImage, engine::Canvas* onCanvas, const engine::Vector2& centre,

@@ -1,10 +1,13 @@
 #include "ui/small_components.h"
 
+#include "engine/anim/animator.h"
+#include "engine/assets/asset.h"
 #include "engine/core/log.h"
 #include "engine/runtime/application.h"
 #include "engine/runtime/time.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/transform.h"
+#include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
@@ -18,6 +21,72 @@ namespace {
 float Now() { return static_cast<float>(engine::Time::unscaledTime()); }
 
 }  // namespace
+
+// ---- Gray ----
+
+std::vector<engine::Ref<engine::Material>> Gray::materials;
+
+void Gray::Init() {
+  if (isInit) return;
+  while (material == nullptr && !materials.empty()) {  // skip spares destroyed meanwhile
+    material = materials.back().Get();
+    materials.pop_back();
+  }
+  if (material == nullptr) material = engine::Material::Create("UIGray", kShader);
+  if (graphic == nullptr) graphic = sceneObject()->GetComponent<engine::Graphic>();
+  if (graphic != nullptr) graphic->SetMaterial(material);
+  ApplyKeyword();
+  isInit = true;
+}
+
+void Gray::ApplyKeyword() {
+  if (material == nullptr) return;
+  if (isGray)
+    material->EnableKeyword(kGreyKeyword);
+  else
+    material->DisableKeyword(kGreyKeyword);
+}
+
+void Gray::EnableGray() {
+  Init();
+  isGray = true;
+  ApplyKeyword();
+}
+
+void Gray::DisableGray() {
+  Init();
+  isGray = false;
+  ApplyKeyword();
+}
+
+void Gray::Clear() {
+  if (material != nullptr) materials.emplace_back(material);
+  material = nullptr;
+  if (graphic != nullptr) graphic->SetMaterial(nullptr);
+  graphic = nullptr;
+  isInit = false;
+}
+
+// ---- ButtonAnimation ----
+
+void ButtonAnimation::OnCreate() { animator = sceneObject()->GetComponent<engine::Animator>(); }
+
+void ButtonAnimation::Play(const char* state) {
+  if (animator != nullptr) animator->Play(state);
+}
+
+void ButtonAnimation::SetIsJump(bool value) {
+  IsJump = value;
+  PlayIdle();
+}
+
+void ButtonAnimation::OnPointerDown(engine::PointerEventData&) { Play("Down"); }
+
+void ButtonAnimation::OnPointerUp(engine::PointerEventData&) { Play(IsJump ? "Jump" : "Up"); }
+
+void ButtonAnimation::OnPointerClick(engine::PointerEventData&) {
+  if (Click) Click(sceneObject());
+}
 
 // ---- ButtonPointDown ----
 

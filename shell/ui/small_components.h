@@ -17,6 +17,9 @@
 #include "lua/function.h"
 
 namespace engine {
+class Animator;
+class Graphic;
+class Material;
 class SceneObject;
 class Slider;
 class Text;
@@ -24,6 +27,54 @@ class Transform;
 }  // namespace engine
 
 namespace ZvFramework {
+
+// Greys a UI graphic out with a grey material ("UI/UIGray", keyword kGreyKeyword), taken from a
+// queue of spare materials shared by every instance. A disabled component holds no material and
+// gives its graphic the default one back.
+class Gray : public engine::Component {
+ public:
+  static constexpr const char* kShader = "UI/UIGray";
+  static constexpr const char* kGreyKeyword = "UI_GRAY_ON";
+  static std::vector<engine::Ref<engine::Material>> materials;  // the spare materials
+
+  engine::Material* material = nullptr;
+  engine::Graphic* graphic = nullptr;
+  bool isGray = false;
+  bool isInit = false;
+
+  void OnEnable() override { Init(); }
+  void OnDisable() override { Clear(); }
+  void EnableGray();
+  void DisableGray();
+  void Init();
+  void Clear();
+
+ private:
+  void ApplyKeyword();
+};
+
+// Plays "Down" when pressed, "Up" (or "Jump" when IsJump is set) when released, and "Jump" or
+// "Normal" when first active; clicks go to Click.
+class ButtonAnimation : public engine::Component,
+                        public engine::IPointerDownHandler,
+                        public engine::IPointerUpHandler,
+                        public engine::IPointerClickHandler {
+ public:
+  std::function<void(engine::SceneObject*)> Click;
+  bool IsJump = false;
+  engine::Animator* animator = nullptr;
+
+  void OnCreate() override;
+  void OnFirstActive() override { PlayIdle(); }
+  void SetIsJump(bool value);
+  void OnPointerDown(engine::PointerEventData& eventData) override;
+  void OnPointerUp(engine::PointerEventData& eventData) override;
+  void OnPointerClick(engine::PointerEventData& eventData) override;
+
+ private:
+  void Play(const char* state);
+  void PlayIdle() { Play(IsJump ? "Jump" : "Normal"); }
+};
 
 // Reports how long the pointer was held on it.
 class ButtonPointDown : public engine::Component, public engine::IPointerDownHandler, public engine::IPointerUpHandler {

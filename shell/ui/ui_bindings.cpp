@@ -11,6 +11,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/input_field.h"
+#include "engine/ui/raw_image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/slider.h"
@@ -229,7 +230,12 @@ void BindHelpers(lua::Vm& vm) {
       .StaticMethod("AddBeginDrag", [](SceneObject* go, const Function& f, bool flag,
                                        engine::ScrollRect* scroll) { UIUtility::AddBeginDrag(go, f, flag, scroll); })
       .StaticMethod("AddEndDrag", &UIUtility::AddEndDrag)
-      .StaticMethod("AddDrop", &UIUtility::AddDrop);
+      .StaticMethod("AddDrop", &UIUtility::AddDrop)
+      .StaticMethod("DoMoveAnchorPos",
+                    [](SceneObject* r, const Vector3& end, float d) { return UIUtility::DoMoveAnchorPos(r, end, d); })
+      .StaticMethod("DoMoveAnchorPos", &UIUtility::DoMoveAnchorPos)
+      .StaticMethod("ScaleParticles", &UIUtility::ScaleParticles)
+      .StaticMethod("ScaleParticlesWithSize", &UIUtility::ScaleParticlesWithSize);
   lua::Class<UIEvent>(vm, "ZvFramework.UIEvent", "UIEvent")
       .StaticMethod("AddToggleValueChange", &UIEvent::AddToggleValueChange)
       .StaticMethod("AddSliderOnValueChange", &UIEvent::AddSliderOnValueChange)
@@ -302,7 +308,18 @@ void BindHelpers(lua::Vm& vm) {
       .StaticMethod("SetAlpha", &N::SetAlpha)
       .StaticMethod("GetChildSafe", &N::GetChildSafe)
       .StaticMethod("SetParent", &N::SetParent)
-      .StaticMethod("SetNumber", &N::SetNumber);
+      .StaticMethod("SetNumber", &N::SetNumber)
+      .StaticMethod("DOPunchPositionX", &N::DOPunchPositionX)
+      .StaticMethod("DOPunchPositionY", &N::DOPunchPositionY)
+      .StaticMethod("DOPunchScaleXY", &N::DOPunchScaleXY)
+      .StaticMethod("DOLocalScaleXY", &N::DOLocalScaleXY)
+      .StaticMethod("DOSizeDeltaX", &N::DOSizeDeltaX)
+      .StaticMethod("DOSizeDeltaY", &N::DOSizeDeltaY)
+      .StaticMethod("DOSizeDeltaSplit", &N::DOSizeDeltaSplit)
+      .StaticMethod("DOTextAlpha", &N::DOTextAlpha)
+      .StaticMethod("DOFade", &N::DOFade)
+      .StaticMethod("ToGrey", &N::ToGrey)
+      .StaticMethod("ToColor", &N::ToColor);
   lua::Class<GuideHighlightMask>(vm, "ZvFramework.GuideHighlightMask", "GuideHighlightMask")
       .Base<Component>()
       .Method("Execute",
@@ -428,6 +445,22 @@ void BindViewClasses(lua::Vm& vm) {
   lua::Class<GridView>(vm, "ZvFramework.GridView", "GridView").Base<ListViewBase>();
   lua::Class<DListView>(vm, "ZvFramework.DListView", "DListView").Base<ListViewBase>();
   lua::Class<Empty4Raycast>(vm, "ZvFramework.Empty4Raycast", "Empty4Raycast").Base<Component>();
+  lua::Class<ParticleScaler>(vm, "ZvFramework.ParticleScaler", "ParticleScaler")
+      .Base<Component>()
+      .Field("scaleWithObject", &ParticleScaler::scaleWithObject)
+      .Field("baseScale", &ParticleScaler::baseScale)
+      .Method("ScaleBy", &ParticleScaler::ScaleBy)
+      .Property("currentFactor", &ParticleScaler::currentFactor);
+  lua::Class<Gray>(vm, "ZvFramework.Gray", "Gray")
+      .Base<Component>()
+      .Field("isGray", &Gray::isGray)
+      .Method("EnableGray", &Gray::EnableGray)
+      .Method("DisableGray", &Gray::DisableGray);
+  lua::Class<ButtonAnimation>(vm, "ZvFramework.ButtonAnimation", "ButtonAnimation")
+      .Base<Component>()
+      .Field("Click", &ButtonAnimation::Click)
+      .Field("IsJump", &ButtonAnimation::IsJump)
+      .Method("SetIsJump", &ButtonAnimation::SetIsJump);
 }
 
 template <class T>
@@ -471,6 +504,9 @@ void RegisterUiToolkitComponents() {
   RegisterComponent<GridView>("GridView");
   RegisterComponent<DListView>("DListView");
   RegisterComponent<Empty4Raycast>("Empty4Raycast");
+  RegisterComponent<ParticleScaler>("ParticleScaler");
+  RegisterComponent<Gray>("Gray");
+  RegisterComponent<ButtonAnimation>("ButtonAnimation");
   GuideHighlightMask::InstallUtilHooks();
 }
 

@@ -1,15 +1,20 @@
 #include "ui/ui_utility.h"
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 #include <string>
 
 #include "core/facade.h"
 #include "core/manager_name.h"
 #include "diag/zv_debug.h"
+#include "engine/assets/asset.h"
 #include "engine/core/log.h"
+#include "engine/render/particle_system.h"
 #include "engine/scene/component_registry.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/transform.h"
+#include "engine/tween/shortcuts.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/input_field.h"
@@ -362,6 +367,40 @@ void UIUtility::AddDrop(engine::SceneObject* go, const lua::Function& func) {
   drop->SetDrop(func);
 }
 
+engine::tween::TweenPtr UIUtility::DoMoveAnchorPos(engine::SceneObject* rect, const engine::Vector3& end,
+                                                   float duration, bool snapping) {
+  auto* target = rect != nullptr ? rect->GetComponent<engine::RectTransform>() : nullptr;
+  if (target == nullptr) return nullptr;
+  engine::Ref<engine::RectTransform> ref(target);
+  engine::tween::TweenPtr tween =
+      engine::tween::To(std::function<engine::Vector3()>([ref] {
+                          const engine::Vector2 p = ref ? ref->anchoredPosition() : engine::Vector2{};
+                          return engine::Vector3{p.x, p.y, 0.0f};
+                        }),
+                        std::function<void(const engine::Vector3&)>([ref, snapping](const engine::Vector3& v) {
+                          if (ref)
+                            ref->SetAnchoredPosition(snapping ? engine::Vector2{std::round(v.x), std::round(v.y)}
+                                                              : engine::Vector2{v.x, v.y});
+                        }),
+                        engine::Vector3{end.x, end.y, 0.0f}, duration);
+  tween->SetTarget(rect);
+  return tween;
+}
+
+void UIUtility::ScaleParticles(engine::SceneObject* go, float factor) {
+  ScaleParticlesWithSize(go, factor, factor, factor);
+}
+
+void UIUtility::ScaleParticlesWithSize(engine::SceneObject* go, float x, float y, float z) {
+  if (go == nullptr) return;
+  // The particle systems here have one start size, so the scale carries the three factors.
+  for (engine::ParticleSystem* particles : go->GetComponentsInChildren<engine::ParticleSystem>(true)) {
+    engine::Transform& t = particles->transform();
+    const engine::Vector3 s = t.GetLocalScale();
+    t.SetLocalScale({s.x * x, s.y * y, s.z * z});
+  }
+}
+
 // ---- UIEvent ----
 
 void UIEvent::AddToggleValueChange(engine::SceneObject* t, const lua::Function& func) {
@@ -685,6 +724,109 @@ void NexoExtension::SetParent(engine::SceneObject* go, engine::SceneObject* pare
 
 void NexoExtension::SetNumber(engine::Text* text, int64_t value) {
   if (text != nullptr) text->SetText(std::to_string(value));
+}
+
+namespace {
+
+// 1 at the start fading to 0 at the end, swinging `vibrato` times; swings past the start are
+// scaled by the elasticity.
+float PunchWave(float t, int vibrato, float elasticity) {
+  const float swing = std::sin(t * 3.14159265f * static_cast<float>(std::max(vibrato, 1))) * (1.0f - t);
+  return swing < 0.0f ? swing * std::clamp(elasticity, 0.0f, 1.0f) : swing;
+}
+
+template <class Apply>
+engine::tween::TweenPtr Punch(engine::SceneObject* t, float duration, int vibrato, float elasticity, Apply apply) {
+  if (t == nullptr) return nullptr;
+  engine::Ref<engine::SceneObject> ref(t);
+  auto tween = engine::tween::Float(0.0f, 1.0f, duration, [ref, vibrato, elasticity, apply](float progress) {
+    if (ref) apply(*ref.Get(), progress >= 1.0f ? 0.0f : PunchWave(progress, vibrato, elasticity));
+  });
+  tween->SetTarget(t);
+  return tween;
+}
+
+template <class End>
+engine::tween::TweenPtr SizeTween(engine::SceneObject* t, float duration, End end) {
+  auto* rect = RectOf(t);
+  if (rect == nullptr) return nullptr;
+  engine::Ref<engine::RectTransform> ref(rect);
+  const engine::Vector2 target = end(rect->sizeDelta());
+  auto tween = engine::tween::To(std::function<engine::Vector3()>([ref] {
+                                   const engine::Vector2 s = ref ? ref->sizeDelta() : engine::Vector2{};
+                                   return engine::Vector3{s.x, s.y, 0.0f};
+                                 }),
+                                 std::function<void(const engine::Vector3&)>([ref](const engine::Vector3& v) {
+                                   if (ref) ref->SetSizeDelta({v.x, v.y});
+                                 }),
+                                 engine::Vector3{target.x, target.y, 0.0f}, duration);
+  tween->SetTarget(t);
+  return tween;
+}
+
+}  // namespace
+
+engine::tween::TweenPtr NexoExtension::DOPunchPositionX(engine::SceneObject* t, float x, float duration, int vibrato,
+                                                        float elasticity, bool snapping) {
+  const float start = t != nullptr ? t->transform().GetLocalPosition().x : 0.0f;
+  return Punch(t, duration, vibrato, elasticity, [start, x, snapping](engine::SceneObject& o, float wave) {
+    engine::Vector3 p = o.transform().GetLocalPosition();
+    p.x = start + x * wave;
+    if (snapping) p.x = std::round(p.x);
+    o.transform().SetLocalPosition(p);
+  });
+}
+
+engine::tween::TweenPtr NexoExtension::DOPunchPositionY(engine::SceneObject* t, float y, float duration, int vibrato,
+                                                        float elasticity, bool snapping) {
+  const float start = t != nullptr ? t->transform().GetLocalPosition().y : 0.0f;
+  return Punch(t, duration, vibrato, elasticity, [start, y, snapping](engine::SceneObject& o, float wave) {
+    engine::Vector3 p = o.transform().GetLocalPosition();
+    p.y = start + y * wave;
+    if (snapping) p.y = std::round(p.y);
+    o.transform().SetLocalPosition(p);
+  });
+}
+
+engine::tween::TweenPtr NexoExtension::DOPunchScaleXY(engine::SceneObject* t, float x, float y, float duration,
+                                                      int vibrato, float elasticity) {
+  const engine::Vector3 start = t != nullptr ? t->transform().GetLocalScale() : engine::Vector3{};
+  return Punch(t, duration, vibrato, elasticity, [start, x, y](engine::SceneObject& o, float wave) {
+    o.transform().SetLocalScale({start.x + x * wave, start.y + y * wave, start.z});
+  });
+}
+
+engine::tween::TweenPtr NexoExtension::DOLocalScaleXY(engine::SceneObject* t, float x, float y, float duration) {
+  return engine::tween::Scale(t, engine::Vector3{x, y, 0.0f}, duration);
+}
+
+engine::tween::TweenPtr NexoExtension::DOSizeDeltaX(engine::SceneObject* t, float x, float duration) {
+  return SizeTween(t, duration, [x](engine::Vector2 s) { return engine::Vector2{x, s.y}; });
+}
+
+engine::tween::TweenPtr NexoExtension::DOSizeDeltaY(engine::SceneObject* t, float y, float duration) {
+  return SizeTween(t, duration, [y](engine::Vector2 s) { return engine::Vector2{s.x, y}; });
+}
+
+engine::tween::TweenPtr NexoExtension::DOSizeDeltaSplit(engine::SceneObject* t, float x, float y, float duration) {
+  return SizeTween(t, duration, [x, y](engine::Vector2) { return engine::Vector2{x, y}; });
+}
+
+engine::tween::TweenPtr NexoExtension::DOTextAlpha(engine::Text* text, float alpha, float duration) {
+  return engine::tween::Fade(text, alpha, duration);
+}
+
+engine::tween::TweenPtr NexoExtension::DOFade(engine::RawImage* image, float alpha, float duration) {
+  return engine::tween::Fade(image, alpha, duration);
+}
+
+void NexoExtension::ToGrey(engine::Image* image) {
+  if (image == nullptr || image->grey()) return;
+  image->SetMaterial(engine::Material::Create("UIDefaultGrey", engine::Image::kGreyShader));
+}
+
+void NexoExtension::ToColor(engine::Image* image) {
+  if (image != nullptr) image->SetMaterial(nullptr);
 }
 
 }  // namespace Slots::Common::Utility

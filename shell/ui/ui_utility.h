@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/scene/math.h"
+#include "engine/tween/tween.h"
 #include "engine/ui/event_trigger.h"
 #include "lua/function.h"
 
@@ -69,6 +70,14 @@ class UIUtility {
                            engine::ScrollRect* scroll);
   static void AddEndDrag(engine::SceneObject* go, const lua::Function& func);
   static void AddDrop(engine::SceneObject* go, const lua::Function& func);
+
+  // A tween of the rectangle's anchored position to end.x, end.y (rounded to whole units with
+  // snapping), targeted at the rectangle's object; null without a rectangle.
+  static engine::tween::TweenPtr DoMoveAnchorPos(engine::SceneObject* rect, const engine::Vector3& end, float duration,
+                                                 bool snapping = false);
+  // Every particle system below `go` (inactive ones included) gets its local scale multiplied.
+  static void ScaleParticles(engine::SceneObject* go, float factor);
+  static void ScaleParticlesWithSize(engine::SceneObject* go, float x, float y, float z);
 };
 
 class UIEvent {
@@ -158,6 +167,25 @@ class NexoExtension {
   static engine::SceneObject* GetChildSafe(engine::SceneObject* t, int index);
   static void SetParent(engine::SceneObject* go, engine::SceneObject* parent, bool worldPositionStays);
   static void SetNumber(engine::Text* text, int64_t value);
+
+  // Tweens (null for a missing object or rectangle). A punch swings the value away by `punch` and
+  // back `vibrato` times, each swing smaller, ending where it started; elasticity (0..1) scales
+  // the swings past the start.
+  static engine::tween::TweenPtr DOPunchPositionX(engine::SceneObject* t, float x, float duration, int vibrato,
+                                                  float elasticity, bool snapping);
+  static engine::tween::TweenPtr DOPunchPositionY(engine::SceneObject* t, float y, float duration, int vibrato,
+                                                  float elasticity, bool snapping);
+  static engine::tween::TweenPtr DOPunchScaleXY(engine::SceneObject* t, float x, float y, float duration, int vibrato,
+                                                float elasticity);
+  static engine::tween::TweenPtr DOLocalScaleXY(engine::SceneObject* t, float x, float y, float duration);
+  static engine::tween::TweenPtr DOSizeDeltaX(engine::SceneObject* t, float x, float duration);
+  static engine::tween::TweenPtr DOSizeDeltaY(engine::SceneObject* t, float y, float duration);
+  static engine::tween::TweenPtr DOSizeDeltaSplit(engine::SceneObject* t, float x, float y, float duration);
+  static engine::tween::TweenPtr DOTextAlpha(engine::Text* text, float alpha, float duration);
+  static engine::tween::TweenPtr DOFade(engine::RawImage* image, float alpha, float duration);
+  // The image draws with a new grey material (shader "UI/Default Grey"), or its default again.
+  static void ToGrey(engine::Image* image);
+  static void ToColor(engine::Image* image);
 };
 
 }  // namespace Slots::Common::Utility

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/render/particle_system.h"
 #include "engine/scene/scene_object.h"
+#include "engine/scene/transform.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
@@ -91,6 +93,32 @@ void ListViewBase::Refresh() {
   view->Total = Count();
   view->SetElement = [this](engine::SceneObject* item, int index) { Fill(item, index); };
   view->Initialize();
+}
+
+void ParticleScaler::Collect() {
+  m_authored.clear();
+  for (engine::ParticleSystem* system : sceneObject()->GetComponentsInChildren<engine::ParticleSystem>(true))
+    m_authored.push_back({engine::Ref<engine::Component>(system), system->main().startSize});
+  m_collected = true;
+}
+
+void ParticleScaler::OnFirstActive() {
+  Collect();
+  if (scaleWithObject) OnFrame();
+}
+
+void ParticleScaler::ScaleBy(float factor) {
+  if (!m_collected) Collect();
+  m_factor = factor;
+  for (const Authored& entry : m_authored)
+    if (auto* system = static_cast<engine::ParticleSystem*>(entry.system.Get()))
+      system->main().startSize = entry.startSize * factor;
+}
+
+void ParticleScaler::OnFrame() {
+  if (!scaleWithObject || baseScale == 0.0f) return;
+  const float factor = transform().GetLossyScale().x / baseScale;
+  if (std::isfinite(factor) && factor != m_factor) ScaleBy(factor);
 }
 
 void Empty4Raycast::OnCreate() {

@@ -11,11 +11,13 @@
 //                     script's OnItemUpdate(item, data)
 //   ListView          a vertical list (one column), GridView a grid, DListView a horizontal list
 //   Empty4Raycast     a ray-cast target that draws nothing (an invisible touch area)
+//   ParticleScaler    keeps the particle systems below it sized with the object's world scale
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/core/ref.h"
 #include "engine/scene/component.h"
 #include "engine/scene/math.h"
 #include "engine/ui/color.h"
@@ -126,6 +128,29 @@ class GridView : public ListViewBase {
 class DListView : public ListViewBase {
  protected:
   int direction() const override { return 0; }
+};
+
+class ParticleScaler : public engine::Component {
+ public:
+  bool scaleWithObject = true;  // follow the world scale every frame
+  float baseScale = 1.0f;       // the world x scale the authored sizes are meant for
+
+  engine::FrameHooks hooks() const override { return engine::FrameHooks::Frame; }
+  void OnFirstActive() override;
+  void OnFrame() override;
+  // Sets every start size to its authored size times `factor`.
+  void ScaleBy(float factor);
+  float currentFactor() const { return m_factor; }
+
+ private:
+  struct Authored {
+    engine::Ref<engine::Component> system;
+    float startSize;
+  };
+  void Collect();
+  std::vector<Authored> m_authored;
+  float m_factor = 1.0f;
+  bool m_collected = false;
 };
 
 class Empty4Raycast : public engine::Graphic {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/assets/asset.h"
 #include "engine/runtime/screen.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/transform.h"
@@ -146,6 +147,12 @@ TEST_F(HelperTest, RoundHoleStartsOverTheCanvasAndShrinksToItsSize) {
     previous = now;
   }
   EXPECT_NEAR(s.mask->material.GetFloat("_Silder"), 115.0f, 0.5f);
+  // The dimming image's material carries the same values for its shader.
+  engine::Material* shaderMaterial = s.maskObject->GetComponent<engine::Image>()->material();
+  ASSERT_NE(shaderMaterial, nullptr);
+  EXPECT_EQ(shaderMaterial->shader(), GuideHighlightMask::kShader);
+  EXPECT_NEAR(shaderMaterial->GetFloat("_Silder"), 115.0f, 0.5f);
+  EXPECT_NEAR(shaderMaterial->GetColor("_Center").r, 400.0f, 1e-3);
   EXPECT_FALSE(log().AnyContains("GuideHighlightMask is null"));
 
   // A second centre is converted and switched on.
