@@ -57,7 +57,12 @@ ScrollView* ListViewBase::EnsureView() {
   if (m_view == nullptr) {
     if (sceneObject()->GetComponent<engine::Image>() == nullptr)
       sceneObject()->AddComponent<engine::Image>()->SetColor({1, 1, 1, 0});  // receives the drags
+    // The view sets itself up when it is created: with the template known, while inactive.
+    const bool active = sceneObject()->activeSelf();
+    if (itemTemplate != nullptr && active) sceneObject()->SetActive(false);
     m_view = sceneObject()->AddComponent<ScrollView>();
+    m_view->template_ = itemTemplate;
+    if (active) sceneObject()->SetActive(true);
   }
   return m_view;
 }

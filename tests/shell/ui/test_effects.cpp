@@ -1,8 +1,8 @@
 // Components and helpers built on materials, animators, particle systems and tweens.
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "engine/anim/animator.h"
 #include "engine/assets/asset.h"
