@@ -5,6 +5,7 @@
 #include <string>
 
 #include "diag/zv_debug.h"
+#include "engine/camera/camera.h"
 #include "engine/core/log.h"
 #include "engine/runtime/screen.h"
 #include "engine/scene/scene_object.h"
@@ -76,7 +77,7 @@ void FixScreenRatio::ResetStatics() {
 void FixScreenRatio::OnCreate() {
   // The application runs in landscape only; this player has no automatic rotation to turn off.
   canvasScaler = sceneObject()->GetComponent<engine::Canvas>();
-  camera3D = sceneObject()->GetComponent<CameraViewport>();
+  camera3D = sceneObject()->GetComponent<engine::Camera>();
   screenRate = width / height;
   UpdateRatio();
 }
@@ -113,12 +114,12 @@ void FixScreenRatioShare::Apply() {
   if (!m_found) {
     canvasScaler = sceneObject()->GetComponent<engine::Canvas>();
     canvas = engine::Canvas::Of(sceneObject());
-    camera3D = sceneObject()->GetComponent<CameraViewport>();
+    camera3D = sceneObject()->GetComponent<engine::Camera>();
     m_found = true;
   }
   rateW = ScreenWidth() / width;
   rateH = ScreenHeight() / height;
-  CameraViewport* canvasCamera = canvas != nullptr ? canvas->sceneObject()->GetComponent<CameraViewport>() : nullptr;
+  engine::Camera* canvasCamera = canvas != nullptr ? canvas->sceneObject()->GetComponent<engine::Camera>() : nullptr;
   float x = 0.0f, y = 0.0f, w = 1.0f, h = 1.0f;
   if (rateW > rateH) {  // wider than 16:9: bars at the sides
     windowRate = rateH;
@@ -130,8 +131,9 @@ void FixScreenRatioShare::Apply() {
     y = (1.0f - h) / 2.0f;
   }
   MatchCanvas(canvasScaler, rateW > rateH);
-  if (canvasCamera != nullptr) canvasCamera->SetRect(x, y, w, h);
-  if (camera3D != nullptr && camera3D != canvasCamera) camera3D->SetRect(x, y, w, h);
+  const engine::Rect viewport{x, y, w, h};
+  if (canvasCamera != nullptr) canvasCamera->SetRect(viewport);
+  if (camera3D != nullptr && camera3D != canvasCamera) camera3D->SetRect(viewport);
 }
 
 // ---- UIStretchAdaptater ----

@@ -7,8 +7,8 @@
 //   ZvFixedSizeAdapter   keeps a full-screen panel at 16:9 inside the screen, or lets it overflow
 //   UIScaler             positions, sizes and scales one rectangle from curves of the aspect ratio
 //
-// The canvas scaler is the Canvas' reference-resolution mode (matchWidthOrHeight). Cameras are
-// reached through CameraViewport, the normalised viewport rectangle a camera draws into.
+// The canvas scaler is the Canvas' reference-resolution mode (matchWidthOrHeight). The canvas'
+// camera is the Camera on the canvas' object.
 
 #include <string>
 #include <vector>
@@ -17,27 +17,13 @@
 #include "engine/ui/vector2.h"
 
 namespace engine {
+class Camera;
 class Canvas;
 class HorizontalLayoutGroup;
 class RectTransform;
 }  // namespace engine
 
 namespace ZvFramework {
-
-// The part of the screen a camera draws into, normalised: (0, 0, 1, 1) is the whole screen.
-class CameraViewport : public engine::Component {
- public:
-  float x = 0.0f;
-  float y = 0.0f;
-  float width = 1.0f;
-  float height = 1.0f;
-  void SetRect(float x_, float y_, float width_, float height_) {
-    x = x_;
-    y = y_;
-    width = width_;
-    height = height_;
-  }
-};
 
 // A curve of the aspect ratio: keys sorted by time, values interpolated linearly between them and
 // held beyond the first and the last key. No keys give 0.
@@ -76,7 +62,7 @@ class FixScreenRatio : public engine::Component {
   int cachedWidth = 0;
   int cachedHeight = 0;
   engine::Canvas* canvasScaler = nullptr;
-  CameraViewport* camera3D = nullptr;
+  engine::Camera* camera3D = nullptr;
 
   engine::FrameHooks hooks() const override { return engine::FrameHooks::Frame; }
   void OnCreate() override;
@@ -96,7 +82,7 @@ class FixScreenRatioShare : public engine::Component {
   float rateH = 1.0f;
   engine::Canvas* canvasScaler = nullptr;
   engine::Canvas* canvas = nullptr;
-  CameraViewport* camera3D = nullptr;
+  engine::Camera* camera3D = nullptr;
 
   engine::FrameHooks hooks() const override { return engine::FrameHooks::Frame; }
   void OnFirstActive() override { Apply(); }

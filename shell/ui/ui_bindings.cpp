@@ -96,12 +96,6 @@ void BindRollingLabel(lua::Vm& vm) {
 
 void BindAdapters(lua::Vm& vm) {
   using engine::Component;
-  lua::Class<CameraViewport>(vm, "ZvFramework.CameraViewport", "CameraViewport")
-      .Base<Component>()
-      .Field("x", &CameraViewport::x)
-      .Field("y", &CameraViewport::y)
-      .Field("width", &CameraViewport::width)
-      .Field("height", &CameraViewport::height);
   lua::Class<FixScreenRatio>(vm, "ZvFramework.FixScreenRatio", "FixScreenRatio")
       .Base<Component>()
       .StaticProperty("width", &FixScreenRatio::width)
@@ -475,7 +469,6 @@ void RegisterUiToolkitComponents() {
   using namespace Slots::UI::Tools;
   RegisterComponent<UIFormattedInteger>("UIFormattedInteger");
   RegisterComponent<UITextShrinker>("UITextShrinker");
-  RegisterComponent<CameraViewport>("CameraViewport");
   RegisterComponent<FixScreenRatio>("FixScreenRatio");
   RegisterComponent<FixScreenRatioShare>("FixScreenRatioShare");
   RegisterComponent<UIStretchAdaptater>("UIStretchAdaptater");

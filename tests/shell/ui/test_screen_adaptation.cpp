@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/camera/camera.h"
 #include "engine/runtime/screen.h"
 #include "engine/scene/scene_object.h"
 #include "engine/test_support.h"
@@ -30,7 +31,7 @@ class ScreenAdaptationTest : public enginetest::EngineTest {
     engine::SceneObject* root = engine::SceneObject::Create("Canvas");
     auto* canvas = root->AddComponent<engine::Canvas>();
     canvas->SetReferenceResolution({1920.0f, 1080.0f});
-    root->AddComponent<CameraViewport>();
+    root->AddComponent<engine::Camera>();
     return root;
   }
 };
@@ -60,11 +61,11 @@ TEST_F(ScreenAdaptationTest, RatiosMatchModesAndCameraViewports) {
     engine::SceneObject* share = MakeCanvas();
     share->AddComponent<FixScreenRatioShare>();
     Step();
-    auto* view = share->GetComponent<CameraViewport>();
-    EXPECT_NEAR(view->x, c.viewX, 1e-5);
-    EXPECT_NEAR(view->y, c.viewY, 1e-5);
-    EXPECT_NEAR(view->width, c.viewW, 1e-5);
-    EXPECT_NEAR(view->height, c.viewH, 1e-5);
+    const engine::Rect view = share->GetComponent<engine::Camera>()->rect();
+    EXPECT_NEAR(view.x, c.viewX, 1e-5);
+    EXPECT_NEAR(view.y, c.viewY, 1e-5);
+    EXPECT_NEAR(view.width, c.viewW, 1e-5);
+    EXPECT_NEAR(view.height, c.viewH, 1e-5);
     EXPECT_FLOAT_EQ(FixScreenRatioShare::windowRate, c.windowRate);
     engine::Object::DestroyImmediate(root);
     engine::Object::DestroyImmediate(share);
