@@ -12,6 +12,8 @@ struct ScreenState {
   int height = 720;
   float dpi = 160.0f;
   int sleepTimeout = Screen::SystemSetting;
+  bool hasSafeArea = false;
+  ScreenRect safeArea;
 };
 
 ScreenState& State() {
@@ -38,6 +40,18 @@ float Screen::dpi() { return State().dpi; }
 void Screen::SetDpi(float dpi) { State().dpi = dpi; }
 int Screen::sleepTimeout() { return State().sleepTimeout; }
 void Screen::SetSleepTimeout(int timeout) { State().sleepTimeout = timeout; }
+ScreenRect Screen::safeArea() {
+  if (State().hasSafeArea) return State().safeArea;
+  return ScreenRect{0.0f, 0.0f, static_cast<float>(State().width), static_cast<float>(State().height)};
+}
+
+void Screen::SetSafeArea(const ScreenRect& area) {
+  State().safeArea = area;
+  State().hasSafeArea = true;
+}
+
+void Screen::ClearSafeArea() { State().hasSafeArea = false; }
+
 void Screen::Reset() { State() = ScreenState{}; }
 
 }  // namespace engine

@@ -55,8 +55,12 @@ int Canvas::renderOrder() const {
 
 float Canvas::scaleFactor() const {
   if (m_referenceResolution.x <= 0.0f || m_referenceResolution.y <= 0.0f) return m_scaleFactor;
-  const float logWidth = std::log2(static_cast<float>(Screen::width()) / m_referenceResolution.x);
-  const float logHeight = std::log2(static_cast<float>(Screen::height()) / m_referenceResolution.y);
+  const float widthRatio = static_cast<float>(Screen::width()) / m_referenceResolution.x;
+  const float heightRatio = static_cast<float>(Screen::height()) / m_referenceResolution.y;
+  if (m_screenMatchMode == ScreenMatchMode::Expand) return std::min(widthRatio, heightRatio);
+  if (m_screenMatchMode == ScreenMatchMode::Shrink) return std::max(widthRatio, heightRatio);
+  const float logWidth = std::log2(widthRatio);
+  const float logHeight = std::log2(heightRatio);
   const float match = std::clamp(m_matchWidthOrHeight, 0.0f, 1.0f);
   return std::exp2(logWidth + (logHeight - logWidth) * match);
 }
@@ -104,6 +108,9 @@ void Canvas::ApplyFields(const nlohmann::json& fields) {
     m_scaleFactor = scale;
   }
   f.Read("referenceResolution", m_referenceResolution);
+  int mode = static_cast<int>(m_screenMatchMode);
+  if (f.ReadChoice("screenMatchMode", {"MatchWidthOrHeight", "Expand", "Shrink"}, mode))
+    m_screenMatchMode = static_cast<ScreenMatchMode>(mode);
   if (f.Read("matchWidthOrHeight", m_matchWidthOrHeight)) SetMatchWidthOrHeight(m_matchWidthOrHeight);
 }
 

@@ -7,7 +7,9 @@
 //
 // The scale factor is either set directly or, when a reference resolution is set, derived from
 // the screen size: a blend (in log space) of width / reference width and height / reference
-// height, weighted by matchWidthOrHeight (0 = match the width, 1 = the height).
+// height, weighted by matchWidthOrHeight (0 = match the width, 1 = the height). The other match
+// modes take the smaller ratio (Expand: the whole reference area stays visible) or the larger one
+// (Shrink: the reference area covers the screen).
 
 #include <string>
 
@@ -20,6 +22,8 @@ namespace engine {
 
 class Canvas : public Component {
  public:
+  enum class ScreenMatchMode { MatchWidthOrHeight = 0, Expand = 1, Shrink = 2 };
+
   int sortingOrder() const { return m_sortingOrder; }
   void SetSortingOrder(int order) { m_sortingOrder = order; }
   bool overrideSorting() const { return m_overrideSorting; }
@@ -39,6 +43,8 @@ class Canvas : public Component {
   void SetReferenceResolution(const Vector2& resolution);
   float matchWidthOrHeight() const { return m_matchWidthOrHeight; }
   void SetMatchWidthOrHeight(float match);
+  ScreenMatchMode screenMatchMode() const { return m_screenMatchMode; }
+  void SetScreenMatchMode(ScreenMatchMode mode) { m_screenMatchMode = mode; }
 
   bool isRootCanvas() const;
   Canvas* rootCanvas();
@@ -54,7 +60,8 @@ class Canvas : public Component {
 
   void OnCreate() override;
   // Fields: "sortingOrder", "overrideSorting", "sortingLayerName", "scaleFactor",
-  // "referenceResolution" ([w, h]), "matchWidthOrHeight".
+  // "referenceResolution" ([w, h]), "matchWidthOrHeight", "screenMatchMode" ("MatchWidthOrHeight",
+  // "Expand", "Shrink").
   void ApplyFields(const nlohmann::json& fields) override;
 
   // The enabled canvas nearest above `object` (the object included), or null.
@@ -67,6 +74,7 @@ class Canvas : public Component {
   float m_scaleFactor = 1.0f;
   Vector2 m_referenceResolution;
   float m_matchWidthOrHeight = 0.0f;
+  ScreenMatchMode m_screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
 };
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #pragma once
 // Image: a graphic showing a sprite (by reference, or by name until the sprite is loaded), with a
-// fill amount for progress bars.
+// fill amount for progress bars. SetGrey(true) draws it with the shared grey material (shader
+// "UI/Default Grey"), SetGrey(false) with the default material again.
 
 #include <string>
 
@@ -21,6 +22,11 @@ class Image : public Graphic {
   void SetSpriteName(std::string name) { m_spriteName = std::move(name); }
   float fillAmount() const { return m_fillAmount; }
   void SetFillAmount(float amount);  // clamped to [0, 1]
+  bool grey() const;
+  void SetGrey(bool grey);
+  static constexpr const char* kGreyShader = "UI/Default Grey";
+  // The one grey material the images share, made on first use.
+  static Material* GreyMaterial();
 
   // Fields: those of Graphic, "sprite" (name), "fillAmount".
   void ApplyFields(const nlohmann::json& fields) override;

@@ -28,6 +28,7 @@
 #include "platform/platform_bindings.h"
 #include "platform/web_post.h"
 #include "sound/sound_bindings.h"
+#include "ui/ui_bindings.h"
 #include "update/check_game_version.h"
 #include "update/loading_mono.h"
 #include "update/loading_stage.h"
@@ -47,9 +48,9 @@ void InstallShellHooks() {
   AppFacade::SetStartUpCommand(CommandOf<StartUpCommand>());
   Version::CheckGameVersion::SetRoutineHost([]() -> engine::Component* { return AppMain::Instance(); });
   for (LuaManager::Binder bind :
-       {&BindEngineClasses, &BindCryptoClasses, &BindCoreClasses, &BindDiagClasses, &BindLuahostClasses,
-        &BindFormatClasses, &BindPlatformClasses, &BindNetClasses, &BindLocalizationClasses, &BindDialogClasses,
-        &BindSoundClasses, &BindUpdateClasses, &BindAppClasses})
+       {&BindEngineClasses, &BindEngineUiClasses, &BindCryptoClasses, &BindCoreClasses, &BindDiagClasses,
+        &BindLuahostClasses, &BindFormatClasses, &BindPlatformClasses, &BindNetClasses, &BindLocalizationClasses,
+        &BindDialogClasses, &BindSoundClasses, &BindUiToolkitClasses, &BindUpdateClasses, &BindAppClasses})
     LuaManager::AddBinder(bind);
 }
 
@@ -73,6 +74,7 @@ void RegisterAppComponents() {
   if (!registry.Has("DropBehaviour")) registry.Register<DropBehaviour>("DropBehaviour");
   if (!registry.Has("MyDrag")) registry.Register<MyDrag>("MyDrag");
   if (!registry.Has("LoadingMono")) registry.Register<LoadingMono>("LoadingMono");
+  RegisterUiToolkitComponents();
 }
 
 void ResetShellForTests() {

@@ -165,13 +165,7 @@ void BindRenderers(lua::Vm& vm) {
       .Base<Component>()
       .Property("color", &Graphic::color, &Graphic::SetColor)
       .Property("material", &Graphic::material, &Graphic::SetMaterial);
-  lua::Class<Image>(vm, "Engine.UI.Image", "Image")
-      .Base<Graphic>()
-      .Property("fillAmount", &Image::fillAmount, &Image::SetFillAmount);
   lua::Class<RawImage>(vm, "Engine.UI.RawImage", "RawImage").Base<Graphic>();
-  lua::Class<CanvasGroup>(vm, "Engine.UI.CanvasGroup", "CanvasGroup")
-      .Base<Component>()
-      .Property("alpha", &CanvasGroup::alpha, &CanvasGroup::SetAlpha);
 
   auto [durationGet, durationSet] = MainField(&ParticleSystem::MainModule::duration);
   auto [loopGet, loopSet] = MainField(&ParticleSystem::MainModule::loop);
@@ -430,13 +424,6 @@ void BindPhysicsAndCameras(lua::Vm& vm) {
       .Method("ScreenToViewportPoint", &Camera::ScreenToViewportPoint)
       .Method("ViewportToScreenPoint", &Camera::ViewportToScreenPoint)
       .Method("ScreenPointToRay", &Camera::ScreenPointToRay);
-  lua::Class<Canvas>(vm, "Engine.UI.Canvas", "Canvas")
-      .Base<Component>()
-      .Property("sortingOrder", &Canvas::sortingOrder, &Canvas::SetSortingOrder)
-      .Property("overrideSorting", &Canvas::overrideSorting, &Canvas::SetOverrideSorting)
-      .Property("sortingLayerName", &Canvas::sortingLayerName,
-                [](Canvas& c, const string& n) { c.SetSortingLayerName(n); })
-      .Property("sortingLayerID", &Canvas::sortingLayerID, &Canvas::SetSortingLayerID);
   lua::Class<VideoClip>(vm, "Engine.VideoClip", "VideoClip")
       .Base<Asset>()
       .Property("frameCount", [](VideoClip& c) { return static_cast<double>(c.frameCount()); })

@@ -8,6 +8,8 @@ namespace ZvFramework {
 
 // Registers the engine's scene, asset and UI classes with a fresh machine (engine_bindings.cpp).
 void BindEngineClasses(lua::Vm& vm);
+// Registers the engine's UI layout classes and the screen (engine_ui_bindings.cpp).
+void BindEngineUiClasses(lua::Vm& vm);
 // Vectors, colours, renderers, materials, particles, animators, tweens, cameras, physics and
 // video (engine_render_bindings.cpp); called by BindEngineClasses.
 void BindEngineRenderClasses(lua::Vm& vm);

@@ -11,6 +11,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
+#include "luahost/guide_mask_hook.h"
 #include "luahost/util.h"
 
 namespace ZvFramework {
@@ -60,6 +61,7 @@ bool GuideInputsPresent(engine::SceneObject* target, engine::SceneObject* canvas
 
 void ReportMissingGuideMask(const std::string& prefix, const char* operation) {
   engine::Log::Error(prefix + "::GuideHighlightMask is null");
+  if (GuideMaskHooks::round()) return;  // the mask exists; this object just has none
   engine::Log::Error(std::string("Util.") + operation +
                      ": the guide highlight mask component does not exist in this player yet; the guide is not shown");
 }
@@ -144,6 +146,7 @@ void Util::SetGuideUI(engine::SceneObject* go, engine::SceneObject* target, engi
     engine::Log::Error("GuideErrror::target || canvas is null");
     return;
   }
+  if (GuideMaskHooks::round() && GuideMaskHooks::round()(go, target, canvas, cen, cen2, silder)) return;
   ReportMissingGuideMask("GuideErrror", "SetGuideUI");
 }
 
@@ -152,6 +155,7 @@ void Util::SetSquareGuideUI(engine::SceneObject* go, engine::SceneObject* target
     engine::Log::Error("MatchGuideErrror::target || canvas is null");
     return;
   }
+  if (GuideMaskHooks::square() && GuideMaskHooks::square()(go, target, canvas)) return;
   ReportMissingGuideMask("MatchGuideErrror", "SetSquareGuideUI");
 }
 

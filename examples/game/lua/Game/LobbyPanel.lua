@@ -1,5 +1,7 @@
 -- The Lua module of the lobby panel: the shell calls LobbyPanel.Awake, Start and OnDestroy by
 -- name from the panel's LuaBehaviour.
+require "Game/LobbyToolkit"
+
 LobbyPanel = {}
 
 function LobbyPanel.Awake(go)
@@ -11,6 +13,7 @@ function LobbyPanel.Start()
   local behaviour = LobbyPanel.panel:GetComponent("LuaBehaviour")
   behaviour:AddClick(LobbyPanel.panel:Find("PlayButton"), LobbyPanel.OnPlay)
   ZvDebug.Log("demo: LobbyPanel.Start wired the play button")
+  LobbyToolkit.Build(LobbyPanel.panel)
 end
 
 function LobbyPanel.OnPlay(button)
