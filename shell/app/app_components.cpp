@@ -17,6 +17,9 @@
 #include "dialogs/dialogs_bindings.h"
 #include "engine/scene/component_registry.h"
 #include "engine/ui/text.h"
+#include "fish/fish_bindings.h"
+#include "fish/path_comp.h"
+#include "fish/path_mgr.h"
 #include "formats/formats_bindings.h"
 #include "localization/localization_bindings.h"
 #include "luahost/lua_behaviour.h"
@@ -49,7 +52,7 @@ void InstallShellHooks() {
   for (LuaManager::Binder bind :
        {&BindEngineClasses, &BindCryptoClasses, &BindCoreClasses, &BindDiagClasses, &BindLuahostClasses,
         &BindFormatClasses, &BindPlatformClasses, &BindNetClasses, &BindLocalizationClasses, &BindDialogClasses,
-        &BindSoundClasses, &BindUpdateClasses, &BindAppClasses})
+        &BindSoundClasses, &BindFishClasses, &BindUpdateClasses, &BindAppClasses})
     LuaManager::AddBinder(bind);
 }
 
@@ -57,6 +60,7 @@ void InstallShellHooks() {
 
 void RegisterAppComponents() {
   InstallShellHooks();
+  RegisterFishComponents();
   auto& registry = engine::ComponentRegistry::Instance();
   if (!registry.Has("AppMain")) registry.Register<AppMain>("AppMain");
   if (!registry.Has("Main")) registry.Register<Main>("Main");
@@ -80,6 +84,8 @@ void ResetShellForTests() {
   UpdateProgress::ResetForTests();
   ThreadManager::ResetForTests();
   NetworkManager::ResetForTests();
+  PathMgr::ResetForTests();
+  PathComp::ResetStaticsForTests();
 }
 
 }  // namespace ZvFramework

@@ -1,0 +1,208 @@
+// The fish game's classes as the scripts see them: global names, as the fish scripts use them.
+
+#include "fish/fish_bindings.h"
+
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "engine/scene/component_registry.h"
+#include "engine/scene/math.h"
+#include "engine/scene/scene_object.h"
+#include "engine/ui/vector2.h"
+#include "fish/catmull_rom_curve.h"
+#include "fish/curve.h"
+#include "fish/path_comp.h"
+#include "fish/path_curve.h"
+#include "fish/path_data.h"
+#include "fish/path_mgr.h"
+#include "lua/class_builder.h"
+
+namespace ZvFramework {
+
+namespace {
+
+using engine::Quaternion;
+using std::optional;
+using std::string;
+using std::vector;
+
+SharedPoints Share(vector<Vector3> points) { return std::make_shared<PointArray>(std::move(points)); }
+
+// A script gives events as strings, "" (or nil in place of the whole list) for none.
+vector<optional<string>> EventsOf(const optional<vector<string>>& events) {
+  vector<optional<string>> result;
+  if (!events) return result;
+  for (const string& e : *events) result.push_back(e.empty() ? std::nullopt : optional<string>(e));
+  return result;
+}
+
+void BindMath(lua::Vm& vm) {
+  lua::Class<Vector3>(vm, "Engine.Vector3", "Vector3")
+      .Constructor<>()
+      .Constructor<float, float, float>()
+      .Field("x", &Vector3::x)
+      .Field("y", &Vector3::y)
+      .Field("z", &Vector3::z)
+      .Property("magnitude", &Vector3::magnitude)
+      .StaticMethod("Distance", &Vector3::Distance)
+      .Metamethod("__add", [](const Vector3& a, const Vector3& b) { return a + b; })
+      .Metamethod("__sub", [](const Vector3& a, const Vector3& b) { return a - b; })
+      .Metamethod("__eq", [](const Vector3& a, const Vector3& b) { return a == b; })
+      .Metamethod("__tostring", [](const Vector3& v) {
+        char text[96];
+        std::snprintf(text, sizeof text, "(%.2f, %.2f, %.2f)", v.x, v.y, v.z);
+        return string(text);
+      });
+  lua::Class<Quaternion>(vm, "Engine.Quaternion", "Quaternion")
+      .Field("x", &Quaternion::x)
+      .Field("y", &Quaternion::y)
+      .Field("z", &Quaternion::z)
+      .Field("w", &Quaternion::w)
+      .Property("eulerAngles", &Quaternion::eulerAngles)
+      .StaticMethod("Euler", [](float x, float y, float z) { return Quaternion::Euler(x, y, z); });
+}
+
+void BindCurves(lua::Vm& vm) {
+  lua::Class<CurveLength>(vm, "CurveLength")
+      .Field("subSegLength", &CurveLength::subSegLength)
+      .Field("subSegPos", &CurveLength::subSegPos)
+      .Field("nodePosInCurve", &CurveLength::nodePosInCurve)
+      .Field("lengthOfCurve", &CurveLength::lengthOfCurve);
+  lua::Class<Curve>(vm, "Curve")
+      .StaticMethod("New", [](int accuracy) { return std::make_shared<Curve>(accuracy); })
+      .StaticMethod("New",
+                    [](bool autoClose, int mode, vector<Vector3> nodes, int accuracy) {
+                      return std::make_shared<Curve>(autoClose, static_cast<InterpolationMode>(mode),
+                                                     Share(std::move(nodes)), accuracy);
+                    })
+      .Enum("InterpolationMode", {{"Hermite", 0}, {"Bezier", 1}, {"BSpline", 2}, {"Linear", 3}, {"CustomMatrix", 4}})
+      .Method("SetPoints", [](Curve& c, vector<Vector3> nodes) { c.SetPoints(Share(std::move(nodes))); })
+      .Method("SetPoints", [](Curve& c, vector<Vector3> nodes, bool copy) { c.SetPoints(Share(std::move(nodes)), copy); })
+      .Property(
+          "interpolationMode", [](Curve& c) { return static_cast<int>(c.interpolationMode()); },
+          [](Curve& c, int mode) { c.SetInterpolationMode(static_cast<InterpolationMode>(mode)); })
+      .Property("autoClose", &Curve::autoClose, &Curve::SetAutoClose)
+      .Property("controlNodeCount", &Curve::controlNodeCount)
+      .Property("segmentCount", &Curve::segmentCount)
+      .Field("interpolateAccracy", &Curve::interpolateAccracy)
+      .Property("curveLength", [](Curve& c) { return c.curveLength; })
+      .Method("GetPositionOnCurve", &Curve::GetPositionOnCurve)
+      .Method("RecalculateParam",
+              [](Curve& c, float p) {
+                const Curve::SegmentParam at = c.RecalculateParam(p);
+                return std::make_tuple(at.segment, at.t);
+              })
+      .StaticMethod("GetNodeIndex", &Curve::GetNodeIndex);
+  lua::Class<CatmullRomCurve>(vm, "CatmullRomCurve")
+      .StaticMethod("New",
+                    [](vector<Vector3> waypoints, int subdivisions) {
+                      return std::make_shared<CatmullRomCurve>(Share(std::move(waypoints)), subdivisions);
+                    })
+      .Method("FinalizePath", &CatmullRomCurve::FinalizePath)
+      .Method("GetPoint", &CatmullRomCurve::GetPoint)
+      .Method("ConvertToConstantPathPerc", &CatmullRomCurve::ConvertToConstantPathPerc)
+      .Field("subdivisionsXSegment", &CatmullRomCurve::subdivisionsXSegment)
+      .Property("length", [](CatmullRomCurve& c) { return c.length; })
+      .Property("wpLengths", [](CatmullRomCurve& c) { return c.wpLengths; })
+      .Property("timesTable", [](CatmullRomCurve& c) { return c.timesTable; })
+      .Property("lengthsTable", [](CatmullRomCurve& c) { return c.lengthsTable; });
+}
+
+void BindPaths(lua::Vm& vm) {
+  lua::Class<PathData>(vm, "PathData")
+      .Field("id", &PathData::id)
+      .Field("pathTime", &PathData::pathTime)
+      .Property("wayPoints", [](PathData& d) { return *d.wayPoints; })
+      .Property("pathEvents", [](PathData& d) { return d.pathEvents; })
+      .Property("animSpeeds", [](PathData& d) { return d.animSpeeds; })
+      .Field("is3D", &PathData::is3D)
+      .Method("GetCurWayPoints", [](PathData& d) { return *d.GetCurWayPoints(); })
+      .Method("GetFlipWayPoints", [](PathData& d) { return *d.GetFlipWayPoints(); })
+      .Method("GetCurve", &PathData::GetCurve)
+      .Method("GetCatmullRomCurve", &PathData::GetCatmullRomCurve);
+  lua::Class<PathNodeParam>(vm, "PathNodeParam")
+      .Constructor<>()
+      .Field("timeScale", &PathNodeParam::timeScale)
+      .Field("eventTrigger", &PathNodeParam::eventTrigger);
+  lua::Class<PathTag>(vm, "PathTag")
+      .Base<engine::Component>()
+      .Field("nodeParam", &PathTag::nodeParam)
+      .Field("is3D", &PathTag::is3D)
+      .Field("remarks", &PathTag::remarks)
+      .Field("pathName", &PathTag::pathName)
+      .Field("selectFish", &PathTag::selectFish);
+  lua::Class<PathMgr>(vm, "PathMgr")
+      .StaticProperty("Instance", [] { return PathMgr::SharedInstance(); })
+      .Property("IsInit", &PathMgr::IsInit)
+      .Method("InitData", &PathMgr::InitData)
+      .Method("InitByBytes", &PathMgr::InitByBytes)
+      .Method("GetPathData", &PathMgr::GetPathData)
+      .Method("AddPath",
+              [](PathMgr& m, int32_t id, float pathTime, vector<Vector3> wayPoints, optional<vector<string>> events,
+                 vector<float> speeds, bool is3D) {
+                return m.AddPath(id, pathTime, Share(std::move(wayPoints)), EventsOf(events), std::move(speeds), is3D);
+              })
+      .Method("Clear", &PathMgr::Clear)
+      .Property("Count", &PathMgr::Count)
+      .StaticMethod("StretchPath",
+                    [](const std::shared_ptr<PathData>& d) {
+                      if (d) PathMgr::StretchPath(*d);
+                    })
+      .StaticProperty("s_upSideDown", &PathMgr::s_upSideDown)
+      .StaticProperty("curveInterpolationMode", &PathMgr::curveInterpolationMode)
+      .StaticProperty("subdivisionsXSegment", &PathMgr::subdivisionsXSegment)
+      .StaticProperty("screenRatio", &PathMgr::screenRatio)
+      .StaticProperty("isStretchPath", &PathMgr::isStretchPath)
+      .StaticProperty(
+          "faceCamera", [] { return PathMgr::faceCamera.Get(); },
+          [](engine::Object* camera) { PathMgr::faceCamera = camera; });
+}
+
+void BindFollower(lua::Vm& vm) {
+  auto callback = [](lua::Function PathComp::*slot) {
+    return [slot](PathComp& c, optional<lua::Function> f) { c.*slot = f ? std::move(*f) : lua::Function(); };
+  };
+  lua::Class<PathComp>(vm, "PathComp")
+      .Base<engine::Component>()
+      .Enum("CurveType", {{"BSpine", 0}, {"CatmullRom", 1}})
+      .Method("InitPathData", &PathComp::InitPathData)
+      .Method("UpdateRunTime", &PathComp::UpdateRunTime)
+      .Method("Pause", &PathComp::Pause)
+      .Method("Play", &PathComp::Play)
+      .Method("Kill", [](PathComp& c) { c.Kill(); })
+      .Method("Kill", [](PathComp& c, bool complete) { c.Kill(complete); })
+      .Method("SetTimeScale", &PathComp::SetTimeScale)
+      .Method("GetTimeScale", &PathComp::GetTimeScale)
+      .Method("SetDelay", &PathComp::SetDelay)
+      .Method("SetPathMode", &PathComp::SetPathMode)
+      .Method("SetLockRotationAxis", &PathComp::SetLockRotationAxis)
+      .Method("StartMoveOut", &PathComp::StartMoveOut)
+      .Field("is2DPath", &PathComp::is2DPath)
+      .Property("onWaypointChange", &PathComp::onWaypointChange, callback(&PathComp::onWaypointChange))
+      .Property("onFinished", &PathComp::onFinished, callback(&PathComp::onFinished))
+      .Property("onInitDirection", &PathComp::onInitDirection, callback(&PathComp::onInitDirection))
+      .StaticProperty("s_RotSpeed", &PathComp::s_RotSpeed)
+      .StaticProperty("extraRot", &PathComp::extraRot)
+      .StaticProperty("curveType", &PathComp::curveType)
+      .StaticProperty("s_DirUpZ", &PathComp::s_DirUpZ)
+      .StaticProperty("s_DirUpZOf2D", &PathComp::s_DirUpZOf2D);
+}
+
+}  // namespace
+
+void BindFishClasses(lua::Vm& vm) {
+  BindMath(vm);
+  BindCurves(vm);
+  BindPaths(vm);
+  BindFollower(vm);
+}
+
+void RegisterFishComponents() {
+  auto& registry = engine::ComponentRegistry::Instance();
+  if (!registry.Has("PathComp")) registry.Register<PathComp>("PathComp");
+  if (!registry.Has("PathTag")) registry.Register<PathTag>("PathTag");
+}
+
+}  // namespace ZvFramework
