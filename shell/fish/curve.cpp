@@ -119,12 +119,14 @@ Vector3 Curve::getPositionIn(int segment, float t) {
 float Curve::GetSplineSpeed(int segment, float t) {
   LoadSegment(segment, Cached::BSpline);
   const float t2 = t * t;
-  const Vector3 d = (-0.5f + t - 0.5f * t2) * p0 + (1.5f * t2 - 2 * t) * p1 + (-1.5f * t2 + t + 0.5f) * p2 + 0.5f * t2 * p3;
+  const Vector3 d =
+      (-0.5f + t - 0.5f * t2) * p0 + (1.5f * t2 - 2 * t) * p1 + (-1.5f * t2 + t + 0.5f) * p2 + 0.5f * t2 * p3;
   return d.magnitude();
 }
 
 float Curve::getSegmentLengthIn(int segment, float b, float e) {
-  return (e - b) / 6.0f * (GetSplineSpeed(segment, b) + 4 * GetSplineSpeed(segment, (b + e) / 2) + GetSplineSpeed(segment, e));
+  return (e - b) / 6.0f *
+         (GetSplineSpeed(segment, b) + 4 * GetSplineSpeed(segment, (b + e) / 2) + GetSplineSpeed(segment, e));
 }
 
 Curve::SegmentParam Curve::RecalculateParam(float p) {

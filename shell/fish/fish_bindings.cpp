@@ -79,7 +79,8 @@ void BindCurves(lua::Vm& vm) {
                     })
       .Enum("InterpolationMode", {{"Hermite", 0}, {"Bezier", 1}, {"BSpline", 2}, {"Linear", 3}, {"CustomMatrix", 4}})
       .Method("SetPoints", [](Curve& c, vector<Vector3> nodes) { c.SetPoints(Share(std::move(nodes))); })
-      .Method("SetPoints", [](Curve& c, vector<Vector3> nodes, bool copy) { c.SetPoints(Share(std::move(nodes)), copy); })
+      .Method("SetPoints",
+              [](Curve& c, vector<Vector3> nodes, bool copy) { c.SetPoints(Share(std::move(nodes)), copy); })
       .Property(
           "interpolationMode", [](Curve& c) { return static_cast<int>(c.interpolationMode()); },
           [](Curve& c, int mode) { c.SetInterpolationMode(static_cast<InterpolationMode>(mode)); })

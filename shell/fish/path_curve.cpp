@@ -53,7 +53,8 @@ float PathSplineCurve::CalcPathPercent(float runTime) {
   const float whole = std::trunc(runTime / m_perSegTime);
   if (!(whole >= 0.0f) || whole >= segments) return 1.0f;
   const int k = static_cast<int>(whole);
-  return m_pointInCurve[k] + (m_pointInCurve[k + 1] - m_pointInCurve[k]) * std::fmod(runTime, m_perSegTime) / m_perSegTime;
+  return m_pointInCurve[k] +
+         (m_pointInCurve[k + 1] - m_pointInCurve[k]) * std::fmod(runTime, m_perSegTime) / m_perSegTime;
 }
 
 Vector3 PathSplineCurve::GetPoint(float percent) { return m_curve->GetPositionOnCurve(percent); }

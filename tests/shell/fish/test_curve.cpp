@@ -2,9 +2,9 @@
 // evaluation of the Catmull-Rom formula in Hermite form, and the constant-speed conversion
 // measured against the curve's own arc length.
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+
+#include <gtest/gtest.h>
 
 #include "core/app_const.h"
 #include "fish/catmull_rom_curve.h"
@@ -67,7 +67,8 @@ TEST_F(CurveTest, BSplineUsesTheRoundedWeightsAndMissesItsNodes) {
 }
 
 TEST_F(CurveTest, ModesWithoutAFormulaGiveZero) {
-  for (InterpolationMode mode : {InterpolationMode::Bezier, InterpolationMode::Linear, InterpolationMode::CustomMatrix}) {
+  for (InterpolationMode mode :
+       {InterpolationMode::Bezier, InterpolationMode::Linear, InterpolationMode::CustomMatrix}) {
     Curve curve(false, mode, Points({{1, 1, 1}, {5, 5, 5}}), 5);
     ExpectNear(curve.GetPositionOnCurve(0.3f), {0, 0, 0});
   }

@@ -39,10 +39,9 @@ class PathCompTest : public zvtest::LuaShellTest {
   void Frame(double seconds) { engine::Player::Instance().StepFrame(seconds); }
   Vector3 Position() const { return comp->transform().GetPosition(); }
   static void Straight(int id, float time) {
-    PathMgr::Instance().AddPath(id, time,
-                                std::make_shared<PointArray>(PointArray{{0, 0, 0}, {10, 0, 0}, {20, 0, 0}, {30, 0, 0}}),
-                                std::vector<std::optional<std::string>>{std::nullopt, "a", std::nullopt, "end"},
-                                {1, 2, 3, 4}, false);
+    PathMgr::Instance().AddPath(
+        id, time, std::make_shared<PointArray>(PointArray{{0, 0, 0}, {10, 0, 0}, {20, 0, 0}, {30, 0, 0}}),
+        std::vector<std::optional<std::string>>{std::nullopt, "a", std::nullopt, "end"}, {1, 2, 3, 4}, false);
   }
 
   PathComp* comp = nullptr;
@@ -148,7 +147,8 @@ TEST_F(PathCompTest, TurnsFollowTheHeadingInEachMode) {
   const float c30 = 0.8660254f;
   PathMgr::Instance().AddPath(1, 5, std::make_shared<PointArray>(PointArray{{0, 0, 0}, {-10 * c30, 5, 0}}), {}, {1, 1},
                               false);
-  PathMgr::Instance().AddPath(2, 5, std::make_shared<PointArray>(PointArray{{0, 0, 0}, {0, -10, 0}}), {}, {1, 1}, false);
+  PathMgr::Instance().AddPath(2, 5, std::make_shared<PointArray>(PointArray{{0, 0, 0}, {0, -10, 0}}), {}, {1, 1},
+                              false);
   PathMgr::Instance().AddPath(3, 5, std::make_shared<PointArray>(PointArray{{0, 0, 0}, {10, 0, 0}}), {}, {1, 1}, true);
   struct Case {
     int path, mode;

@@ -132,7 +132,11 @@ TEST_F(PathMgrTest, UnusableRecordsAreSkippedWithTheirIdAndTheRestLoads) {
   const std::vector<Case> cases{
       {"one waypoint", {0, 0, 0}, {}, {1}, "PathList pathID = 4 is skipped: it has 1 waypoints"},
       {"speeds short", {0, 0, 0, 1, 1, 1}, {}, {1}, "PathList pathID = 4 is skipped: it has 1 animation speeds"},
-      {"events short", {0, 0, 0, 1, 1, 1, 2, 2, 2}, {"a"}, {1, 1, 1}, "PathList pathID = 4 is skipped: it has 1 events"},
+      {"events short",
+       {0, 0, 0, 1, 1, 1, 2, 2, 2},
+       {"a"},
+       {1, 1, 1},
+       "PathList pathID = 4 is skipped: it has 1 events"},
   };
   for (const Case& c : cases) {
     PathMgr::ResetForTests();
