@@ -13,10 +13,12 @@
 #include "engine/ui/vector2.h"
 #include "fish/catmull_rom_curve.h"
 #include "fish/curve.h"
+#include "fish/fish_property_data.h"
 #include "fish/path_comp.h"
 #include "fish/path_curve.h"
 #include "fish/path_data.h"
 #include "fish/path_mgr.h"
+#include "fish/turret_effect.h"
 #include "lua/class_builder.h"
 
 namespace ZvFramework {
@@ -204,6 +206,8 @@ void RegisterFishComponents() {
   auto& registry = engine::ComponentRegistry::Instance();
   if (!registry.Has("PathComp")) registry.Register<PathComp>("PathComp");
   if (!registry.Has("PathTag")) registry.Register<PathTag>("PathTag");
+  if (!registry.Has("FishPropertyData")) registry.Register<FishPropertyData>("FishPropertyData");
+  if (!registry.Has("TurretEffect")) registry.Register<TurretEffect>("TurretEffect");
 }
 
 }  // namespace ZvFramework
