@@ -193,6 +193,25 @@ void BindFollower(lua::Vm& vm) {
       .StaticProperty("s_DirUpZOf2D", &PathComp::s_DirUpZOf2D);
 }
 
+void BindActors(lua::Vm& vm) {
+  lua::Class<PropertyData>(vm, "PropertyData")
+      .Constructor<>()
+      .Field("name", &PropertyData::name)
+      .Field("collision", &PropertyData::collision)
+      .Field("loop", &PropertyData::loop)
+      .Field("speed", &PropertyData::speed)
+      .Field("length", &PropertyData::length)
+      .Property(
+          "mat", [](PropertyData& d) { return d.mat.Get(); }, [](PropertyData& d, engine::Material* m) { d.mat = m; });
+  lua::Class<FishPropertyData>(vm, "FishPropertyData")
+      .Base<engine::Component>()
+      .Field("properties", &FishPropertyData::properties);
+  lua::Class<TurretEffect>(vm, "TurretEffect")
+      .Base<engine::Component>()
+      .Method("UpdateEffect", &TurretEffect::UpdateEffect)
+      .Method("HideAllEffect", &TurretEffect::HideAllEffect);
+}
+
 }  // namespace
 
 void BindFishClasses(lua::Vm& vm) {
@@ -200,6 +219,7 @@ void BindFishClasses(lua::Vm& vm) {
   BindCurves(vm);
   BindPaths(vm);
   BindFollower(vm);
+  BindActors(vm);
 }
 
 void RegisterFishComponents() {

@@ -16,8 +16,8 @@ using zvtest::PlayerRun;
 TEST(FishSceneTest, FishSwimTheirPathsAndReportWaypointsAndEnds) {
   zvtest::TempDir dir;
   // 130 frames at 30 per second: past the end of the longest path (3.5 s).
-  const PlayerRun run = zvtest::RunPlayer(
-      ZVSHELL_PATH, "--package " + std::string(EXAMPLE_PACKAGE) + " --data " + (dir / "data").string() + " --frames 130");
+  const PlayerRun run = zvtest::RunPlayer(ZVSHELL_PATH, "--package " + std::string(EXAMPLE_PACKAGE) + " --data " +
+                                                            (dir / "data").string() + " --frames 130");
   ASSERT_EQ(run.exitCode, 0) << run.output;
   const auto lines = zvtest::Lines(run.output);
   auto at = [&](const std::string& text) {
@@ -29,11 +29,13 @@ TEST(FishSceneTest, FishSwimTheirPathsAndReportWaypointsAndEnds) {
   at("demo: 3 fish swim");
   // Each fish: its first waypoint at the start, every later one in order, then the end.
   const std::vector<std::vector<std::string>> reports{
-      {"demo: Fish_1 passes waypoint 0 of 4 on path 1", "demo: Fish_1 passes waypoint 1 of 4 on path 1 (speed 1.2, event turn)",
-       "demo: Fish_1 passes waypoint 2 of 4", "demo: Fish_1 passes waypoint 3 of 4", "demo: Fish_1 reached the end of path 1"},
+      {"demo: Fish_1 passes waypoint 0 of 4 on path 1",
+       "demo: Fish_1 passes waypoint 1 of 4 on path 1 (speed 1.2, event turn)", "demo: Fish_1 passes waypoint 2 of 4",
+       "demo: Fish_1 passes waypoint 3 of 4", "demo: Fish_1 reached the end of path 1"},
       {"demo: Fish_2 passes waypoint 0 of 3 on path 2", "demo: Fish_2 passes waypoint 1 of 3 on path 2 (speed 1.5)",
        "demo: Fish_2 passes waypoint 2 of 3", "demo: Fish_2 reached the end of path 2"},
-      {"demo: Fish_3 passes waypoint 0 of 3 on path 3", "demo: Fish_3 passes waypoint 2 of 3 on path 3 (speed 1.0, event leave)",
+      {"demo: Fish_3 passes waypoint 0 of 3 on path 3",
+       "demo: Fish_3 passes waypoint 2 of 3 on path 3 (speed 1.0, event leave)",
        "demo: Fish_3 reached the end of path 3"},
   };
   for (const auto& fish : reports) {
@@ -45,7 +47,8 @@ TEST(FishSceneTest, FishSwimTheirPathsAndReportWaypointsAndEnds) {
     }
   }
   // The shorter path ends first.
-  EXPECT_LT(zvtest::LineOf(lines, "demo: Fish_2 reached the end"), zvtest::LineOf(lines, "demo: Fish_3 reached the end"));
+  EXPECT_LT(zvtest::LineOf(lines, "demo: Fish_2 reached the end"),
+            zvtest::LineOf(lines, "demo: Fish_3 reached the end"));
 }
 
 }  // namespace
