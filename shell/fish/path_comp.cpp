@@ -19,6 +19,13 @@ Vector3 PathComp::s_DirUpZOf2D{1.0f, 1.0f, 0.0f};
 
 namespace {
 
+constexpr float kDegrees = 57.29577951308232f;
+
+// Spherical interpolation clamps its factor: from 1 on it is the target itself.
+Quaternion Turn(const Quaternion& from, const Quaternion& to, float k) {
+  return k >= 1.0f ? to : Quaternion::Slerp(from, to, k);
+}
+
 // The follower's clock: real seconds of the frames played, untouched by the engine's time scale.
 double RealClock() { return engine::Time::unscaledTime(); }
 
@@ -40,7 +47,7 @@ Vector3 SlerpPositions(const Vector3& a, const Vector3& b, float t) {
       // Opposite directions: any axis across them makes a great arc.
       axis = Vector3::Cross(da, std::fabs(da.x) < 0.9f ? Vector3::right : Vector3::up);
     }
-    direction = Quaternion::AngleAxis(angle * t * 180.0f / 3.14159265358979f, axis.normalized()) * da;
+    direction = Quaternion::AngleAxis(angle * t * kDegrees, axis.normalized()) * da;
   }
   return direction * (la + (lb - la) * t);
 }
@@ -161,16 +168,25 @@ void PathComp::Step() {
 }
 
 Quaternion PathComp::Rotation2D(const Vector3& target) const {
-  const Vector3 diff = target - m_lastPosOnCurve;
-  const float theta = Vector3::Angle(Vector3::right, {diff.x, diff.y, 0.0f});
-  float a = diff.y > 0 ? -(360.0f - theta) : -theta;
-  if (a < 0) a += 360.0f;
+  // The counter-clockwise heading in [0, 360) of the step in the screen plane; 0 for no step.
+  const float dx = target.x - m_lastPosOnCurve.x;
+  const float dy = target.y - m_lastPosOnCurve.y;
   if (m_pathMode == PATH_MODE_SIDESCROLLER_2D) {
+    float a = std::atan2(dy, dx) * kDegrees;
+    if (a < 0) a += 360.0f;
     const float y = target.x < m_lastPosOnCurve.x ? 180.0f : 0.0f;
     const float z = a > 90.0f && a < 270.0f ? 180.0f - a : a;
     return Quaternion::Euler(0.0f, y, z);
   }
-  return Quaternion::Euler(0.0f, 0.0f, a);
+  // Euler (0, 0, heading) is the turn about z from +x onto the step's direction (c, s): the
+  // half-angle quaternion (0, 0, s, 1 + c) normalised, with no angle computed on the way.
+  const float length = std::sqrt(dx * dx + dy * dy);
+  if (length == 0.0f) return Quaternion::identity;
+  const float c = dx / length;
+  const float s = dy / length;
+  if (c < -0.999999f) return {0.0f, 0.0f, 1.0f, 0.0f};  // half a turn
+  const float norm = std::sqrt(s * s + (1 + c) * (1 + c));
+  return {0.0f, 0.0f, s / norm, (1 + c) / norm};
 }
 
 Quaternion PathComp::LookRotation3D(const Vector3& target, const Vector3& up) const {
@@ -184,7 +200,9 @@ void PathComp::MoveTrans(Vector3 target, float dt) {
     LOG::Error("PathComp MoveTrans m_trans is null");
     return;
   }
-  Vector3 up = m_trans->up();
+  // The up direction matters only to the 3D turn and the axis locks; the 2D turn goes without.
+  const bool needsUp = !is2DPath || (m_lockRotationAxis & (LOCK_X | LOCK_Z)) != 0;
+  Vector3 up = needsUp ? m_trans->up() : Vector3::up;
   if (m_lockRotationAxis & LOCK_X) {
     Vector3 local = m_trans->InverseTransformPoint(target);
     local.y = 0;
@@ -204,9 +222,9 @@ void PathComp::MoveTrans(Vector3 target, float dt) {
   // dt already carries the time scale; the turn rate takes it once more.
   const float k = s_RotSpeed * dt * m_timeScale;
   if (is2DPath) {
-    m_trans->SetLocalRotation(Quaternion::Slerp(m_trans->GetLocalRotation(), Rotation2D(target), k));
+    m_trans->SetLocalRotation(Turn(m_trans->GetLocalRotation(), Rotation2D(target), k));
   } else {
-    m_preLocRot = Quaternion::Slerp(m_preLocRot, LookRotation3D(target, up), k);
+    m_preLocRot = Turn(m_preLocRot, LookRotation3D(target, up), k);
     m_trans->SetLocalRotation(m_preLocRot * extraRot);
   }
   m_lastPosOnCurve = target;
@@ -232,9 +250,9 @@ void PathComp::MoveOutStep(float dt) {
   if (m_trans != nullptr) {
     const float k = s_RotSpeed * dt;
     if (is2DPath) {
-      m_trans->SetLocalRotation(Quaternion::Slerp(m_trans->GetLocalRotation(), Rotation2D(target), k));
+      m_trans->SetLocalRotation(Turn(m_trans->GetLocalRotation(), Rotation2D(target), k));
     } else {
-      m_preLocRot = Quaternion::Slerp(m_preLocRot, LookRotation3D(target, m_trans->up()), k);
+      m_preLocRot = Turn(m_preLocRot, LookRotation3D(target, m_trans->up()), k);
       m_trans->SetLocalRotation(m_preLocRot * extraRot);
     }
     m_trans->SetPosition(target);

@@ -45,7 +45,8 @@ TEST_F(FishPartsTest, TheAnimationTableComesFromTheTemplate) {
 }
 
 TEST_F(FishPartsTest, ABadTableIsRefusedWithTheTemplate) {
-  const std::string json = R"({"name": "Fish", "components": [{"type": "FishPropertyData", "fields": {"properties": 5}}]})";
+  const std::string json =
+      R"({"name": "Fish", "components": [{"type": "FishPropertyData", "fields": {"properties": 5}}]})";
   std::string why;
   asset = engine::Asset::Create("T", engine::AssetType::Template, std::vector<uint8_t>(json.begin(), json.end()), &why);
   ASSERT_NE(asset, nullptr) << why;
@@ -71,7 +72,8 @@ TEST_F(FishPartsTest, TurretShowsOneEffectGroupAtATime) {
   auto shown = [&] {
     std::string names;
     for (const char* name : {"Idle", "Attack", "RampageIdle", "RampageAttack", "Switch", "Enter", "Fx/Spark"})
-      if (turret->transform().Find(name)->sceneObject()->activeSelf()) names += std::string(names.empty() ? "" : " ") + name;
+      if (turret->transform().Find(name)->sceneObject()->activeSelf())
+        names += std::string(names.empty() ? "" : " ") + name;
     return names;
   };
   EXPECT_EQ(shown(), "");  // all hidden at creation
