@@ -14,6 +14,7 @@
 #include "fish/catmull_rom_curve.h"
 #include "fish/curve.h"
 #include "fish/fish_property_data.h"
+#include "fish/fish_shade.h"
 #include "fish/path_comp.h"
 #include "fish/path_curve.h"
 #include "fish/path_data.h"
@@ -206,6 +207,14 @@ void BindActors(lua::Vm& vm) {
   lua::Class<FishPropertyData>(vm, "FishPropertyData")
       .Base<engine::Component>()
       .Field("properties", &FishPropertyData::properties);
+  lua::Class<FishShade>(vm, "FishShade")
+      .Base<engine::Component>()
+      .Property(
+          "m_Image", [](FishShade& s) { return s.m_Image.Get(); },
+          [](FishShade& s, engine::Image* i) { s.m_Image = i; })
+      .Property(
+          "targetImage", [](FishShade& s) { return s.targetImage.Get(); },
+          [](FishShade& s, engine::Image* i) { s.targetImage = i; });
   lua::Class<TurretEffect>(vm, "TurretEffect")
       .Base<engine::Component>()
       .Method("UpdateEffect", &TurretEffect::UpdateEffect)
@@ -228,6 +237,7 @@ void RegisterFishComponents() {
   if (!registry.Has("PathTag")) registry.Register<PathTag>("PathTag");
   if (!registry.Has("FishPropertyData")) registry.Register<FishPropertyData>("FishPropertyData");
   if (!registry.Has("TurretEffect")) registry.Register<TurretEffect>("TurretEffect");
+  if (!registry.Has("FishShade")) registry.Register<FishShade>("FishShade");
 }
 
 }  // namespace ZvFramework

@@ -6,8 +6,11 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/asset.h"
+#include "engine/assets/sprite.h"
 #include "engine/scene/scene_object.h"
+#include "engine/ui/image.h"
 #include "fish/fish_property_data.h"
+#include "fish/fish_shade.h"
 #include "fish/turret_effect.h"
 #include "shell/shell_fixture.h"
 
@@ -88,6 +91,28 @@ TEST_F(FishPartsTest, TurretShowsOneEffectGroupAtATime) {
   }
   effect->HideAllEffect();
   EXPECT_EQ(shown(), "");
+}
+
+TEST_F(FishPartsTest, TheShadowFollowsTheFishImagesSprite) {
+  auto* fish = Instantiate(R"({"name": "Fish", "children": [
+    {"name": "Body", "components": [{"type": "Image"}]},
+    {"name": "Shadow", "components": [{"type": "Image"}, {"type": "FishShade", "fields": {"targetImage": "Body"}}]}]})");
+  ASSERT_NE(fish, nullptr);
+  auto* body = fish->transform().Find("Body")->sceneObject()->GetComponent<engine::Image>();
+  auto* shadow = fish->transform().Find("Shadow")->sceneObject()->GetComponent<engine::Image>();
+  auto* shade = fish->transform().Find("Shadow")->sceneObject()->GetComponent<FishShade>();
+  ASSERT_NE(shade, nullptr);
+  EXPECT_EQ(shade->m_Image.Get(), shadow);
+  EXPECT_EQ(shade->targetImage.Get(), body);
+  engine::Sprite swim("swim", nullptr, {}, 0.5f, 0.5f), bite("bite", nullptr, {}, 0.5f, 0.5f);
+  body->SetSprite(&swim);
+  StepFrames(1);
+  EXPECT_EQ(shadow->sprite(), &swim);
+  EXPECT_EQ(shade->m_TargetTs, &fish->transform());
+  body->SetSprite(&bite);
+  StepFrames(1);
+  EXPECT_EQ(shadow->sprite(), &bite);
+  engine::Object::DestroyImmediate(fish);
 }
 
 }  // namespace
