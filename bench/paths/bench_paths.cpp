@@ -101,6 +101,7 @@ int main(int argc, char** argv) {
   const auto reference = times->find("BareCurve");
   if (reference == times->end()) return 0;
   std::printf("\n%-10s %12s %8s\n", "row", "us/frame", "ratio");
-  for (const auto& [name, time] : *times) std::printf("%-10s %12.1f %8.2f\n", name.c_str(), time, time / reference->second);
+  for (const auto& [name, time] : *times)
+    std::printf("%-10s %12.1f %8.2f\n", name.c_str(), time, time / reference->second);
   return 0;
 }

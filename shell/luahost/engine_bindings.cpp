@@ -148,6 +148,7 @@ void BindUiTypes(lua::Vm& vm) {
 void BindEngineClasses(lua::Vm& vm) {
   BindSceneTypes(vm);
   BindUiTypes(vm);
+  BindEngineRenderClasses(vm);
 }
 
 }  // namespace ZvFramework
