@@ -13,6 +13,9 @@
 #include "engine/ui/vector2.h"
 #include "fish/catmull_rom_curve.h"
 #include "fish/curve.h"
+#include "fish/fish_animator.h"
+#include "fish/fish_behaviour.h"
+#include "fish/fish_controller.h"
 #include "fish/fish_property_data.h"
 #include "fish/fish_shade.h"
 #include "fish/path_comp.h"
@@ -39,32 +42,6 @@ vector<optional<string>> EventsOf(const optional<vector<string>>& events) {
   if (!events) return result;
   for (const string& e : *events) result.push_back(e.empty() ? std::nullopt : optional<string>(e));
   return result;
-}
-
-void BindMath(lua::Vm& vm) {
-  lua::Class<Vector3>(vm, "Engine.Vector3", "Vector3")
-      .Constructor<>()
-      .Constructor<float, float, float>()
-      .Field("x", &Vector3::x)
-      .Field("y", &Vector3::y)
-      .Field("z", &Vector3::z)
-      .Property("magnitude", &Vector3::magnitude)
-      .StaticMethod("Distance", &Vector3::Distance)
-      .Metamethod("__add", [](const Vector3& a, const Vector3& b) { return a + b; })
-      .Metamethod("__sub", [](const Vector3& a, const Vector3& b) { return a - b; })
-      .Metamethod("__eq", [](const Vector3& a, const Vector3& b) { return a == b; })
-      .Metamethod("__tostring", [](const Vector3& v) {
-        char text[96];
-        std::snprintf(text, sizeof text, "(%.2f, %.2f, %.2f)", v.x, v.y, v.z);
-        return string(text);
-      });
-  lua::Class<Quaternion>(vm, "Engine.Quaternion", "Quaternion")
-      .Field("x", &Quaternion::x)
-      .Field("y", &Quaternion::y)
-      .Field("z", &Quaternion::z)
-      .Field("w", &Quaternion::w)
-      .Property("eulerAngles", &Quaternion::eulerAngles)
-      .StaticMethod("Euler", [](float x, float y, float z) { return Quaternion::Euler(x, y, z); });
 }
 
 void BindCurves(lua::Vm& vm) {
@@ -207,6 +184,29 @@ void BindActors(lua::Vm& vm) {
   lua::Class<FishPropertyData>(vm, "FishPropertyData")
       .Base<engine::Component>()
       .Field("properties", &FishPropertyData::properties);
+  lua::Class<FishBehaviour>(vm, "FishBehaviour")
+      .Base<engine::Component>()
+      .Method("Play", &FishBehaviour::Play)
+      .Method("IsPlaying", &FishBehaviour::IsPlaying)
+      .Method("Speed", &FishBehaviour::Speed);
+  lua::Class<FishAnimator>(vm, "FishAnimator")
+      .Base<FishBehaviour>()
+      .Method("Current", &FishAnimator::Current)
+      .Method("OnAnimationEnd", &FishAnimator::OnAnimationEnd)
+      .Field("curPlayName", &FishAnimator::curPlayName)
+      .Property("animator", [](FishAnimator& f) { return f.animator.Get(); })
+      .Property("img", [](FishAnimator& f) { return f.img.Get(); });
+  lua::Class<FishController>(vm, "FishController")
+      .Base<engine::Component>()
+      .Method("Play", &FishController::Play)
+      .Method("Speed", &FishController::Speed)
+      .Method("IsPlaying", &FishController::IsPlaying)
+      .Method("EnableCollider", &FishController::EnableCollider)
+      .Field("enableCollider", &FishController::enableCollider)
+      .Property(
+          "controller", [](FishController& c) { return c.controller.Get(); },
+          [](FishController& c, FishBehaviour* b) { c.controller = b; })
+      .Property("property", [](FishController& c) { return c.property.Get(); });
   lua::Class<FishShade>(vm, "FishShade")
       .Base<engine::Component>()
       .Property(
@@ -224,7 +224,6 @@ void BindActors(lua::Vm& vm) {
 }  // namespace
 
 void BindFishClasses(lua::Vm& vm) {
-  BindMath(vm);
   BindCurves(vm);
   BindPaths(vm);
   BindFollower(vm);
@@ -238,6 +237,8 @@ void RegisterFishComponents() {
   if (!registry.Has("FishPropertyData")) registry.Register<FishPropertyData>("FishPropertyData");
   if (!registry.Has("TurretEffect")) registry.Register<TurretEffect>("TurretEffect");
   if (!registry.Has("FishShade")) registry.Register<FishShade>("FishShade");
+  if (!registry.Has("FishAnimator")) registry.Register<FishAnimator>("FishAnimator");
+  if (!registry.Has("FishController")) registry.Register<FishController>("FishController");
 }
 
 }  // namespace ZvFramework

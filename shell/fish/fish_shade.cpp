@@ -7,7 +7,9 @@
 
 namespace ZvFramework {
 
-void FishShade::ApplyFields(const nlohmann::json& fields) { engine::FieldReader(fields).Read("targetImage", m_targetPath); }
+void FishShade::ApplyFields(const nlohmann::json& fields) {
+  engine::FieldReader(fields).Read("targetImage", m_targetPath);
+}
 
 void FishShade::OnCreate() {
   if (!m_Image) m_Image = sceneObject()->GetComponent<engine::Image>();

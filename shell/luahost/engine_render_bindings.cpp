@@ -119,7 +119,8 @@ void BindRenderers(lua::Vm& vm) {
   lua::Class<Material>(vm, "Engine.Material", "Material")
       .Base<Asset>()
       .StaticMethod("New", [](const string& shader) { return Material::Create("Material", shader); })
-      .StaticMethod("New", [](Material* source) { return source != nullptr ? Material::Instantiate(*source) : nullptr; })
+      .StaticMethod("New",
+                    [](Material* source) { return source != nullptr ? Material::Instantiate(*source) : nullptr; })
       .Property("shader", &Material::shader, [](Material& m, const string& s) { m.SetShader(s); })
       .Property("color", &Material::color, [](Material& m, const Color& c) { m.SetColor(c); })
       .Method("HasProperty", &Material::HasProperty)
@@ -136,7 +137,8 @@ void BindRenderers(lua::Vm& vm) {
       .Property("sortingLayerID", &Renderer::sortingLayerID, &Renderer::SetSortingLayerID)
       .Property("sortingLayerName", &Renderer::sortingLayerName, &Renderer::SetSortingLayerName)
       .Property("sharedMaterial", &Renderer::sharedMaterial, &Renderer::SetSharedMaterial)
-      .Property("material", [](Renderer& r) { return r.material(); }, &Renderer::SetMaterial)
+      .Property(
+          "material", [](Renderer& r) { return r.material(); }, &Renderer::SetMaterial)
       .Property("color", &Renderer::color, &Renderer::SetColor);
   lua::Class<SpriteRenderer>(vm, "Engine.SpriteRenderer", "SpriteRenderer")
       .Base<Renderer>()
@@ -228,23 +230,24 @@ void BindAnimator(lua::Vm& vm) {
 void BindTweens(lua::Vm& vm) {
   using tw::Tween;
   lua::Class<Tween>(vm, "Engine.Tween", "Tween")
-      .Enum("Ease", {{"Unset", 0},        {"Linear", 1},       {"InSine", 2},      {"OutSine", 3},
-                     {"InOutSine", 4},    {"InQuad", 5},       {"OutQuad", 6},     {"InOutQuad", 7},
-                     {"InCubic", 8},      {"OutCubic", 9},     {"InOutCubic", 10}, {"InQuart", 11},
-                     {"OutQuart", 12},    {"InOutQuart", 13},  {"InQuint", 14},    {"OutQuint", 15},
-                     {"InOutQuint", 16},  {"InExpo", 17},      {"OutExpo", 18},    {"InOutExpo", 19},
-                     {"InCirc", 20},      {"OutCirc", 21},     {"InOutCirc", 22},  {"InElastic", 23},
-                     {"OutElastic", 24},  {"InOutElastic", 25}, {"InBack", 26},    {"OutBack", 27},
-                     {"InOutBack", 28},   {"InBounce", 29},    {"OutBounce", 30},  {"InOutBounce", 31}})
+      .Enum("Ease",
+            {{"Unset", 0},         {"Linear", 1},      {"InSine", 2},     {"OutSine", 3},     {"InOutSine", 4},
+             {"InQuad", 5},        {"OutQuad", 6},     {"InOutQuad", 7},  {"InCubic", 8},     {"OutCubic", 9},
+             {"InOutCubic", 10},   {"InQuart", 11},    {"OutQuart", 12},  {"InOutQuart", 13}, {"InQuint", 14},
+             {"OutQuint", 15},     {"InOutQuint", 16}, {"InExpo", 17},    {"OutExpo", 18},    {"InOutExpo", 19},
+             {"InCirc", 20},       {"OutCirc", 21},    {"InOutCirc", 22}, {"InElastic", 23},  {"OutElastic", 24},
+             {"InOutElastic", 25}, {"InBack", 26},     {"OutBack", 27},   {"InOutBack", 28},  {"InBounce", 29},
+             {"OutBounce", 30},    {"InOutBounce", 31}})
       .Enum("LoopType", {{"Restart", 0}, {"Yoyo", 1}, {"Incremental", 2}})
       .Method("SetEase", [](Tween& t, int e) { return t.SetEase(static_cast<tw::Ease>(e)).shared_from_this(); })
       .Method("SetDelay", [](Tween& t, float s) { return t.SetDelay(s).shared_from_this(); })
       .Method("SetLoops", [](Tween& t, int n) { return t.SetLoops(n).shared_from_this(); })
-      .Method("SetLoops",
-              [](Tween& t, int n, int type) { return t.SetLoops(n, static_cast<tw::LoopType>(type)).shared_from_this(); })
+      .Method("SetLoops", [](Tween& t, int n,
+                             int type) { return t.SetLoops(n, static_cast<tw::LoopType>(type)).shared_from_this(); })
       .Method("SetId", [](Tween& t, const string& id) { return t.SetId(id).shared_from_this(); })
       .Method("SetAutoKill", [](Tween& t, bool on) { return t.SetAutoKill(on).shared_from_this(); })
-      .Method("SetUpdate", [](Tween& t, bool ignoreTimeScale) { return t.SetUpdate(ignoreTimeScale).shared_from_this(); })
+      .Method("SetUpdate",
+              [](Tween& t, bool ignoreTimeScale) { return t.SetUpdate(ignoreTimeScale).shared_from_this(); })
       .Method("SetRelative", [](Tween& t) { return t.SetRelative(true).shared_from_this(); })
       .Method("SetRelative", [](Tween& t, bool on) { return t.SetRelative(on).shared_from_this(); })
       .Method("SetTarget", [](Tween& t, engine::Object* o) { return t.SetTarget(o).shared_from_this(); })
@@ -271,7 +274,8 @@ void BindTweens(lua::Vm& vm) {
       .Method("ElapsedPercentage", &Tween::ElapsedPercentage)
       .Method("CompletedLoops", &Tween::CompletedLoops)
       .Property("id", [](Tween& t) { return t.id(); })
-      .Property("timeScale", [](Tween& t) { return t.timeScale; }, [](Tween& t, float s) { t.timeScale = s; });
+      .Property(
+          "timeScale", [](Tween& t) { return t.timeScale; }, [](Tween& t, float s) { t.timeScale = s; });
   lua::Class<tw::Sequence>(vm, "Engine.Sequence", "Sequence")
       .Base<Tween>()
       .Method("Append", [](tw::Sequence& s, const tw::TweenPtr& t) { return s.Append(t).shared_from_this(); })
@@ -318,10 +322,8 @@ void BindTweens(lua::Vm& vm) {
       .StaticMethod("FillAmount", [](engine::Image* i, float v, float d) { return tw::FillAmount(i, v, d); })
       .StaticMethod("Path",
                     [](SceneObject* o, const std::vector<Vector3>& wps, float d) { return tw::Path(o, wps, d); })
-      .StaticMethod("Path",
-                    [](SceneObject* o, const std::vector<Vector3>& wps, float d, int type) {
-                      return tw::Path(o, wps, d, static_cast<tw::PathType>(type));
-                    })
+      .StaticMethod("Path", [](SceneObject* o, const std::vector<Vector3>& wps, float d,
+                               int type) { return tw::Path(o, wps, d, static_cast<tw::PathType>(type)); })
       .StaticMethod("LocalPath",
                     [](SceneObject* o, const std::vector<Vector3>& wps, float d) { return tw::LocalPath(o, wps, d); })
       .StaticMethod("Kill", [](engine::Object* target) { return tw::TweenManager::Instance().Kill(target); })
@@ -330,7 +332,8 @@ void BindTweens(lua::Vm& vm) {
       .StaticMethod("KillById", [](const string& id) { return tw::TweenManager::Instance().KillById(id); })
       .StaticMethod("Complete", [](engine::Object* target) { return tw::TweenManager::Instance().Complete(target); })
       .StaticMethod("KillAll", [] { tw::TweenManager::Instance().KillAll(); })
-      .StaticMethod("IsTweening", [](engine::Object* target) { return tw::TweenManager::Instance().IsTweening(target); })
+      .StaticMethod("IsTweening",
+                    [](engine::Object* target) { return tw::TweenManager::Instance().IsTweening(target); })
       .StaticMethod("TotalPlayingTweens", [] { return tw::TweenManager::Instance().TotalPlayingTweens(); });
 }
 

@@ -66,7 +66,8 @@ TEST_F(AnimatorTest, NormalisedTimeAdvancesWithFramesAndSpeeds) {
   };
   const Case cases[] = {
       {"Swim", 1.0f, 5, 0.25f},  // 0.5 s of a 2 s state
-      {"Swim", 2.0f, 5, 0.5f},   {"Idle", 1.0f, 15, 1.5f},  // loops keep counting
+      {"Swim", 2.0f, 5, 0.5f},
+      {"Idle", 1.0f, 15, 1.5f},  // loops keep counting
       {"Die", 1.0f, 15, 1.5f},   // holds at its end, the time grows on
   };
   for (const Case& c : cases) {
@@ -113,8 +114,8 @@ TEST_F(AnimatorTest, StateWithNextMovesOnAndRaisesExitEnterAndEvents) {
   });
   a->Play("Hit");
   Step(6, 0.1);  // 0.5 s of Hit, then 0.1 s of Idle
-  const std::vector<std::string> expected = {"exit Idle", "enter Hit", "event OnAnimationEnd(Hit) in Hit",
-                                             "exit Hit", "enter Idle"};
+  const std::vector<std::string> expected = {"exit Idle", "enter Hit", "event OnAnimationEnd(Hit) in Hit", "exit Hit",
+                                             "enter Idle"};
   EXPECT_EQ(journal, expected);
   EXPECT_TRUE(a->GetCurrentAnimatorStateInfo(0).IsName("Idle"));
   EXPECT_NEAR(a->GetCurrentAnimatorStateInfo(0).normalizedTime, 0.1f, 1e-3);

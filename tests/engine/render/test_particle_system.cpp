@@ -40,9 +40,9 @@ TEST_F(ParticleSystemTest, TimeFollowsFramesLoopsAndOneShotsAsSet) {
     bool playing;
   };
   const Case cases[] = {
-      {true, 1.0f, 5, 0.5f, true},   {true, 1.0f, 12, 0.2f, true},  // wraps at 1 s
-      {false, 1.0f, 5, 0.5f, true},  {false, 1.0f, 10, 0.0f, false},  // ends at its duration
-      {true, 2.0f, 3, 0.6f, true},   {false, 0.5f, 19, 0.95f, true},
+      {true, 1.0f, 5, 0.5f, true},  {true, 1.0f, 12, 0.2f, true},    // wraps at 1 s
+      {false, 1.0f, 5, 0.5f, true}, {false, 1.0f, 10, 0.0f, false},  // ends at its duration
+      {true, 2.0f, 3, 0.6f, true},  {false, 0.5f, 19, 0.95f, true},
   };
   for (const Case& c : cases) {
     engine::Player::ResetForTests();

@@ -78,8 +78,8 @@ TEST_F(RendererTest, MaterialGivesEachRendererItsOwnCopy) {
 }
 
 TEST_F(RendererTest, MaterialReadsTypedValuesFromStoredProperties) {
-  Material m("m", {}, "UI/UIGray", {{"_Amount", "0.25"}, {"_Color", "#FF000080"}, {"_Tint", "[0, 1, 0]"},
-                                    {"_Name", "text"}});
+  Material m("m", {}, "UI/UIGray",
+             {{"_Amount", "0.25"}, {"_Color", "#FF000080"}, {"_Tint", "[0, 1, 0]"}, {"_Name", "text"}});
   EXPECT_FLOAT_EQ(m.GetFloat("_Amount"), 0.25f);
   EXPECT_EQ(m.color(), Color(1.0f, 0.0f, 0.0f, 128.0f / 255.0f));
   EXPECT_EQ(m.GetColor("_Tint"), Color(0.0f, 1.0f, 0.0f, 1.0f));

@@ -24,10 +24,10 @@ class SequenceTest : public enginetest::EngineTest {
 TEST_F(SequenceTest, AppendJoinInsertAndIntervalsPlaceTweensOnOneTimeline) {
   float a = -1, b = -1, c = -1, d = -1;
   auto seq = tw::NewSequence();
-  seq->Append(Linear(0, 1, 1.0f, &a));   // 0 .. 1
-  seq->Join(Linear(0, 10, 0.5f, &b));    // 0 .. 0.5
-  seq->AppendInterval(0.5f);             // 1 .. 1.5
-  seq->Append(Linear(0, 1, 1.0f, &c));   // 1.5 .. 2.5
+  seq->Append(Linear(0, 1, 1.0f, &a));         // 0 .. 1
+  seq->Join(Linear(0, 10, 0.5f, &b));          // 0 .. 0.5
+  seq->AppendInterval(0.5f);                   // 1 .. 1.5
+  seq->Append(Linear(0, 1, 1.0f, &c));         // 1.5 .. 2.5
   seq->Insert(0.25f, Linear(5, 6, 0.5f, &d));  // 0.25 .. 0.75
   EXPECT_FLOAT_EQ(seq->Duration(), 2.5f);
   EXPECT_EQ(tw::TweenManager::Instance().TotalActiveTweens(), 1);  // only the sequence is top-level

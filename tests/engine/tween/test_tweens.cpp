@@ -30,11 +30,11 @@ TEST(EaseTest, CurvesMeetTheirEndsAndShapes) {
     float value;
   };
   const Case cases[] = {
-      {tw::Ease::Linear, 0.25f, 0.25f},      {tw::Ease::InQuad, 0.5f, 0.25f},
-      {tw::Ease::OutQuad, 0.5f, 0.75f},      {tw::Ease::InOutQuad, 0.25f, 0.125f},
-      {tw::Ease::InOutQuad, 0.75f, 0.875f},  {tw::Ease::InCubic, 0.5f, 0.125f},
-      {tw::Ease::OutCubic, 0.5f, 0.875f},    {tw::Ease::OutSine, 0.5f, std::sin(3.14159265f / 4.0f)},
-      {tw::Ease::InExpo, 0.0f, 0.0f},        {tw::Ease::OutBounce, 1.0f, 1.0f},
+      {tw::Ease::Linear, 0.25f, 0.25f},     {tw::Ease::InQuad, 0.5f, 0.25f},
+      {tw::Ease::OutQuad, 0.5f, 0.75f},     {tw::Ease::InOutQuad, 0.25f, 0.125f},
+      {tw::Ease::InOutQuad, 0.75f, 0.875f}, {tw::Ease::InCubic, 0.5f, 0.125f},
+      {tw::Ease::OutCubic, 0.5f, 0.875f},   {tw::Ease::OutSine, 0.5f, std::sin(3.14159265f / 4.0f)},
+      {tw::Ease::InExpo, 0.0f, 0.0f},       {tw::Ease::OutBounce, 1.0f, 1.0f},
       {tw::Ease::OutQuad, 2.0f, 1.0f},  // clamped
   };
   for (const Case& c : cases) {
