@@ -18,7 +18,8 @@ void FishAnimator::OnCreate() {
 }
 
 void FishAnimator::OnDestroy() {
-  if (engine::Animator* a = animator.Get(); a != nullptr && m_eventListener >= 0) a->onAnimationEvent.Remove(m_eventListener);
+  if (engine::Animator* a = animator.Get(); a != nullptr && m_eventListener >= 0)
+    a->onAnimationEvent.Remove(m_eventListener);
   m_eventListener = -1;
 }
 

@@ -90,7 +90,8 @@ PathRecord ParsePath(const json& entry, const PathContext& start) {
   path.id = static_cast<int32_t>(idValue);
   at.SetId(path.id);
   for (const auto& [key, value] : entry.items()) {
-    if (kKeys.count(key) == 0) at.Fail("unknown key \"" + key + "\" (known: id, pathTime, wayPoints, pathEvents, animSpeeds, is3D)");
+    if (kKeys.count(key) == 0)
+      at.Fail("unknown key \"" + key + "\" (known: id, pathTime, wayPoints, pathEvents, animSpeeds, is3D)");
   }
 
   if (!entry.contains("pathTime")) at.Fail("has no \"pathTime\"");
@@ -118,7 +119,8 @@ PathRecord ParsePath(const json& entry, const PathContext& start) {
     at.Fail("has " + std::to_string(speeds->size()) + " animSpeeds for " + std::to_string(n) +
             " waypoints; give one per waypoint");
   }
-  for (std::size_t k = 0; k < n; ++k) path.animSpeeds.push_back(FiniteFloat((*speeds)[k], at, "animSpeeds[" + std::to_string(k) + "]"));
+  for (std::size_t k = 0; k < n; ++k)
+    path.animSpeeds.push_back(FiniteFloat((*speeds)[k], at, "animSpeeds[" + std::to_string(k) + "]"));
 
   if (const auto events = entry.find("pathEvents"); events != entry.end() && !events->is_null()) {
     if (!events->is_array()) at.Fail("\"pathEvents\" is not an array");

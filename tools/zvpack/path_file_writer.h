@@ -15,7 +15,7 @@ inline constexpr const char* kPathDescriptionEnding = ".paths.json";
 struct PathRecord {
   int32_t id = 0;
   float pathTime = 0.0f;
-  std::vector<float> wayPoints;  // x, y, z per waypoint
+  std::vector<float> wayPoints;         // x, y, z per waypoint
   std::vector<std::string> pathEvents;  // empty, or one per waypoint ("" for none)
   std::vector<float> animSpeeds;        // one per waypoint
   bool is3D = false;
