@@ -133,8 +133,8 @@ void Animator::Play(int stateHash, int layer, float normalizedTime) {
   Layer& l = m_layers[static_cast<size_t>(layer)];
   const int state = FindState(l, stateHash);
   if (state < 0) {
-    Log::Warning("Animator.Play: '" + GetName() + "' has no state of hash " + std::to_string(stateHash) +
-                 " on layer " + std::to_string(layer));
+    Log::Warning("Animator.Play: '" + GetName() + "' has no state of hash " + std::to_string(stateHash) + " on layer " +
+                 std::to_string(layer));
     return;
   }
   const bool keepTime = std::isinf(normalizedTime) && normalizedTime < 0.0f;

@@ -83,10 +83,22 @@ class AudioClip : public Asset {
       : Asset(std::move(name), AssetType::AudioClip, std::move(bytes)) {}
 };
 
+// A video clip. The player does not decode video: what it needs is the frame count and rate,
+// read from stored bytes that are a JSON {"frameCount": n, "frameRate": fps} (other bytes, an
+// encoded video, give 0 frames at 30 per second until a decoder is added).
 class VideoClip : public Asset {
  public:
-  VideoClip(std::string name, std::vector<uint8_t> bytes)
-      : Asset(std::move(name), AssetType::VideoClip, std::move(bytes)) {}
+  VideoClip(std::string name, std::vector<uint8_t> bytes);
+  VideoClip(std::string name, std::uint64_t frameCount, double frameRate)
+      : Asset(std::move(name), AssetType::VideoClip, {}), m_frameCount(frameCount), m_frameRate(frameRate) {}
+  std::uint64_t frameCount() const { return m_frameCount; }
+  double frameRate() const { return m_frameRate; }
+  // Seconds: frameCount / frameRate.
+  double length() const { return m_frameRate > 0.0 ? static_cast<double>(m_frameCount) / m_frameRate : 0.0; }
+
+ private:
+  std::uint64_t m_frameCount = 0;
+  double m_frameRate = 30.0;
 };
 
 // A material: a shader name and its properties, stored as JSON {"shader": …, "properties": {…}}.

@@ -11,6 +11,8 @@
 #include "engine/core/main_thread.h"
 #include "engine/core/main_thread_dispatcher.h"
 #include "engine/core/ref.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/layer_mask.h"
 #include "engine/render/sorting_layer.h"
 #include "engine/runtime/application.h"
 #include "engine/runtime/device.h"
@@ -220,6 +222,7 @@ void Player::RunFixedSteps() {
     d.lists[kFixedStepList].ForEach(slotOf, [](Component& c) {
       if (c.m_data.started) detail::GuardHook(c, "OnFixedStep", [&c] { c.OnFixedStep(); });
     });
+    Physics2D::Simulate();
     d.routines.OnFixedStep();
   }
   // Past the cap the backlog is dropped rather than carried into later frames.
@@ -350,6 +353,8 @@ void Player::ResetForTests() {
   tween::TweenManager::Instance().Clear();
   SortingLayer::Reset();
   Material::DestroyAllRuntime();
+  Physics2D::Reset();
+  LayerMask::Reset();
 }
 
 }  // namespace engine

@@ -16,15 +16,14 @@ template <class T, class O, class Get, class Set>
 TweenPtr Of(O* object, const T& end, float duration, Get get, Set set) {
   if (object == nullptr) return nullptr;
   Ref<O> ref(object);
-  TweenPtr t = To(
-      std::function<T()>([ref, get]() -> T {
-        O* o = ref.Get();
-        return o != nullptr ? get(*o) : T{};
-      }),
-      std::function<void(const T&)>([ref, set](const T& v) {
-        if (O* o = ref.Get()) set(*o, v);
-      }),
-      end, duration);
+  TweenPtr t = To(std::function<T()>([ref, get]() -> T {
+                    O* o = ref.Get();
+                    return o != nullptr ? get(*o) : T{};
+                  }),
+                  std::function<void(const T&)>([ref, set](const T& v) {
+                    if (O* o = ref.Get()) set(*o, v);
+                  }),
+                  end, duration);
   t->SetTarget(object);
   return t;
 }
@@ -49,7 +48,9 @@ TweenPtr Scale(SceneObject* object, const Vector3& end, float duration) {
       [](SceneObject& o, const Vector3& v) { o.transform().SetLocalScale(v); });
 }
 
-TweenPtr Scale(SceneObject* object, float end, float duration) { return Scale(object, Vector3(end, end, end), duration); }
+TweenPtr Scale(SceneObject* object, float end, float duration) {
+  return Scale(object, Vector3(end, end, end), duration);
+}
 
 TweenPtr Rotate(SceneObject* object, const Vector3& endEuler, float duration) {
   return Of<Vector3>(

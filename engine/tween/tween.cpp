@@ -545,8 +545,7 @@ TweenPtr To(std::function<Vector3()> getter, std::function<void(const Vector3&)>
             float duration) {
   return Make<Vector3>(std::move(getter), std::move(setter), end, duration);
 }
-TweenPtr To(std::function<Color()> getter, std::function<void(const Color&)> setter, const Color& end,
-            float duration) {
+TweenPtr To(std::function<Color()> getter, std::function<void(const Color&)> setter, const Color& end, float duration) {
   return Make<Color>(std::move(getter), std::move(setter), end, duration);
 }
 

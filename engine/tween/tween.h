@@ -299,8 +299,7 @@ class TweenManager {
 TweenPtr To(std::function<float()> getter, std::function<void(const float&)> setter, float end, float duration);
 TweenPtr To(std::function<Vector3()> getter, std::function<void(const Vector3&)> setter, const Vector3& end,
             float duration);
-TweenPtr To(std::function<Color()> getter, std::function<void(const Color&)> setter, const Color& end,
-            float duration);
+TweenPtr To(std::function<Color()> getter, std::function<void(const Color&)> setter, const Color& end, float duration);
 // A float from `start` to `end`, handed to `setter` (no target).
 TweenPtr Float(float start, float end, float duration, std::function<void(float)> setter);
 std::shared_ptr<Sequence> NewSequence();

@@ -45,6 +45,9 @@ void BindSceneTypes(lua::Vm& vm) {
       .Property("activeSelf", &SceneObject::activeSelf)
       .Property("activeInHierarchy", &SceneObject::activeInHierarchy)
       .Method("SetActive", &SceneObject::SetActive)
+      .Property("tag", &SceneObject::tag, [](SceneObject& o, const string& t) { o.SetTag(t); })
+      .Property("layer", &SceneObject::layer, &SceneObject::SetLayer)
+      .Method("CompareTag", [](SceneObject& o, const string& t) { return o.CompareTag(t); })
       // A transform is part of its scene object here, so the object answers the transform's
       // calls itself: go.transform:Find("a/b") and go:Find("a/b") are the same.
       .Property("transform", [](SceneObject& o) { return &o; })

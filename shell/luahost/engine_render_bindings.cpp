@@ -7,15 +7,20 @@
 
 #include "engine/anim/animator.h"
 #include "engine/assets/asset.h"
+#include "engine/camera/camera.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/layer_mask.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/renderer.h"
 #include "engine/render/sorting_layer.h"
 #include "engine/scene/scene_object.h"
 #include "engine/tween/shortcuts.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/image.h"
+#include "engine/video/video_player.h"
 #include "lua/class_builder.h"
 #include "lua/function.h"
 #include "luahost/luahost_bindings.h"
@@ -337,6 +342,128 @@ void BindTweens(lua::Vm& vm) {
       .StaticMethod("TotalPlayingTweens", [] { return tw::TweenManager::Instance().TotalPlayingTweens(); });
 }
 
+void BindPhysicsAndCameras(lua::Vm& vm) {
+  using namespace engine;
+  lua::Class<LayerMask>(vm, "Engine.LayerMask", "LayerMask")
+      .StaticMethod("NameToLayer", &LayerMask::NameToLayer)
+      .StaticMethod("LayerToName", &LayerMask::LayerToName)
+      .StaticMethod("GetMask", [](const string& a) { return LayerMask::GetMask({a}); })
+      .StaticMethod("GetMask",
+                    [](const string& a, const string& b) {
+                      return LayerMask::GetMask({a, b});
+                    })
+      .StaticMethod("GetMask", [](const string& a, const string& b, const string& c) {
+        return LayerMask::GetMask({a, b, c});
+      });
+  lua::Class<Collider2D>(vm, "Engine.Collider2D", "Collider2D")
+      .Base<Component>()
+      .Property("isTrigger", &Collider2D::isTrigger, &Collider2D::SetIsTrigger)
+      .Property("offset", &Collider2D::offset, &Collider2D::SetOffset)
+      .Method("OverlapPoint", &Collider2D::OverlapPoint);
+  lua::Class<BoxCollider2D>(vm, "Engine.BoxCollider2D", "BoxCollider2D")
+      .Base<Collider2D>()
+      .Property("size", &BoxCollider2D::size, &BoxCollider2D::SetSize);
+  lua::Class<BoxCollider>(vm, "Engine.BoxCollider", "BoxCollider")
+      .Base<Component>()
+      .Property("center", &BoxCollider::center, &BoxCollider::SetCenter)
+      .Property("size", &BoxCollider::size, &BoxCollider::SetSize)
+      .Property("isTrigger", &BoxCollider::isTrigger, &BoxCollider::SetIsTrigger);
+  lua::Class<RaycastHit2D>(vm, "Engine.RaycastHit2D", "RaycastHit2D")
+      .Property("collider", [](const RaycastHit2D& h) { return h.collider; })
+      .Property("point", [](const RaycastHit2D& h) { return h.point; })
+      .Property("normal", [](const RaycastHit2D& h) { return h.normal; })
+      .Property("distance", [](const RaycastHit2D& h) { return h.distance; });
+  lua::Class<RaycastHit>(vm, "Engine.RaycastHit", "RaycastHit")
+      .Property("collider", [](const RaycastHit& h) { return h.collider; })
+      .Property("point", [](const RaycastHit& h) { return h.point; })
+      .Property("distance", [](const RaycastHit& h) { return h.distance; });
+  lua::Class<Ray>(vm, "Engine.Ray", "Ray")
+      .Constructor<Vector3, Vector3>()
+      .Field("origin", &Ray::origin)
+      .Field("direction", &Ray::direction)
+      .Method("GetPoint", &Ray::GetPoint);
+  auto v2 = [](const Vector3& v) { return Vector2(v.x, v.y); };
+  lua::Class<Physics2D>(vm, "Engine.Physics2D", "Physics2D")
+      .StaticMethod("Raycast", [](const Vector2& o, const Vector2& d) { return Physics2D::Raycast(o, d); })
+      .StaticMethod("Raycast",
+                    [](const Vector2& o, const Vector2& d, float dist) { return Physics2D::Raycast(o, d, dist); })
+      .StaticMethod("Raycast", [](const Vector2& o, const Vector2& d, float dist,
+                                  int mask) { return Physics2D::Raycast(o, d, dist, mask); })
+      .StaticMethod("Raycast", [v2](const Vector3& o, const Vector3& d) { return Physics2D::Raycast(v2(o), v2(d)); })
+      .StaticMethod("Raycast", [v2](const Vector3& o, const Vector3& d,
+                                    float dist) { return Physics2D::Raycast(v2(o), v2(d), dist); })
+      .StaticMethod("OverlapPoint", [](const Vector2& p) { return Physics2D::OverlapPoint(p); });
+  lua::Class<Physics>(vm, "Engine.Physics", "Physics")
+      .StaticMethod("Raycast", [](const Ray& r) { return Physics::Raycast(r); })
+      .StaticMethod("Raycast", [](const Ray& r, float dist) { return Physics::Raycast(r, dist); })
+      .StaticMethod("Raycast", [](const Ray& r, float dist, int mask) { return Physics::Raycast(r, dist, mask); });
+  lua::Class<Rect>(vm, "Engine.Rect", "Rect")
+      .Constructor<>()
+      .Constructor<float, float, float, float>()
+      .Field("x", &Rect::x)
+      .Field("y", &Rect::y)
+      .Field("width", &Rect::width)
+      .Field("height", &Rect::height);
+  lua::Class<Camera>(vm, "Engine.Camera", "Camera")
+      .Base<Component>()
+      .StaticProperty("main", [] { return Camera::main(); })
+      .Property("orthographic", &Camera::orthographic, &Camera::SetOrthographic)
+      .Property("orthographicSize", &Camera::orthographicSize, &Camera::SetOrthographicSize)
+      .Property("fieldOfView", &Camera::fieldOfView, &Camera::SetFieldOfView)
+      .Property("depth", &Camera::depth, &Camera::SetDepth)
+      .Property("cullingMask", &Camera::cullingMask, &Camera::SetCullingMask)
+      .Property("rect", &Camera::rect, &Camera::SetRect)
+      .Property("pixelRect", &Camera::pixelRect)
+      .Property("aspect", &Camera::aspect)
+      .Method("WorldToScreenPoint", &Camera::WorldToScreenPoint)
+      .Method("ScreenToWorldPoint", &Camera::ScreenToWorldPoint)
+      .Method("WorldToViewportPoint", &Camera::WorldToViewportPoint)
+      .Method("ViewportToWorldPoint", &Camera::ViewportToWorldPoint)
+      .Method("ScreenToViewportPoint", &Camera::ScreenToViewportPoint)
+      .Method("ViewportToScreenPoint", &Camera::ViewportToScreenPoint)
+      .Method("ScreenPointToRay", &Camera::ScreenPointToRay);
+  lua::Class<Canvas>(vm, "Engine.UI.Canvas", "Canvas")
+      .Base<Component>()
+      .Property("sortingOrder", &Canvas::sortingOrder, &Canvas::SetSortingOrder)
+      .Property("overrideSorting", &Canvas::overrideSorting, &Canvas::SetOverrideSorting)
+      .Property("sortingLayerName", &Canvas::sortingLayerName,
+                [](Canvas& c, const string& n) { c.SetSortingLayerName(n); })
+      .Property("sortingLayerID", &Canvas::sortingLayerID, &Canvas::SetSortingLayerID);
+  lua::Class<VideoClip>(vm, "Engine.VideoClip", "VideoClip")
+      .Base<Asset>()
+      .Property("frameCount", [](VideoClip& c) { return static_cast<double>(c.frameCount()); })
+      .Property("frameRate", &VideoClip::frameRate)
+      .Property("length", &VideoClip::length);
+  lua::Class<VideoPlayer>(vm, "Engine.VideoPlayer", "VideoPlayer")
+      .Base<Component>()
+      .Property("clip", &VideoPlayer::clip, &VideoPlayer::SetClip)
+      .Property("isLooping", &VideoPlayer::isLooping, &VideoPlayer::SetIsLooping)
+      .Property("playbackSpeed", &VideoPlayer::playbackSpeed, &VideoPlayer::SetPlaybackSpeed)
+      .Property("isPlaying", &VideoPlayer::isPlaying)
+      .Property("isPrepared", &VideoPlayer::isPrepared)
+      .Property(
+          "frame", [](VideoPlayer& p) { return static_cast<double>(p.frame()); },
+          [](VideoPlayer& p, double f) { p.SetFrame(static_cast<std::int64_t>(f)); })
+      .Property("frameCount", [](VideoPlayer& p) { return static_cast<double>(p.frameCount()); })
+      .Property("time", &VideoPlayer::time, &VideoPlayer::SetTime)
+      .Property("length", &VideoPlayer::length)
+      .Method("Prepare", &VideoPlayer::Prepare)
+      .Method("Play", &VideoPlayer::Play)
+      .Method("Pause", &VideoPlayer::Pause)
+      .Method("Stop", &VideoPlayer::Stop)
+      // Listeners from scripts; each returns an id for its Remove method.
+      .Method("AddLoopPointReached",
+              [](VideoPlayer& p, const lua::Function& f) {
+                return p.loopPointReached.Add([f](VideoPlayer& v) { f.Call(&v); });
+              })
+      .Method("AddPrepareCompleted",
+              [](VideoPlayer& p, const lua::Function& f) {
+                return p.prepareCompleted.Add([f](VideoPlayer& v) { f.Call(&v); });
+              })
+      .Method("RemoveLoopPointReached", [](VideoPlayer& p, int id) { return p.loopPointReached.Remove(id); })
+      .Method("RemovePrepareCompleted", [](VideoPlayer& p, int id) { return p.prepareCompleted.Remove(id); });
+}
+
 }  // namespace
 
 void BindEngineRenderClasses(lua::Vm& vm) {
@@ -344,6 +471,7 @@ void BindEngineRenderClasses(lua::Vm& vm) {
   BindRenderers(vm);
   BindAnimator(vm);
   BindTweens(vm);
+  BindPhysicsAndCameras(vm);
 }
 
 }  // namespace ZvFramework

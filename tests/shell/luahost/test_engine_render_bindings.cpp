@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "engine/anim/animator.h"
+#include "engine/camera/camera.h"
+#include "engine/physics/collider.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/renderer.h"
 #include "engine/runtime/player.h"
+#include "engine/runtime/screen.h"
 #include "engine/scene/scene_object.h"
+#include "engine/video/video_player.h"
 #include "shell/luahost/lua_fixture.h"
 
 namespace {
@@ -91,6 +95,39 @@ TEST_F(EngineRenderBindingsTest, ScriptTweensChainSettingsAndCallBack) {
   EXPECT_EQ(Global<int>("done"), 1);
   EXPECT_EQ(Global<bool>("moved"), true);
   EXPECT_NEAR(go->transform().GetPosition().x, 4.0f, 1e-4);
+}
+
+TEST_F(EngineRenderBindingsTest, ScriptsCastRaysReadTagsAndConvertThroughCameras) {
+  engine::Screen::SetResolution(800, 600);
+  engine::SceneObject* cam = engine::SceneObject::Create("cam");
+  cam->SetTag("MainCamera");
+  cam->transform().SetPosition({0, 0, -10});
+  cam->AddComponent<engine::Camera>();
+  engine::SceneObject* fish = engine::SceneObject::Create("fish");
+  fish->AddComponent<engine::BoxCollider2D>();
+  lua->Vm()->SetGlobal("fish", fish);
+  ASSERT_TRUE(Run(R"(
+    fish.tag = "Fish"
+    local world = Camera.main:ScreenToWorldPoint(Vector3.New(400, 300, 10))
+    wx, wy = world.x, world.y
+    local hit = Physics2D.Raycast(Vector2.New(wx, wy), Vector2.New(0, 0), 0)
+    name = hit.collider and hit.collider.name
+    isFish = hit.collider.sceneObject:CompareTag("Fish"))"));
+  EXPECT_EQ(Global<double>("wx"), 0.0);
+  EXPECT_EQ(Global<double>("wy"), 0.0);
+  EXPECT_EQ(Global<std::string>("name"), "fish");
+  EXPECT_EQ(Global<bool>("isFish"), true);
+}
+
+TEST_F(EngineRenderBindingsTest, ScriptsHearTheVideoLoopPoint) {
+  engine::VideoClip clip("swim", 3, 10.0);
+  auto* player = engine::SceneObject::Create("movie")->AddComponent<engine::VideoPlayer>();
+  player->SetClip(&clip);
+  player->SetIsLooping(true);
+  lua->Vm()->SetGlobal("player", player);
+  ASSERT_TRUE(Run("loops = 0; player:AddLoopPointReached(function(p) loops = loops + 1 end); player:Play()"));
+  Frames(8, 0.1);  // prepared on the first, then 0.7 s of a 0.3 s clip
+  EXPECT_EQ(Global<int>("loops"), 2);
 }
 
 }  // namespace
