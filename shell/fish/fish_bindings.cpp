@@ -11,12 +11,17 @@
 #include "engine/scene/math.h"
 #include "engine/scene/scene_object.h"
 #include "engine/ui/vector2.h"
+#include "fish/bullet_collider.h"
+#include "fish/cam_shake.h"
 #include "fish/catmull_rom_curve.h"
 #include "fish/curve.h"
 #include "fish/fish_animator.h"
+#include "fish/fish_attack_collider.h"
 #include "fish/fish_behaviour.h"
 #include "fish/fish_controller.h"
+#include "fish/fish_movies.h"
 #include "fish/fish_property_data.h"
+#include "fish/fish_raycast.h"
 #include "fish/fish_shade.h"
 #include "fish/path_comp.h"
 #include "fish/path_curve.h"
@@ -138,7 +143,7 @@ void BindPaths(lua::Vm& vm) {
       .StaticProperty("isStretchPath", &PathMgr::isStretchPath)
       .StaticProperty(
           "faceCamera", [] { return PathMgr::faceCamera.Get(); },
-          [](engine::Object* camera) { PathMgr::faceCamera = camera; });
+          [](engine::Camera* camera) { PathMgr::faceCamera = camera; });
 }
 
 void BindFollower(lua::Vm& vm) {
@@ -207,6 +212,41 @@ void BindActors(lua::Vm& vm) {
           "controller", [](FishController& c) { return c.controller.Get(); },
           [](FishController& c, FishBehaviour* b) { c.controller = b; })
       .Property("property", [](FishController& c) { return c.property.Get(); });
+  lua::Class<MovieClip>(vm, "MovieClip")
+      .Constructor<>()
+      .Field("name", &MovieClip::name)
+      .Property(
+          "clip", [](MovieClip& m) { return m.clip.Get(); }, [](MovieClip& m, engine::VideoClip* c) { m.clip = c; });
+  lua::Class<FishMovies>(vm, "FishMovies")
+      .Base<FishBehaviour>()
+      .Field("movies", &FishMovies::movies)
+      .Field("current", &FishMovies::current)
+      .Field("prepareCompleted", &FishMovies::prepareCompleted)
+      .Property("player", [](FishMovies& f) { return f.player.Get(); })
+      .Property("rawImage", [](FishMovies& f) { return f.rawImage.Get(); });
+  lua::Class<BulletCollider>(vm, "BulletCollider")
+      .Base<engine::Component>()
+      .Method("AttachColliderListener", &BulletCollider::AttachColliderListener)
+      .Field("stayCollider", &BulletCollider::stayCollider);
+  lua::Class<FishAttackCollider>(vm, "FishAttackCollider")
+      .Base<engine::Component>()
+      .Method("AddAttackListener", &FishAttackCollider::AddAttackListener)
+      .Method("EnableAttack", &FishAttackCollider::EnableAttack)
+      .Property("attacCollider", [](FishAttackCollider& f) { return f.attacCollider.Get(); });
+  lua::Class<FishRaycast>(vm, "FishRaycast").Base<engine::Component>().Field("distance", &FishRaycast::distance);
+  lua::Class<CamShake>(vm, "CamShake")
+      .Base<engine::Component>()
+      .Method("shake", &CamShake::shake)
+      .Field("isshakeCamera", &CamShake::isshakeCamera)
+      .Field("shakeLevel", &CamShake::shakeLevel)
+      .Field("setShakeTime", &CamShake::setShakeTime)
+      .Field("shakeFps", &CamShake::shakeFps)
+      .Field("fps", &CamShake::fps)
+      .Field("shakeTime", &CamShake::shakeTime)
+      .Field("frameTime", &CamShake::frameTime)
+      .Field("shakeDelta", &CamShake::shakeDelta)
+      .Field("changeRect", &CamShake::changeRect)
+      .Property("selfCamera", [](CamShake& c) { return c.selfCamera.Get(); });
   lua::Class<FishShade>(vm, "FishShade")
       .Base<engine::Component>()
       .Property(
@@ -239,6 +279,11 @@ void RegisterFishComponents() {
   if (!registry.Has("FishShade")) registry.Register<FishShade>("FishShade");
   if (!registry.Has("FishAnimator")) registry.Register<FishAnimator>("FishAnimator");
   if (!registry.Has("FishController")) registry.Register<FishController>("FishController");
+  if (!registry.Has("FishMovies")) registry.Register<FishMovies>("FishMovies");
+  if (!registry.Has("BulletCollider")) registry.Register<BulletCollider>("BulletCollider");
+  if (!registry.Has("FishAttackCollider")) registry.Register<FishAttackCollider>("FishAttackCollider");
+  if (!registry.Has("FishRaycast")) registry.Register<FishRaycast>("FishRaycast");
+  if (!registry.Has("CamShake")) registry.Register<CamShake>("CamShake");
 }
 
 }  // namespace ZvFramework

@@ -17,6 +17,7 @@ void FishController::OnCreate() {
     if (holder != nullptr) controller = holder->GetComponentInChildren<FishBehaviour>(true);
   }
   colliders.clear();
+  for (Collider* collider : sceneObject()->GetComponentsInChildren<Collider>(true)) colliders.emplace_back(collider);
   if (FishBehaviour* presenter = controller.Get()) presenter->Init(property.Get());
 }
 

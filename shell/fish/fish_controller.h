@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/ref.h"
+#include "engine/physics/collider.h"
 #include "engine/scene/component.h"
 #include "fish/fish_behaviour.h"
 #include "fish/fish_property_data.h"
@@ -16,7 +17,7 @@ namespace ZvFramework {
 
 class FishController : public engine::Component {
  public:
-  using Collider = engine::Component;
+  using Collider = engine::BoxCollider2D;
 
   // Takes the animation table of this object and every collider below it, and hands the table
   // to the presenter.

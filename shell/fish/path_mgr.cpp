@@ -14,7 +14,7 @@ int32_t PathMgr::curveInterpolationMode = static_cast<int32_t>(InterpolationMode
 int32_t PathMgr::subdivisionsXSegment = 10;
 engine::Vector2 PathMgr::screenRatio{1.0f, 1.0f};
 bool PathMgr::isStretchPath = true;
-engine::Ref<engine::Object> PathMgr::faceCamera;
+engine::Ref<engine::Camera> PathMgr::faceCamera;
 
 namespace {
 

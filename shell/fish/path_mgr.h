@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/camera/camera.h"
 #include "engine/core/object.h"
 #include "engine/core/ref.h"
 #include "engine/ui/vector2.h"
@@ -59,7 +60,7 @@ class PathMgr {
   static int32_t subdivisionsXSegment;
   static engine::Vector2 screenRatio;
   static bool isStretchPath;
-  static engine::Ref<engine::Object> faceCamera;
+  static engine::Ref<engine::Camera> faceCamera;
 
   // Back to an empty map, IsInit false and the switches at their defaults.
   static void ResetForTests();

@@ -28,8 +28,8 @@ class FishLuaTest : public zvtest::LuaShellTest {
         "idleEffects": ["Idle"], "attackEffects": ["Attack"]}}], "children": [{"name": "Idle"}, {"name": "Attack"}]})";
     writer.Add("Turret", engine::AssetType::Template, std::vector<uint8_t>(turret.begin(), turret.end()));
     zvtest::WriteBytes(tree() / "arts_fish", zvtest::PlainBundleFile(writer));
-    resources = ZvFramework::AppFacade::Instance().AddManager<ZvFramework::ResourceManager>(
-        ZvFramework::ManagerName::Resource);
+    resources =
+        ZvFramework::AppFacade::Instance().AddManager<ZvFramework::ResourceManager>(ZvFramework::ManagerName::Resource);
     resources->InitStartUp();
   }
   ZvFramework::ResourceManager* resources = nullptr;
