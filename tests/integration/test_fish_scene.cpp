@@ -1,5 +1,5 @@
 // The demo's fish scene played by the player: paths packed from their JSON description, fish
-// that swim them, and what the fish report to Lua, read from the console.
+// that swim them, what the fish report to Lua, and a bullet's hit, read from the console.
 
 #include <string>
 #include <vector>
@@ -46,6 +46,20 @@ TEST(FishSceneTest, FishSwimTheirPathsAndReportWaypointsAndEnds) {
       previous = line;
     }
   }
+  // A bullet lands on Fish_2: the collider callback names it, it plays its hit animation, during
+  // which it cannot be hit, and comes back.
+  const std::vector<std::string> hit{
+      "demo: a bullet flies at Fish_2", "demo: the bullet hit Fish_2",
+      "demo: Fish_2 plays its hit animation for 0.5 s, and cannot be hit meanwhile: true",
+      "demo: Fish_2 is back to Idle: true", "demo: Fish_2 can be hit again: true"};
+  int previous = -1;
+  for (const auto& line : hit) {
+    const int found = at(line);
+    EXPECT_GT(found, previous) << line;
+    previous = found;
+  }
+  EXPECT_EQ(run.output.find("demo: the bullet hit Fish_1"), std::string::npos);
+  EXPECT_EQ(run.output.find("demo: the bullet hit Fish_3"), std::string::npos);
   // The shorter path ends first.
   EXPECT_LT(zvtest::LineOf(lines, "demo: Fish_2 reached the end"),
             zvtest::LineOf(lines, "demo: Fish_3 reached the end"));
