@@ -172,7 +172,7 @@ TEST_F(FishHitsTest, TheRayAheadTakesOutTheFishItMeets) {
   engine::SceneObject* prey = Fish("Prey", 1.4f);  // its body starts 0.9 ahead
   engine::SceneObject* eye = engine::SceneObject::Create("Eye", hunter);
   eye->transform().SetLocalPosition({0.6f, 0, 0});  // outside the hunter's own boxes
-  eye->transform().SetEulerAngles({0, 90, 0});       // forward is +x
+  eye->transform().SetEulerAngles({0, 90, 0});      // forward is +x
   auto* ray = eye->AddComponent<FishRaycast>();
   ray->distance = 0.2f;
   StepFrames(1);
