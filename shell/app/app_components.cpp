@@ -17,6 +17,7 @@
 #include "dialogs/dialogs_bindings.h"
 #include "engine/scene/component_registry.h"
 #include "engine/ui/text.h"
+#include "fish/effect_lod.h"
 #include "fish/fish_bindings.h"
 #include "fish/path_comp.h"
 #include "fish/path_mgr.h"
@@ -86,6 +87,7 @@ void ResetShellForTests() {
   NetworkManager::ResetForTests();
   PathMgr::ResetForTests();
   PathComp::ResetStaticsForTests();
+  EffectLod::LodLevel = 3;
 }
 
 }  // namespace ZvFramework

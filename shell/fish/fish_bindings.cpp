@@ -15,6 +15,7 @@
 #include "fish/cam_shake.h"
 #include "fish/catmull_rom_curve.h"
 #include "fish/curve.h"
+#include "fish/effect_lod.h"
 #include "fish/fish_animator.h"
 #include "fish/fish_attack_collider.h"
 #include "fish/fish_behaviour.h"
@@ -247,6 +248,12 @@ void BindActors(lua::Vm& vm) {
       .Field("shakeDelta", &CamShake::shakeDelta)
       .Field("changeRect", &CamShake::changeRect)
       .Property("selfCamera", [](CamShake& c) { return c.selfCamera.Get(); });
+  lua::Class<EffectLod>(vm, "EffectLod").Base<engine::Component>().StaticProperty("LodLevel", &EffectLod::LodLevel);
+  lua::Class<EffectShowOrHide>(vm, "EffectShowOrHide")
+      .Base<engine::Component>()
+      .Method("HideAllEffect", &EffectShowOrHide::HideAllEffect)
+      .Method("UpdateEffect", &EffectShowOrHide::UpdateEffect)
+      .Property("groupCount", [](EffectShowOrHide& e) { return static_cast<int>(e.Effect.size()); });
   lua::Class<FishShade>(vm, "FishShade")
       .Base<engine::Component>()
       .Property(
@@ -284,6 +291,8 @@ void RegisterFishComponents() {
   if (!registry.Has("FishAttackCollider")) registry.Register<FishAttackCollider>("FishAttackCollider");
   if (!registry.Has("FishRaycast")) registry.Register<FishRaycast>("FishRaycast");
   if (!registry.Has("CamShake")) registry.Register<CamShake>("CamShake");
+  if (!registry.Has("EffectLod")) registry.Register<EffectLod>("EffectLod");
+  if (!registry.Has("EffectShowOrHide")) registry.Register<EffectShowOrHide>("EffectShowOrHide");
 }
 
 }  // namespace ZvFramework

@@ -9,6 +9,7 @@
 #include "engine/assets/sprite.h"
 #include "engine/scene/scene_object.h"
 #include "engine/ui/image.h"
+#include "fish/effect_lod.h"
 #include "fish/fish_property_data.h"
 #include "fish/fish_shade.h"
 #include "fish/turret_effect.h"
@@ -91,6 +92,54 @@ TEST_F(FishPartsTest, TurretShowsOneEffectGroupAtATime) {
   }
   effect->HideAllEffect();
   EXPECT_EQ(shown(), "");
+}
+
+TEST_F(FishPartsTest, EffectLevelsHideAndShowByTheLevelAtCreation) {
+  const std::string effect = R"({"name": "Fx", "components": [{"type": "EffectLod", "fields": {
+      "highList": ["High"], "middleList": ["Middle"], "highShowList": ["HighShow"], "middleShowList": ["MiddleShow", "Gone"]}}],
+    "children": [{"name": "High"}, {"name": "Middle"}, {"name": "HighShow", "active": false},
+                 {"name": "MiddleShow", "active": false}]})";
+  struct Case {
+    int level;
+    const char* active;
+  };
+  for (const Case& c :
+       {Case{3, "High Middle HighShow MiddleShow"}, Case{2, "Middle MiddleShow"}, Case{1, ""}, Case{0, ""}}) {
+    EffectLod::LodLevel = c.level;
+    auto* fx = Instantiate(effect);
+    ASSERT_NE(fx, nullptr);
+    std::string names;
+    for (const char* name : {"High", "Middle", "HighShow", "MiddleShow"})
+      if (fx->transform().Find(name)->sceneObject()->activeSelf())
+        names += std::string(names.empty() ? "" : " ") + name;
+    EXPECT_EQ(names, c.active) << "level " << c.level;
+    engine::Object::DestroyImmediate(fx);
+  }
+}
+
+TEST_F(FishPartsTest, EffectGroupsShowOneGroupCountedFromOne) {
+  auto* fx = Instantiate(R"({"name": "Fx", "components": [{"type": "EffectShowOrHide", "fields": {
+      "Effect": [["A", "B"], null, []]}}], "children": [{"name": "A"}, {"name": "B"}]})");
+  ASSERT_NE(fx, nullptr);
+  auto* groups = fx->GetComponent<EffectShowOrHide>();
+  ASSERT_EQ(groups->Effect.size(), 3u);
+  auto shown = [&] {
+    return std::string(fx->transform().Find("A")->sceneObject()->activeSelf() ? "A" : "-") +
+           (fx->transform().Find("B")->sceneObject()->activeSelf() ? "B" : "-");
+  };
+  struct Case {
+    int num;
+    const char* shown;
+  };
+  for (const Case& c : {Case{1, "AB"}, Case{0, "--"}, Case{1, "AB"}, Case{2, "--"}, Case{3, "--"}, Case{4, "--"}}) {
+    groups->UpdateEffect(c.num);
+    EXPECT_EQ(shown(), c.shown) << c.num;
+  }
+  EffectShowOrHide fresh;  // one group without an array: nothing to hide or show
+  ASSERT_EQ(fresh.Effect.size(), 1u);
+  EXPECT_FALSE(fresh.Effect[0].effects.has_value());
+  fresh.UpdateEffect(1);  // skips the group instead of reading a missing array
+  fresh.HideAllEffect();
 }
 
 TEST_F(FishPartsTest, TheShadowFollowsTheFishImagesSprite) {
