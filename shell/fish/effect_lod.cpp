@@ -15,7 +15,8 @@ void SetAll(const std::vector<engine::Ref<engine::SceneObject>>& objects, bool a
 
 }  // namespace
 
-std::vector<engine::Ref<engine::SceneObject>> ResolveObjects(const engine::Component& from, const nlohmann::json& list) {
+std::vector<engine::Ref<engine::SceneObject>> ResolveObjects(const engine::Component& from,
+                                                             const nlohmann::json& list) {
   std::vector<engine::Ref<engine::SceneObject>> objects;
   if (!list.is_array()) return objects;
   for (const auto& path : list) {
@@ -56,7 +57,9 @@ void EffectShowOrHide::HideAllEffect() {
     if (group.effects) SetAll(*group.effects, false);
 }
 
-void EffectShowOrHide::ShowEffect(const std::vector<engine::Ref<engine::SceneObject>>& objects) { SetAll(objects, true); }
+void EffectShowOrHide::ShowEffect(const std::vector<engine::Ref<engine::SceneObject>>& objects) {
+  SetAll(objects, true);
+}
 
 void EffectShowOrHide::UpdateEffect(int num) {
   HideAllEffect();
