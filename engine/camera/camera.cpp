@@ -25,7 +25,8 @@ std::vector<Camera*> Camera::allCameras() {
       if (c->isActiveAndEnabled()) cameras.push_back(c);
     }
   }
-  std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) { return a->depth() < b->depth(); });
+  std::stable_sort(cameras.begin(), cameras.end(),
+                   [](const Camera* a, const Camera* b) { return a->depth() < b->depth(); });
   return cameras;
 }
 

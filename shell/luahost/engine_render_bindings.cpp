@@ -20,6 +20,7 @@
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/image.h"
+#include "engine/ui/raw_image.h"
 #include "engine/video/video_player.h"
 #include "lua/class_builder.h"
 #include "lua/function.h"
@@ -164,6 +165,13 @@ void BindRenderers(lua::Vm& vm) {
       .Base<Component>()
       .Property("color", &Graphic::color, &Graphic::SetColor)
       .Property("material", &Graphic::material, &Graphic::SetMaterial);
+  lua::Class<Image>(vm, "Engine.UI.Image", "Image")
+      .Base<Graphic>()
+      .Property("fillAmount", &Image::fillAmount, &Image::SetFillAmount);
+  lua::Class<RawImage>(vm, "Engine.UI.RawImage", "RawImage").Base<Graphic>();
+  lua::Class<CanvasGroup>(vm, "Engine.UI.CanvasGroup", "CanvasGroup")
+      .Base<Component>()
+      .Property("alpha", &CanvasGroup::alpha, &CanvasGroup::SetAlpha);
 
   auto [durationGet, durationSet] = MainField(&ParticleSystem::MainModule::duration);
   auto [loopGet, loopSet] = MainField(&ParticleSystem::MainModule::loop);
@@ -309,7 +317,7 @@ void BindTweens(lua::Vm& vm) {
                     [](float from, float to, float duration, const lua::Function& setter) {
                       return tw::Float(from, to, duration, [setter](float v) { setter.Call(v); });
                     })
-      .StaticMethod("Sequence", [] { return std::static_pointer_cast<Tween>(tw::NewSequence()); })
+      .StaticMethod("Sequence", [] { return tw::NewSequence(); })
       .StaticMethod("NewSequence", [] { return tw::NewSequence(); })
       .StaticMethod("Move", [](SceneObject* o, const Vector3& v, float d) { return tw::Move(o, v, d); })
       .StaticMethod("LocalMove", [](SceneObject* o, const Vector3& v, float d) { return tw::LocalMove(o, v, d); })

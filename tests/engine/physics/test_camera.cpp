@@ -33,7 +33,10 @@ TEST_F(CameraTest, OrthographicCameraMapsWorldToScreenAndBack) {
     Vector3 world, screen;
   };
   const Case cases[] = {
-      {{0, 0, 0}, {400, 300, 10}}, {{4, 3, 0}, {800, 600, 10}}, {{-4, -3, 5}, {0, 0, 15}}, {{1, -1.5f, 0}, {500, 150, 10}},
+      {{0, 0, 0}, {400, 300, 10}},
+      {{4, 3, 0}, {800, 600, 10}},
+      {{-4, -3, 5}, {0, 0, 15}},
+      {{1, -1.5f, 0}, {500, 150, 10}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(cam->WorldToScreenPoint(c.world), c.screen) << c.world.x << "," << c.world.y;

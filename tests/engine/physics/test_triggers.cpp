@@ -106,8 +106,8 @@ TEST_F(TriggerTest, RaycastFindsTheNearestBoxAndZeroLengthCastsFindTheBoxAtThePo
     float at;
   };
   const Case cases[] = {
-      {{0, 0}, {1, 0}, 100.0f, "near", 2.5f}, {{0, 0}, {1, 0}, 2.0f, nullptr, 0.0f},
-      {{10, 0}, {-1, 0}, 100.0f, "far", 3.5f}, {{0, 2}, {1, 0}, 100.0f, nullptr, 0.0f},
+      {{0, 0}, {1, 0}, 100.0f, "near", 2.5f},    {{0, 0}, {1, 0}, 2.0f, nullptr, 0.0f},
+      {{10, 0}, {-1, 0}, 100.0f, "far", 3.5f},   {{0, 2}, {1, 0}, 100.0f, nullptr, 0.0f},
       {{6.2f, 0.2f}, {0, 0}, 0.0f, "far", 0.0f},
   };
   for (const Case& c : cases) {

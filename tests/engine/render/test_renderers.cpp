@@ -8,6 +8,7 @@
 #include "engine/scene/scene_object.h"
 #include "engine/scene/template_object.h"
 #include "engine/test_support.h"
+#include "engine/ui/canvas.h"
 
 namespace {
 
@@ -50,6 +51,19 @@ TEST_F(RendererTest, RendererKeepsLayerAndOrderAndRefusesUnknownIds) {
   EXPECT_EQ(log().Count(engine::LogType::Error, "sorting layer id 42"), 1);
   r->SetSortingOrder(-7);
   EXPECT_EQ(r->sortingOrder(), -7);
+}
+
+TEST_F(RendererTest, CanvasLayerIdFollowsItsLayerName) {
+  const int ui = SortingLayer::Add("UI");
+  auto* canvas = SceneObject::Create("ui")->AddComponent<engine::Canvas>();
+  EXPECT_EQ(canvas->sortingLayerID(), 0);
+  canvas->SetSortingLayerID(ui);
+  EXPECT_EQ(canvas->sortingLayerName(), "UI");
+  canvas->SetSortingLayerID(17);
+  EXPECT_EQ(canvas->sortingLayerID(), ui);
+  EXPECT_EQ(log().Count(engine::LogType::Error, "sorting layer id 17"), 1);
+  canvas->SetSortingLayerName("Unknown");
+  EXPECT_EQ(canvas->sortingLayerID(), 0);  // read as "Default"
 }
 
 TEST_F(RendererTest, MaterialGivesEachRendererItsOwnCopy) {
