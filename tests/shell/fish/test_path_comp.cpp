@@ -1,6 +1,8 @@
 // The path follower as the scripts drive it: callbacks and their order, both timing strategies,
 // time scale, delay, pause, the side-scroller and 3D turns, the off-screen move and bad starts.
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "engine/runtime/player.h"
@@ -8,6 +10,7 @@
 #include "engine/scene/scene_object.h"
 #include "fish/path_comp.h"
 #include "fish/path_mgr.h"
+#include "luahost/util_render.h"
 #include "shell/luahost/lua_fixture.h"
 
 using namespace ZvFramework;
@@ -167,6 +170,22 @@ TEST_F(PathCompTest, TurnsFollowTheHeadingInEachMode) {
     EXPECT_TRUE(comp->transform().GetRotation() == c.expected)
         << "path " << c.path << " mode " << c.mode << ": " << comp->transform().GetEulerAngles().x << ", "
         << comp->transform().GetEulerAngles().y << ", " << comp->transform().GetEulerAngles().z;
+  }
+}
+
+TEST_F(PathCompTest, TheScreenPlaneHeadingIsTheFacadesAngleInEveryQuadrant) {
+  for (float degrees : {0.0f, 30.0f, 90.0f, 135.0f, 180.0f, 200.0f, 270.0f, 300.0f, 359.0f}) {
+    PathMgr::ResetForTests();
+    const float r = degrees * 3.14159265f / 180;
+    const Vector3 end{10 * std::cos(r), 10 * std::sin(r), 0};
+    PathMgr::Instance().AddPath(1, 5, std::make_shared<PointArray>(PointArray{{0, 0, 0}, end}), {}, {1, 1}, false);
+    ASSERT_TRUE(comp->InitPathData(1, PathComp::PATH_MODE_TOP_DOWN_2D));
+    const Vector3 from = comp->lastPosOnCurve();
+    Frame(1.0 / 30);
+    float expected = UtilRender::Angle2D(from, comp->lastPosOnCurve());
+    if (expected < 0) expected += 360;
+    EXPECT_TRUE(comp->transform().GetRotation() == Quaternion::Euler(0, 0, expected))
+        << degrees << ": " << comp->transform().GetEulerAngles().z << " for " << expected;
   }
 }
 
