@@ -17,7 +17,7 @@ jobs=$(nproc)
 echo "== sanitize: building build-sanitize/ (clang, address+undefined, fuzz targets)"
 CC=clang CXX=clang++ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZV_SANITIZERS=address,undefined -DZV_FUZZ=ON >/dev/null
-fuzzers=(manifest bundle config frames script_decrypt zip)
+fuzzers=(manifest bundle config frames script_decrypt zip paths)
 if [ "$mode" = "--fuzz-only" ]; then
   cmake --build build-sanitize -j "$jobs" --target "${fuzzers[@]/#/fuzz_}"
 else

@@ -265,6 +265,8 @@ void Animator::RaiseEvents(int layer, int state, float from, float to) {
 }
 
 void Animator::ApplyFields(const nlohmann::json& fields) {
+  // Read below without a FieldReader: the packer's template check still knows them.
+  for (const char* key : {"layers", "states", "clip", "events", "behaviours"}) FieldKeyRecorder::Note(key);
   FieldReader f(fields);
   f.Read("speed", m_speed);
   auto readLayer = [this](const nlohmann::json& layerFields, const std::string& defaultName) {

@@ -50,6 +50,7 @@ Material* Renderer::material() {
 }
 
 void Renderer::ApplyFields(const nlohmann::json& fields) {
+  FieldKeyRecorder::Note("material");  // read below without a FieldReader
   FieldReader f(fields);
   std::string layer;
   if (f.Read("sortingLayerName", layer)) SetSortingLayerName(layer);

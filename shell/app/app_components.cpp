@@ -17,6 +17,9 @@
 #include "dialogs/dialogs_bindings.h"
 #include "engine/scene/component_registry.h"
 #include "engine/ui/text.h"
+#include "fish/fish_bindings.h"
+#include "fish/path_comp.h"
+#include "fish/path_mgr.h"
 #include "formats/formats_bindings.h"
 #include "localization/localization_bindings.h"
 #include "luahost/lua_behaviour.h"
@@ -47,10 +50,10 @@ void InstallShellHooks() {
   ZvStartup::Inst().SetStageReport([](const std::string& line) { WebPost::Instance().PostDot(line); });
   AppFacade::SetStartUpCommand(CommandOf<StartUpCommand>());
   Version::CheckGameVersion::SetRoutineHost([]() -> engine::Component* { return AppMain::Instance(); });
-  for (LuaManager::Binder bind :
-       {&BindEngineClasses, &BindEngineUiClasses, &BindCryptoClasses, &BindCoreClasses, &BindDiagClasses,
-        &BindLuahostClasses, &BindFormatClasses, &BindPlatformClasses, &BindNetClasses, &BindLocalizationClasses,
-        &BindDialogClasses, &BindSoundClasses, &BindUiToolkitClasses, &BindUpdateClasses, &BindAppClasses})
+  for (LuaManager::Binder bind : {&BindEngineClasses, &BindEngineUiClasses, &BindCryptoClasses, &BindCoreClasses,
+                                  &BindDiagClasses, &BindLuahostClasses, &BindFormatClasses, &BindPlatformClasses,
+                                  &BindNetClasses, &BindLocalizationClasses, &BindDialogClasses, &BindSoundClasses,
+                                  &BindUiToolkitClasses, &BindFishClasses, &BindUpdateClasses, &BindAppClasses})
     LuaManager::AddBinder(bind);
 }
 
@@ -63,6 +66,7 @@ void BindShellClasses(lua::Vm& vm) {
 
 void RegisterAppComponents() {
   InstallShellHooks();
+  RegisterFishComponents();
   auto& registry = engine::ComponentRegistry::Instance();
   if (!registry.Has("AppMain")) registry.Register<AppMain>("AppMain");
   if (!registry.Has("Main")) registry.Register<Main>("Main");
@@ -87,6 +91,8 @@ void ResetShellForTests() {
   UpdateProgress::ResetForTests();
   ThreadManager::ResetForTests();
   NetworkManager::ResetForTests();
+  PathMgr::ResetForTests();
+  PathComp::ResetStaticsForTests();
 }
 
 }  // namespace ZvFramework

@@ -14,6 +14,7 @@
 #include "engine/assets/asset.h"
 #include "output_folder.h"
 #include "pack_error.h"
+#include "path_file_writer.h"
 #include "script_encryption.h"
 
 namespace zvpack {
@@ -80,6 +81,8 @@ std::vector<uint8_t> BuildBundleContainer(const ResourceTree& tree, const Bundle
       std::vector<uint8_t> bytes = ReadBytes(asset.file, shown);
       if (bundle.kind == BundleKind::Script) {
         if (encryptScripts) bytes = EncryptScript(bytes, asset.name, keys);
+      } else if (IsPathDescription(asset.file.filename().string())) {
+        bytes = BuildPathFile(bytes, shown);
       } else if (Decodes(asset.type)) {
         // A bundle that ships an asset the player cannot decode fails only on the phone.
         std::string why;

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "pack_error.h"
+#include "path_file_writer.h"
 
 namespace zvpack {
 
@@ -178,6 +179,7 @@ AssetNaming NameAsset(const std::string& fileName) {
   if (EndsWithNoCase(fileName, ".prefab.json") && fileName.size() > 12)
     return {fileName.substr(0, fileName.size() - 12), AssetType::Template};
   if (EndsWithNoCase(fileName, ".mat.json")) return {fileName, AssetType::Material};
+  if (IsPathDescription(fileName)) return {PathFileAssetName(fileName), AssetType::Text};
   static const std::vector<std::pair<const char*, AssetType>> kEndings = {
       {".png", AssetType::Texture},   {".jpg", AssetType::Texture},    {".jpeg", AssetType::Texture},
       {".wav", AssetType::AudioClip}, {".ogg", AssetType::AudioClip},  {".mp3", AssetType::AudioClip},

@@ -67,7 +67,8 @@ struct AssetNaming {
 };
 // The asset a file of assets/ becomes: ".prefab.json" -> Template without that suffix,
 // ".mat.json" -> Material, .png .jpg .jpeg -> Texture, .wav .ogg .mp3 -> AudioClip,
-// .mp4 .webm -> VideoClip, anything else -> Text. Endings match in any letter case.
+// .mp4 .webm -> VideoClip, "<name>.paths.json" -> Text "<name>.bytes" (the binary path file
+// written from that description), anything else -> Text. Endings match in any letter case.
 AssetNaming NameAsset(const std::string& fileName);
 
 }  // namespace zvpack

@@ -57,6 +57,19 @@ const std::map<std::string, std::set<std::string>>& ShellComponentFields() {
       {"LoadingMono",
        {"_goCheck", "_goDecompress", "_goInstall", "_goUpdata", "_goUpdataSlider", "_goUpdataProgress", "_goUpdataSize",
         "_slider", "_sliderProgress", "_textDecompress", "stage", "customList"}},
+      // Fish actors and swim paths.
+      {"PathComp", {}},
+      {"PathTag", {}},
+      {"FishPropertyData", {"properties"}},
+      {"FishController", {"controller"}},
+      {"FishAnimator", {}},
+      {"FishMovies", {}},
+      {"FishShade", {"targetImage"}},
+      {"FishRaycast", {}},
+      {"BulletCollider", {}},
+      {"FishAttackCollider", {}},
+      {"TurretEffect", {}},
+      {"CamShake", {"setShakeTime", "shakeFps", "shakeLevel"}},
   };
   return types;
 }

@@ -1,0 +1,95 @@
+#include "fish/catmull_rom_curve.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "diag/log.h"
+
+namespace ZvFramework {
+
+CatmullRomCurve::CatmullRomCurve(SharedPoints waypoints, int subdivisions)
+    : wps(waypoints ? std::move(waypoints) : std::make_shared<PointArray>()), subdivisionsXSegment(subdivisions) {}
+
+Vector3 CatmullRomCurve::Point(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d, float u) {
+  const float u2 = u * u;
+  const float u3 = u2 * u;
+  return 0.5f * ((-1 * a + 3 * b - 3 * c + d) * u3 + (2 * a - 5 * b + 4 * c - d) * u2 + (c - a) * u + 2 * b);
+}
+
+void CatmullRomCurve::FinalizePath(bool isClosedPath) {
+  const PointArray& w = *wps;
+  const int count = static_cast<int>(w.size());
+  if (count < 2) {
+    LOG::Error("CatmullRomCurve.FinalizePath: a path needs at least 2 waypoints, it has " + std::to_string(count));
+    return;
+  }
+  if (isClosedPath) {
+    controlPoints = {w[count - 2], w[1]};
+  } else {
+    controlPoints = {w[1], w[count - 1] + (w[count - 1] - w[count - 2])};
+  }
+
+  const int samples = count * subdivisionsXSegment;
+  timesTable.assign(std::max(samples, 0), 0.0f);
+  lengthsTable.assign(std::max(samples, 0), 0.0f);
+  Vector3 previous = GetPoint(0);
+  float running = 0.0f;
+  for (int k = 1; k <= samples; ++k) {
+    const float f = static_cast<float>(k) / samples;
+    const Vector3 current = GetPoint(f);
+    running += Vector3::Distance(current, previous);
+    previous = current;
+    timesTable[k - 1] = f;
+    lengthsTable[k - 1] = running;
+  }
+  length = running;
+
+  wpLengths.assign(count, 0.0f);
+  for (int i = 1; i < count; ++i) {
+    const Vector3& a = i == 1 ? controlPoints[0] : w[i - 2];
+    const Vector3& d = i == count - 1 ? controlPoints[1] : w[i + 1];
+    Vector3 last = w[i - 1];
+    float sum = 0.0f;
+    for (int k = 1; k <= subdivisionsXSegment; ++k) {
+      const Vector3 sample = Point(a, w[i - 1], w[i], d, static_cast<float>(k) / subdivisionsXSegment);
+      sum += Vector3::Distance(sample, last);
+      last = sample;
+    }
+    wpLengths[i] = sum;
+  }
+}
+
+Vector3 CatmullRomCurve::GetPoint(float perc) const {
+  if (controlPoints.empty()) {
+    LOG::Error("controlPoints LEN <= 0");
+    return Vector3::zero;
+  }
+  const PointArray& w = *wps;
+  const int count = static_cast<int>(w.size());
+  const int sections = count - 1;
+  const float scaled = perc * sections;
+  // Before the start (or not a number) the first section extrapolates; an index below 0 would
+  // read outside the waypoints.
+  const int i = scaled >= 0.0f ? static_cast<int>(std::min(std::floor(scaled), static_cast<float>(count - 2))) : 0;
+  const float u = scaled - i;
+  const Vector3& a = i == 0 ? controlPoints[0] : w[i - 1];
+  const Vector3& d = i + 2 > count - 1 ? controlPoints[1] : w[i + 2];
+  return Point(a, w[i], w[i + 1], d, u);
+}
+
+float CatmullRomCurve::ConvertToConstantPathPerc(float perc) const {
+  if (!(perc > 0.0f)) return 0.0f;
+  if (perc >= 1.0f) return 1.0f;
+  const float target = length * perc;
+  // The lengths grow with the entries, so the first entry above the target is a binary search;
+  // the entry before it (or the start) is the last one not above it.
+  const auto above = std::upper_bound(lengthsTable.begin(), lengthsTable.end(), target);
+  if (above == lengthsTable.end()) return 1.0f;
+  const std::size_t k = static_cast<std::size_t>(above - lengthsTable.begin());
+  const float t0 = k == 0 ? 0.0f : timesTable[k - 1];
+  const float l0 = k == 0 ? 0.0f : lengthsTable[k - 1];
+  const float result = t0 + (target - l0) / (*above - l0) * (timesTable[k] - t0);
+  return std::clamp(result, 0.0f, 1.0f);
+}
+
+}  // namespace ZvFramework

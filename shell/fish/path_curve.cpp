@@ -1,0 +1,73 @@
+#include "fish/path_curve.h"
+
+#include <cmath>
+
+namespace ZvFramework {
+
+void PathCatmullRomCurve::Init(std::shared_ptr<PathData> data) {
+  m_pathData = std::move(data);
+  m_curve = m_pathData->GetCatmullRomCurve();
+  m_allRunTime = m_pathData->pathTime;
+  m_wpLengths = m_curve->wpLengths;
+}
+
+float PathCatmullRomCurve::CalcPathPercent(float runTime) {
+  return m_curve->ConvertToConstantPathPerc(runTime / m_allRunTime);
+}
+
+Vector3 PathCatmullRomCurve::GetPoint(float percent) { return m_curve->GetPoint(percent); }
+
+bool PathCatmullRomCurve::CheckIfReachNextKeyPoint(int pointID, float percent, float runTime) {
+  return pointID != GetWaypointIndexFromPerc(runTime / m_allRunTime, true);
+}
+
+Vector3 PathCatmullRomCurve::UpateRunTime(float runTime, int pointID) {
+  const float f = runTime / m_allRunTime;
+  const Vector3 position = m_curve->GetPoint(m_curve->ConvertToConstantPathPerc(f));
+  isPointChange = pointID != GetWaypointIndexFromPerc(f, true);
+  return position;
+}
+
+int PathCatmullRomCurve::GetWaypointIndexFromPerc(float perc, bool isMovingForward) const {
+  if (perc >= 1.0f) return static_cast<int>(m_wpLengths.size()) - 1;
+  if (perc <= 0.0f) return 0;
+  const float target = m_curve->length * perc;
+  float sum = 0.0f;
+  for (std::size_t i = 0; i < m_wpLengths.size(); ++i) {
+    sum += m_wpLengths[i];
+    if (sum >= target) return isMovingForward && sum > target ? static_cast<int>(i) - 1 : static_cast<int>(i);
+  }
+  return 0;
+}
+
+void PathSplineCurve::Init(std::shared_ptr<PathData> data) {
+  m_pathData = std::move(data);
+  m_curve = m_pathData->GetCurve();
+  m_pointInCurve = m_curve->curveLength->nodePosInCurve;
+  m_allRunTime = m_pathData->pathTime;
+  m_perSegTime = m_allRunTime / static_cast<float>(m_curve->nodeCount() - 1);
+}
+
+float PathSplineCurve::CalcPathPercent(float runTime) {
+  const float segments = static_cast<float>(m_curve->nodeCount() - 1);
+  const float whole = std::trunc(runTime / m_perSegTime);
+  if (!(whole >= 0.0f) || whole >= segments) return 1.0f;
+  const int k = static_cast<int>(whole);
+  return m_pointInCurve[k] +
+         (m_pointInCurve[k + 1] - m_pointInCurve[k]) * std::fmod(runTime, m_perSegTime) / m_perSegTime;
+}
+
+Vector3 PathSplineCurve::GetPoint(float percent) { return m_curve->GetPositionOnCurve(percent); }
+
+bool PathSplineCurve::CheckIfReachNextKeyPoint(int pointID, float percent, float runTime) {
+  return pointID < m_curve->nodeCount() - 1 && percent >= m_pointInCurve[pointID + 1];
+}
+
+Vector3 PathSplineCurve::UpateRunTime(float runTime, int pointID) {
+  const float p = CalcPathPercent(runTime);
+  const Vector3 position = m_curve->GetPositionOnCurve(p);
+  isPointChange = CheckIfReachNextKeyPoint(pointID, p, runTime);
+  return position;
+}
+
+}  // namespace ZvFramework
