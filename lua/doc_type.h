@@ -77,7 +77,13 @@ struct DocTypeOf<std::optional<T>> {
 
 template <class T>
 struct DocTypeOf<std::shared_ptr<T>> {
-  static std::string Name(lua_State* L) { return DocClassName<std::remove_cv_t<T>>(L); }
+  static std::string Name(lua_State* L) {
+    if constexpr (std::is_same_v<std::remove_cv_t<T>, std::vector<std::uint8_t>>) {
+      return "Bytes";  // a shared byte array
+    } else {
+      return DocClassName<std::remove_cv_t<T>>(L);
+    }
+  }
 };
 
 // Lists and maps with their element types; a byte vector is Bytes.

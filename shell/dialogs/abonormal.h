@@ -56,9 +56,9 @@ class Abonormal {
   static void ShowAddCopyLink(const std::string& text, Action callbackConfirm, bool confirmClose, Action callbackCancel,
                               bool cancelClose, Action callbackCopy, bool copyClose);
   static void SetTitle(const std::string& title) { titleStr = title; }
-  static void SetButtonName(const std::string& cancel, const std::string& confirm) {
-    cancelStr = cancel;
-    confirmStr = confirm;
+  static void SetButtonName(const std::string& cancelName, const std::string& confirmName) {
+    cancelStr = cancelName;
+    confirmStr = confirmName;
   }
   static void SetTextAnchor(TextAnchor textAnchor) { anchor = textAnchor; }
   static void Close();

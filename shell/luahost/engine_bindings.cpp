@@ -4,6 +4,8 @@
 
 #include "engine/assets/asset.h"
 #include "engine/assets/asset_bundle.h"
+#include "engine/assets/sprite.h"
+#include "engine/pool/spawn_pool.h"
 #include "engine/scene/scene_object.h"
 #include "engine/text/date_time.h"
 #include "engine/ui/button.h"
@@ -110,6 +112,12 @@ void BindSceneTypes(lua::Vm& vm) {
       .Base<Asset>()
       .Property("width", &Texture2D::width)
       .Property("height", &Texture2D::height);
+  lua::Class<Sprite>(vm, "Engine.Sprite", "Sprite")
+      .Base<Object>()
+      .Property("texture", &Sprite::texture)
+      .Property("pivotX", &Sprite::pivotX)
+      .Property("pivotY", &Sprite::pivotY);
+  lua::Class<SpawnPool>(vm, "Engine.SpawnPool", "SpawnPool").Base<Component>().Property("poolName", &SpawnPool::poolName);
   lua::Class<AssetBundleManifest>(vm, "Engine.AssetBundleManifest", "AssetBundleManifest")
       .Base<Asset>()
       .Method("GetAllAssetBundles", &AssetBundleManifest::GetAllAssetBundles)

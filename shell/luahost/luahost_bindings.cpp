@@ -133,6 +133,9 @@ void BindBehaviours(lua::Vm& vm) {
       .Method("OnClickEvent", &LuaBehaviour::OnClickEvent)
       .Method("OnTweenAnimCall", &LuaBehaviour::OnTweenAnimCall)
       .StaticMethod("Get", &LuaBehaviour::Get);
+  lua::Class<GMEasterEgg>(vm, "ZvFramework.GMEasterEgg", "GMEasterEgg")
+      .Base<Component>()
+      .Property("found", &GMEasterEgg::found);
   lua::Class<EventTriggerListener> listener(vm, "ZvFramework.EventTriggerListener", "EventTriggerListener");
   listener.Base<Component>().StaticMethod("Get", &EventTriggerListener::Get);
   BindDelegate<&EventTriggerListener::onClick>(listener, "onClick");
