@@ -117,7 +117,9 @@ void BindSceneTypes(lua::Vm& vm) {
       .Property("texture", &Sprite::texture)
       .Property("pivotX", &Sprite::pivotX)
       .Property("pivotY", &Sprite::pivotY);
-  lua::Class<SpawnPool>(vm, "Engine.SpawnPool", "SpawnPool").Base<Component>().Property("poolName", &SpawnPool::poolName);
+  lua::Class<SpawnPool>(vm, "Engine.SpawnPool", "SpawnPool")
+      .Base<Component>()
+      .Property("poolName", &SpawnPool::poolName);
   lua::Class<AssetBundleManifest>(vm, "Engine.AssetBundleManifest", "AssetBundleManifest")
       .Base<Asset>()
       .Method("GetAllAssetBundles", &AssetBundleManifest::GetAllAssetBundles)
