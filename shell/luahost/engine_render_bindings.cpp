@@ -34,6 +34,7 @@ namespace {
 
 using engine::Color;
 using engine::Quaternion;
+using engine::SceneObject;
 using engine::Vector3;
 namespace tw = engine::tween;
 
@@ -113,6 +114,38 @@ void BindValues(lua::Vm& vm) {
       .StaticProperty("red", [] { return Color::red; })
       .StaticProperty("clear", [] { return Color::clear; })
       .Metamethod("__eq", [](const Color& a, const Color& b) { return a == b; });
+
+  // A scene object stands for its transform in the scripts (obj.transform is the object itself):
+  // where it is, how it is turned and scaled, in its parent's space and in the world.
+  lua::Class<SceneObject>(vm, "Engine.SceneObject", "SceneObject")
+      .Property(
+          "position", [](SceneObject& o) { return o.transform().GetPosition(); },
+          [](SceneObject& o, const Vector3& v) { o.transform().SetPosition(v); })
+      .Property(
+          "localPosition", [](SceneObject& o) { return o.transform().GetLocalPosition(); },
+          [](SceneObject& o, const Vector3& v) { o.transform().SetLocalPosition(v); })
+      .Property(
+          "localScale", [](SceneObject& o) { return o.transform().GetLocalScale(); },
+          [](SceneObject& o, const Vector3& v) { o.transform().SetLocalScale(v); })
+      .Property("lossyScale", [](SceneObject& o) { return o.transform().GetLossyScale(); })
+      .Property(
+          "rotation", [](SceneObject& o) { return o.transform().GetRotation(); },
+          [](SceneObject& o, const Quaternion& q) { o.transform().SetRotation(q); })
+      .Property(
+          "localRotation", [](SceneObject& o) { return o.transform().GetLocalRotation(); },
+          [](SceneObject& o, const Quaternion& q) { o.transform().SetLocalRotation(q); })
+      .Property(
+          "eulerAngles", [](SceneObject& o) { return o.transform().GetEulerAngles(); },
+          [](SceneObject& o, const Vector3& v) { o.transform().SetEulerAngles(v); })
+      .Property(
+          "localEulerAngles", [](SceneObject& o) { return o.transform().GetLocalEulerAngles(); },
+          [](SceneObject& o, const Vector3& v) { o.transform().SetLocalEulerAngles(v); })
+      .Property("forward", [](SceneObject& o) { return o.transform().forward(); })
+      .Property("right", [](SceneObject& o) { return o.transform().right(); })
+      .Property("up", [](SceneObject& o) { return o.transform().up(); })
+      .Method("TransformPoint", [](SceneObject& o, const Vector3& p) { return o.transform().TransformPoint(p); })
+      .Method("InverseTransformPoint",
+              [](SceneObject& o, const Vector3& p) { return o.transform().InverseTransformPoint(p); });
 }
 
 void BindRenderers(lua::Vm& vm) {

@@ -38,6 +38,36 @@ TEST_F(EngineRenderBindingsTest, VectorsAndColoursAreValuesWithOperators) {
   EXPECT_EQ(Global<bool>("same"), true);
 }
 
+// A scene object stands for its transform: world and local placement agree through the parent.
+TEST_F(EngineRenderBindingsTest, ScriptsMoveTurnAndScaleSceneObjects) {
+  ASSERT_TRUE(Run(R"(
+    local parent = SceneObject.Create("parent")
+    local child = SceneObject.Create("child", parent)
+    parent.position = Vector3.New(10, 0, 0)
+    parent.localScale = Vector3.New(2, 2, 2)
+    child.localPosition = Vector3.New(1, 2, 0)
+    local p = child.position
+    px, py = p.x, p.y
+    child.position = Vector3.New(0, 0, 0)
+    lx = child.localPosition.x
+    sx = child.lossyScale.x
+    parent.eulerAngles = Vector3.New(0, 0, 90)
+    local r = parent.right
+    rx, ry = r.x, r.y
+    local w = parent:TransformPoint(Vector3.New(1, 0, 0))
+    wx, wy = w.x, w.y
+    back = parent:InverseTransformPoint(w).x)"));
+  EXPECT_NEAR(*Global<double>("px"), 12.0, 1e-5);
+  EXPECT_NEAR(*Global<double>("py"), 4.0, 1e-5);
+  EXPECT_NEAR(*Global<double>("lx"), -5.0, 1e-5);
+  EXPECT_NEAR(*Global<double>("sx"), 2.0, 1e-5);
+  EXPECT_NEAR(*Global<double>("rx"), 0.0, 1e-5);  // turned a quarter: its right is the world's up
+  EXPECT_NEAR(*Global<double>("ry"), 1.0, 1e-5);
+  EXPECT_NEAR(*Global<double>("wx"), 10.0, 1e-4);  // one unit along its right, scaled by 2
+  EXPECT_NEAR(*Global<double>("wy"), 2.0, 1e-4);
+  EXPECT_NEAR(*Global<double>("back"), 1.0, 1e-4);
+}
+
 TEST_F(EngineRenderBindingsTest, ScriptsSetSortingAndParticleSettings) {
   engine::SceneObject* fx = engine::SceneObject::Create("fx");
   auto* ps = fx->AddComponent<engine::ParticleSystem>();
