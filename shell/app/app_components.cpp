@@ -11,6 +11,9 @@
 #include "core/facade.h"
 #include "crypto/crypto_bindings.h"
 #include "diag/diag_bindings.h"
+#include "download/download_bindings.h"
+#include "download/nexo_download_comp.h"
+#include "download/www_comp.h"
 #include "diag/log.h"
 #include "diag/zv_startup.h"
 #include "dialogs/abonormal.h"
@@ -31,6 +34,7 @@
 #include "update/check_game_version.h"
 #include "update/loading_mono.h"
 #include "update/loading_stage.h"
+#include "update/res_download_comp.h"
 #include "update/update_bindings.h"
 #include "update/update_progress.h"
 
@@ -48,7 +52,7 @@ void InstallShellHooks() {
   Version::CheckGameVersion::SetRoutineHost([]() -> engine::Component* { return AppMain::Instance(); });
   for (LuaManager::Binder bind :
        {&BindEngineClasses, &BindCryptoClasses, &BindCoreClasses, &BindDiagClasses, &BindLuahostClasses,
-        &BindFormatClasses, &BindPlatformClasses, &BindNetClasses, &BindLocalizationClasses, &BindDialogClasses,
+        &BindFormatClasses, &BindPlatformClasses, &BindNetClasses, &VuRaRu::Download::BindDownloadClasses, &BindLocalizationClasses, &BindDialogClasses,
         &BindSoundClasses, &BindUpdateClasses, &BindAppClasses})
     LuaManager::AddBinder(bind);
 }
@@ -72,6 +76,10 @@ void RegisterAppComponents() {
   if (!registry.Has("DragBehaviour")) registry.Register<DragBehaviour>("DragBehaviour");
   if (!registry.Has("DropBehaviour")) registry.Register<DropBehaviour>("DropBehaviour");
   if (!registry.Has("MyDrag")) registry.Register<MyDrag>("MyDrag");
+  if (!registry.Has("ResDownloadComp")) registry.Register<ResDownloadComp>("ResDownloadComp");
+  if (!registry.Has("NexoDownloadComp"))
+    registry.Register<VuRaRu::Download::NexoDownloadComp>("NexoDownloadComp");
+  if (!registry.Has("WWWComp")) registry.Register<VuRaRu::Download::WWWComp>("WWWComp");
   if (!registry.Has("LoadingMono")) registry.Register<LoadingMono>("LoadingMono");
 }
 
