@@ -11,13 +11,13 @@
 #include "core/facade.h"
 #include "crypto/crypto_bindings.h"
 #include "diag/diag_bindings.h"
-#include "download/download_bindings.h"
-#include "download/nexo_download_comp.h"
-#include "download/www_comp.h"
 #include "diag/log.h"
 #include "diag/zv_startup.h"
 #include "dialogs/abonormal.h"
 #include "dialogs/dialogs_bindings.h"
+#include "download/download_bindings.h"
+#include "download/nexo_download_comp.h"
+#include "download/www_comp.h"
 #include "engine/scene/component_registry.h"
 #include "engine/ui/text.h"
 #include "formats/formats_bindings.h"
@@ -52,8 +52,8 @@ void InstallShellHooks() {
   Version::CheckGameVersion::SetRoutineHost([]() -> engine::Component* { return AppMain::Instance(); });
   for (LuaManager::Binder bind :
        {&BindEngineClasses, &BindCryptoClasses, &BindCoreClasses, &BindDiagClasses, &BindLuahostClasses,
-        &BindFormatClasses, &BindPlatformClasses, &BindNetClasses, &VuRaRu::Download::BindDownloadClasses, &BindLocalizationClasses, &BindDialogClasses,
-        &BindSoundClasses, &BindUpdateClasses, &BindAppClasses})
+        &BindFormatClasses, &BindPlatformClasses, &BindNetClasses, &VuRaRu::Download::BindDownloadClasses,
+        &BindLocalizationClasses, &BindDialogClasses, &BindSoundClasses, &BindUpdateClasses, &BindAppClasses})
     LuaManager::AddBinder(bind);
 }
 
@@ -77,8 +77,7 @@ void RegisterAppComponents() {
   if (!registry.Has("DropBehaviour")) registry.Register<DropBehaviour>("DropBehaviour");
   if (!registry.Has("MyDrag")) registry.Register<MyDrag>("MyDrag");
   if (!registry.Has("ResDownloadComp")) registry.Register<ResDownloadComp>("ResDownloadComp");
-  if (!registry.Has("NexoDownloadComp"))
-    registry.Register<VuRaRu::Download::NexoDownloadComp>("NexoDownloadComp");
+  if (!registry.Has("NexoDownloadComp")) registry.Register<VuRaRu::Download::NexoDownloadComp>("NexoDownloadComp");
   if (!registry.Has("WWWComp")) registry.Register<VuRaRu::Download::WWWComp>("WWWComp");
   if (!registry.Has("LoadingMono")) registry.Register<LoadingMono>("LoadingMono");
 }

@@ -51,11 +51,10 @@ void BindDownloadClasses(lua::Vm& vm) {
                     [](engine::SceneObject* go, const std::vector<std::string>& urls, lua::Function f) {
                       return go ? WWWComp::DownloadFiles(*go, urls, std::move(f)) : nullptr;
                     })
-      .StaticMethod("MoveFiles",
-                    [](engine::SceneObject* go, const std::vector<std::string>& src,
-                       const std::vector<std::string>& dst, lua::Function f) {
-                      return go ? WWWComp::MoveFiles(*go, src, dst, std::move(f)) : nullptr;
-                    })
+      .StaticMethod(
+          "MoveFiles",
+          [](engine::SceneObject* go, const std::vector<std::string>& src, const std::vector<std::string>& dst,
+             lua::Function f) { return go ? WWWComp::MoveFiles(*go, src, dst, std::move(f)) : nullptr; })
       .StaticMethod("FirstMoveFiles",
                     [](engine::SceneObject* go, lua::Function f) {
                       return go ? WWWComp::FirstMoveFiles(*go, std::move(f)) : nullptr;

@@ -173,9 +173,9 @@ void DownloadTask::Download(const std::string& url_, const std::string& path_) {
       }
       const std::string header = response.GetFirstHeaderValue("content-length");
       int64_t value = 0;
-      const bool numeric = !header.empty() && std::all_of(header.begin(), header.end(), [](char c) {
-        return c >= '0' && c <= '9';
-      }) && header.size() < 19;
+      const bool numeric = !header.empty() &&
+                           std::all_of(header.begin(), header.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+                           header.size() < 19;
       if (numeric) value = std::stoll(header);
       self->length = value;
       if (!numeric) {
@@ -203,8 +203,8 @@ void DownloadTask::Download(const std::string& url_, const std::string& path_) {
       return;
     }
     self->FailBeforeParts(StateText(r));
-    engine::Log::Error(engine::Format("error = {0}, isStartSubTask = {1}", StateText(r),
-                                      self->isStartSubTask ? "True" : "False"));
+    engine::Log::Error(
+        engine::Format("error = {0}, isStartSubTask = {1}", StateText(r), self->isStartSubTask ? "True" : "False"));
   };
   request->Send();
 }

@@ -129,10 +129,14 @@ void BindUpdateClasses(lua::Vm& vm) {
       .Field("onStartDownload", &ResDownloadComp::onStartDownload)
       .Field("onStartCompress", &ResDownloadComp::onStartCompress)
       .Method("StartDownload", &ResDownloadComp::StartDownload)
-      .Method("DownloadWithFiles", [shared](ResDownloadComp& c, int32_t code,
-                                            const std::vector<FileEntity>& list) { c.DownloadWithFiles(code, shared(list)); })
-      .Method("DownloadWithArray", [shared](ResDownloadComp& c, int32_t code,
-                                            const std::vector<FileEntity>& list) { c.DownloadWithArray(code, shared(list)); })
+      .Method("DownloadWithFiles",
+              [shared](ResDownloadComp& c, int32_t code, const std::vector<FileEntity>& list) {
+                c.DownloadWithFiles(code, shared(list));
+              })
+      .Method("DownloadWithArray",
+              [shared](ResDownloadComp& c, int32_t code, const std::vector<FileEntity>& list) {
+                c.DownloadWithArray(code, shared(list));
+              })
       .Method("DownloadFiles",
               [shared](ResDownloadComp& c, const std::vector<FileEntity>& list) { c.DownloadFiles(shared(list)); })
       .Method("SetConcurrentCount", &ResDownloadComp::SetConcurrentCount)

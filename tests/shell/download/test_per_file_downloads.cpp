@@ -56,8 +56,8 @@ http {
         config.replace(at, mark.size(), value);
     zvtest::WriteFile(prefix / "nginx.conf", config);
     server = std::make_unique<zvtest::ServerProcess>(
-        nginx.string(), std::vector<std::string>{"-p", prefix.string(), "-c", (prefix / "nginx.conf").string(), "-g",
-                                                 "daemon off;"},
+        nginx.string(),
+        std::vector<std::string>{"-p", prefix.string(), "-c", (prefix / "nginx.conf").string(), "-g", "daemon off;"},
         "");
     if (zvtest::WaitForPort(port)) base = "http://127.0.0.1:" + std::to_string(port) + "/cdn/res/";
   }
@@ -84,7 +84,8 @@ class PerFileDownloadTest : public zvtest::DownloadTest {
     Publish(payloads);
     for (const auto& archive : archives)
       std::ofstream(cdn() / "res" / archive.name, std::ios::binary)
-          .write(reinterpret_cast<const char*>(archive.bytes.data()), static_cast<std::streamsize>(archive.bytes.size()));
+          .write(reinterpret_cast<const char*>(archive.bytes.data()),
+                 static_cast<std::streamsize>(archive.bytes.size()));
   }
   std::vector<FileEntityPtr> Files(const std::string& base) {
     auto list = Entities();
@@ -124,9 +125,11 @@ TEST(DownloadTaskSplit, PartsCoverTheFileInAtMostFiveRangesOfAtLeastOneMebibyte)
   EXPECT_EQ(DownloadTask::SplitParts(3500000), (Parts{{0, 1166665}, {1166666, 2333331}, {2333332, 3499999}}));
   EXPECT_EQ(DownloadTask::SplitParts(200), (Parts{{0, 199}}));
   const int64_t mib = 1048576;
-  EXPECT_EQ(DownloadTask::SplitParts(20 * mib),
-            (Parts{{0, 4 * mib - 1}, {4 * mib, 8 * mib - 1}, {8 * mib, 12 * mib - 1}, {12 * mib, 16 * mib - 1},
-                   {16 * mib, 20 * mib - 1}}));
+  EXPECT_EQ(DownloadTask::SplitParts(20 * mib), (Parts{{0, 4 * mib - 1},
+                                                       {4 * mib, 8 * mib - 1},
+                                                       {8 * mib, 12 * mib - 1},
+                                                       {12 * mib, 16 * mib - 1},
+                                                       {16 * mib, 20 * mib - 1}}));
   EXPECT_EQ(DownloadTask::SplitParts(2 * mib + 1), (Parts{{0, mib - 1}, {mib, 2 * mib}}));
   EXPECT_TRUE(DownloadTask::SplitParts(0).empty());
 }
