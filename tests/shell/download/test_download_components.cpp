@@ -135,8 +135,8 @@ constexpr const char* kRecorder = R"(
 TEST_F(DownloadComponentsTest, ResDownloadCompInstallsAModuleWithEachDownloadMethod) {
   PublishModule();
   ASSERT_TRUE(Run(kRecorder));
-  const int64_t total = UpdateManager::Instance().update.Get("mod_0.zip")->size +
-                        UpdateManager::Instance().update.Get("mod_1.zip")->size;
+  const int64_t total =
+      UpdateManager::Instance().update.Get("mod_0.zip")->size + UpdateManager::Instance().update.Get("mod_1.zip")->size;
   for (int type : {1, 2, 3}) {
     SCOPED_TRACE(type);
     ClearInstalled();
@@ -287,7 +287,8 @@ TEST_F(DownloadComponentsTest, WWWCompFirstMoveFilesSeedsTheDataDirectory) {
     engine::Application::SetPlatform(platform);
     engine::SecureStore::DeleteKey("LocalVersion");
     zvtest::WriteFile(tree / "stale.txt", "from an older package");
-    ASSERT_TRUE(Run("seeded = false\nWWWComp.FirstMoveFiles(SceneObject.Create('Seed'), function() seeded = true end)"));
+    ASSERT_TRUE(
+        Run("seeded = false\nWWWComp.FirstMoveFiles(SceneObject.Create('Seed'), function() seeded = true end)"));
     ASSERT_TRUE(PumpUntilGlobal("seeded"));
     EXPECT_FALSE(fs::exists(tree / "stale.txt"));
     EXPECT_EQ(zvtest::ReadFile(tree / "version.txt"), "manifest v1");

@@ -2,10 +2,16 @@
 // the one-at-a-time NexoDownloadFilesTask with its resume, against zvserve (with its faults)
 // and nginx.
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "core/app_const.h"
 #include "download_fixture.h"
@@ -194,6 +200,59 @@ TEST_F(PerFileDownloadTest, RangedPartsFailClearlyOnBadAnswers) {
     EXPECT_NE(failed[0]->Error().find(c.error), std::string::npos) << failed[0]->Error();
     EXPECT_FALSE(failed[0]->Error().empty());
   }
+}
+
+// Answers every connection with a body of unknown length (no "content-length"), ended by the
+// connection's close.
+class NoLengthServer {
+ public:
+  NoLengthServer() {
+    m_fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(m_fd, 8);
+    getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+    m_thread = std::thread([this] {
+      while (true) {
+        const int client = accept(m_fd, nullptr, nullptr);
+        if (client < 0 || m_stop) {
+          if (client >= 0) close(client);
+          return;
+        }
+        char buffer[4096];
+        (void)recv(client, buffer, sizeof buffer, 0);
+        const std::string answer = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + std::string(3000, 'x');
+        (void)send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
+        close(client);
+      }
+    });
+  }
+  ~NoLengthServer() {
+    m_stop = true;
+    shutdown(m_fd, SHUT_RDWR);
+    close(m_fd);
+    m_thread.join();
+  }
+  int port = 0;
+
+ private:
+  int m_fd = -1;
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
+};
+
+TEST_F(PerFileDownloadTest, AFileWithoutAnnouncedLengthIsNotSplitButFails) {
+  PublishFiles({3000});
+  NoLengthServer server;
+  auto task = RunTask<DownloadFilesTask>(Files("http://127.0.0.1:" + std::to_string(server.port) + "/"));
+  const auto failed = task->failedList.Snapshot();
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_NE(failed[0]->Error().find("no content-length"), std::string::npos) << failed[0]->Error();
+  EXPECT_FALSE(fs::exists(zips() / archives[0].name));
 }
 
 TEST_F(PerFileDownloadTest, AFileThatCannotBeWrittenFailsAfterTheWriteRetries) {
