@@ -265,11 +265,12 @@ void DownloadTask::ProcessWrite() {
       return;
     }
     while (true) {
-      WriteData* batch = nullptr;
+      WriteData batch;
       {
         std::lock_guard<std::mutex> guard(lockObject);
         if (queue.empty()) break;
-        batch = &queue.front();  // only this job pops, so the front stays put
+        batch = std::move(queue.front());
+        queue.pop_front();
       }
       try {
         if (!pathExsit) {
@@ -287,18 +288,19 @@ void DownloadTask::ProcessWrite() {
             if (ec) throw std::runtime_error("cannot set the length of " + path + ": " + ec.message());
           }
         }
-        if (std::fseek(file, static_cast<long>(batch->from + batch->current), SEEK_SET) != 0)
+        if (std::fseek(file, static_cast<long>(batch.from + batch.current), SEEK_SET) != 0)
           throw std::runtime_error("cannot seek in " + path);
-        for (const auto& fragment : batch->fragments)
+        for (const auto& fragment : batch.fragments)
           if (std::fwrite(fragment.data(), 1, fragment.size(), file) != fragment.size())
             throw std::runtime_error("cannot write " + path);
         if (std::fflush(file) != 0) throw std::runtime_error("cannot flush " + path);
-        std::lock_guard<std::mutex> guard(lockObject);
-        queue.pop_front();
       } catch (const std::exception& e) {
         engine::Log::Error(std::string("写入失败:") + e.what());
         close();
         ++failures;
+        // The batch goes back to the front, to be tried again (unless the file was reset).
+        std::lock_guard<std::mutex> guard(lockObject);
+        if (!abort) queue.push_front(std::move(batch));
         break;
       }
     }

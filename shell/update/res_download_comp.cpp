@@ -95,6 +95,13 @@ void ResDownloadComp::Stop() {
   decompressing = false;
 }
 
+void ResDownloadComp::OnDestroy() {
+  if (m_downloader != nullptr) m_downloader->Stop();
+  m_downloader = nullptr;
+  if (m_verifyTask) m_verifyTask->isStop = true;
+  if (m_decompressTask) m_decompressTask->isStop = true;
+}
+
 engine::Routine ResDownloadComp::DownloadRoutine(std::vector<FileEntityPtr> entities) {
   updateting = true;
   decompressing = false;

@@ -38,7 +38,8 @@ class ResDownloadComp : public engine::Component {
   int32_t GetCurrentSize() const;
   void Stop();
 
-  void OnDestroy() override { Stop(); }
+  // The downloader goes with this scene object; the tasks are told to stop.
+  void OnDestroy() override;
 
   bool isSkipCompress = false;
   bool updateting = false;

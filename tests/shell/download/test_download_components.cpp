@@ -220,6 +220,27 @@ TEST_F(DownloadComponentsTest, ResDownloadCompWithNothingPendingOrSkippingExtrac
   EXPECT_TRUE(Extracted(1));
 }
 
+TEST_F(DownloadComponentsTest, ResDownloadCompStoppedWhileCheckingOrExtractingCallsNothing) {
+  PublishModule();
+  AppConst::UseDownloadType = ZvFramework::DownloadType::NexoDownload;
+  ASSERT_TRUE(Run(kRecorder));
+  ASSERT_TRUE(
+      Run("comp:StartDownload(4)\nfunction watch() if comp.decompressing then comp:Stop(); stopped = true end end"));
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!Global<bool>("stopped").value_or(false) && !Global<bool>("done").value_or(false) &&
+         std::chrono::steady_clock::now() < end) {
+    ASSERT_TRUE(Run("watch()"));
+    engine::Player::Instance().StepFrame(1.0 / 30);
+  }
+  ASSERT_TRUE(Global<bool>("stopped").value_or(false)) << "the extraction phase was not seen";
+  StepFrames(30);
+  ExpectCases(R"(
+    check('no end reported', done, false)
+    check('last', string.sub(events[#events], 1, 8), 'compress')
+    check('updateting', comp.updateting, false)
+  )");
+}
+
 TEST_F(DownloadComponentsTest, NexoDownloadCompHandsTheFinishedRequestToLuaAndListeners) {
   zvtest::WriteFile(cdn() / "hello.txt", "hello from the cdn");
   ASSERT_TRUE(Run(R"(
