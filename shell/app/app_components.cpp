@@ -15,6 +15,9 @@
 #include "diag/zv_startup.h"
 #include "dialogs/abonormal.h"
 #include "dialogs/dialogs_bindings.h"
+#include "download/download_bindings.h"
+#include "download/nexo_download_comp.h"
+#include "download/www_comp.h"
 #include "engine/scene/component_registry.h"
 #include "engine/ui/text.h"
 #include "fish/fish_bindings.h"
@@ -35,6 +38,7 @@
 #include "update/check_game_version.h"
 #include "update/loading_mono.h"
 #include "update/loading_stage.h"
+#include "update/res_download_comp.h"
 #include "update/update_bindings.h"
 #include "update/update_progress.h"
 
@@ -50,10 +54,11 @@ void InstallShellHooks() {
   ZvStartup::Inst().SetStageReport([](const std::string& line) { WebPost::Instance().PostDot(line); });
   AppFacade::SetStartUpCommand(CommandOf<StartUpCommand>());
   Version::CheckGameVersion::SetRoutineHost([]() -> engine::Component* { return AppMain::Instance(); });
-  for (LuaManager::Binder bind : {&BindEngineClasses, &BindEngineUiClasses, &BindCryptoClasses, &BindCoreClasses,
-                                  &BindDiagClasses, &BindLuahostClasses, &BindFormatClasses, &BindPlatformClasses,
-                                  &BindNetClasses, &BindLocalizationClasses, &BindDialogClasses, &BindSoundClasses,
-                                  &BindUiToolkitClasses, &BindFishClasses, &BindUpdateClasses, &BindAppClasses})
+  for (LuaManager::Binder bind :
+       {&BindEngineClasses, &BindEngineUiClasses, &BindCryptoClasses, &BindCoreClasses, &BindDiagClasses,
+        &BindLuahostClasses, &BindFormatClasses, &BindPlatformClasses, &BindNetClasses,
+        &VuRaRu::Download::BindDownloadClasses, &BindLocalizationClasses, &BindDialogClasses, &BindSoundClasses,
+        &BindUiToolkitClasses, &BindFishClasses, &BindUpdateClasses, &BindAppClasses})
     LuaManager::AddBinder(bind);
 }
 
@@ -77,6 +82,9 @@ void RegisterAppComponents() {
   if (!registry.Has("DragBehaviour")) registry.Register<DragBehaviour>("DragBehaviour");
   if (!registry.Has("DropBehaviour")) registry.Register<DropBehaviour>("DropBehaviour");
   if (!registry.Has("MyDrag")) registry.Register<MyDrag>("MyDrag");
+  if (!registry.Has("ResDownloadComp")) registry.Register<ResDownloadComp>("ResDownloadComp");
+  if (!registry.Has("NexoDownloadComp")) registry.Register<VuRaRu::Download::NexoDownloadComp>("NexoDownloadComp");
+  if (!registry.Has("WWWComp")) registry.Register<VuRaRu::Download::WWWComp>("WWWComp");
   if (!registry.Has("LoadingMono")) registry.Register<LoadingMono>("LoadingMono");
   RegisterUiToolkitComponents();
 }

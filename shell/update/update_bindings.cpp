@@ -13,6 +13,7 @@
 #include "formats/file_entity_map.h"
 #include "lua/class_builder.h"
 #include "update/check_game_version.h"
+#include "update/res_download_comp.h"
 #include "update/update_manager.h"
 
 namespace ZvFramework {
@@ -105,6 +106,44 @@ void BindUpdateClasses(lua::Vm& vm) {
       .Method("CheckUpdate",
               [](Version::CheckGameVersion& c, const std::string& data) { c.CheckUpdate(nlohmann::json::parse(data)); })
       .Method("CheckHotRes", &Version::CheckGameVersion::CheckHotRes);
+
+  // Entries cross as copies; the component works on its own shared ones.
+  auto shared = [](const std::vector<FileEntity>& list) {
+    std::vector<FileEntityPtr> entities;
+    for (const auto& entity : list) entities.push_back(std::make_shared<FileEntity>(entity));
+    return entities;
+  };
+  lua::Class<ResDownloadComp>(vm, "ZvFramework.ResDownloadComp", "ResDownloadComp")
+      .Base<engine::Component>()
+      .StaticMethod("ResDownload",
+                    [](engine::SceneObject* go) { return go ? ResDownloadComp::ResDownload(*go) : nullptr; })
+      .Field("isSkipCompress", &ResDownloadComp::isSkipCompress)
+      .Property("updateting", [](ResDownloadComp& c) { return c.updateting; })
+      .Property("needUpdate", [](ResDownloadComp& c) { return c.needUpdate; })
+      .Property("decompressing", [](ResDownloadComp& c) { return c.decompressing; })
+      .Property("hotresCode", [](ResDownloadComp& c) { return c.hotresCode; })
+      .Field("onFinished", &ResDownloadComp::onFinished)
+      .Field("onDownloadFailed", &ResDownloadComp::onDownloadFailed)
+      .Field("onVerifyFailed", &ResDownloadComp::onVerifyFailed)
+      .Field("onCompressFailed", &ResDownloadComp::onCompressFailed)
+      .Field("onStartDownload", &ResDownloadComp::onStartDownload)
+      .Field("onStartCompress", &ResDownloadComp::onStartCompress)
+      .Method("StartDownload", &ResDownloadComp::StartDownload)
+      .Method("DownloadWithFiles",
+              [shared](ResDownloadComp& c, int32_t code, const std::vector<FileEntity>& list) {
+                c.DownloadWithFiles(code, shared(list));
+              })
+      .Method("DownloadWithArray",
+              [shared](ResDownloadComp& c, int32_t code, const std::vector<FileEntity>& list) {
+                c.DownloadWithArray(code, shared(list));
+              })
+      .Method("DownloadFiles",
+              [shared](ResDownloadComp& c, const std::vector<FileEntity>& list) { c.DownloadFiles(shared(list)); })
+      .Method("SetConcurrentCount", &ResDownloadComp::SetConcurrentCount)
+      .Method("GetProgress", &ResDownloadComp::GetProgress)
+      .Method("GetAllSize", &ResDownloadComp::GetAllSize)
+      .Method("GetCurrentSize", &ResDownloadComp::GetCurrentSize)
+      .Method("Stop", &ResDownloadComp::Stop);
 }
 
 }  // namespace ZvFramework
