@@ -27,6 +27,8 @@
 #include "net/network_manager.h"
 #include "platform/platform_bindings.h"
 #include "platform/web_post.h"
+#include "slots/slot_config.h"
+#include "slots/slots_bindings.h"
 #include "sound/sound_bindings.h"
 #include "update/check_game_version.h"
 #include "update/loading_mono.h"
@@ -49,7 +51,7 @@ void InstallShellHooks() {
   for (LuaManager::Binder bind :
        {&BindEngineClasses, &BindCryptoClasses, &BindCoreClasses, &BindDiagClasses, &BindLuahostClasses,
         &BindFormatClasses, &BindPlatformClasses, &BindNetClasses, &BindLocalizationClasses, &BindDialogClasses,
-        &BindSoundClasses, &BindUpdateClasses, &BindAppClasses})
+        &BindSoundClasses, &Slots::BindSlotClasses, &BindUpdateClasses, &BindAppClasses})
     LuaManager::AddBinder(bind);
 }
 
@@ -73,6 +75,10 @@ void RegisterAppComponents() {
   if (!registry.Has("DropBehaviour")) registry.Register<DropBehaviour>("DropBehaviour");
   if (!registry.Has("MyDrag")) registry.Register<MyDrag>("MyDrag");
   if (!registry.Has("LoadingMono")) registry.Register<LoadingMono>("LoadingMono");
+  if (!registry.Has("SlotMachineConfig")) registry.Register<Slots::SlotMachineConfig>("SlotMachineConfig");
+  if (!registry.Has("SlotBoardConfig")) registry.Register<Slots::SlotBoardConfig>("SlotBoardConfig");
+  if (!registry.Has("SlotReelConfig")) registry.Register<Slots::SlotReelConfig>("SlotReelConfig");
+  if (!registry.Has("HoldReelConfig")) registry.Register<Slots::HoldReelConfig>("HoldReelConfig");
 }
 
 void ResetShellForTests() {
