@@ -15,10 +15,12 @@
 #include "diag/zv_startup.h"
 #include "dialogs/abonormal.h"
 #include "dialogs/dialogs_bindings.h"
+#include "engine/audio/audio_source.h"
 #include "engine/scene/component_registry.h"
 #include "engine/ui/text.h"
 #include "formats/formats_bindings.h"
 #include "localization/localization_bindings.h"
+#include "luahost/engine_audio_bindings.h"
 #include "luahost/lua_behaviour.h"
 #include "luahost/lua_manager.h"
 #include "luahost/luahost_bindings.h"
@@ -49,9 +51,9 @@ void InstallShellHooks() {
   AppFacade::SetStartUpCommand(CommandOf<StartUpCommand>());
   Version::CheckGameVersion::SetRoutineHost([]() -> engine::Component* { return AppMain::Instance(); });
   for (LuaManager::Binder bind :
-       {&BindEngineClasses, &BindCryptoClasses, &BindCoreClasses, &BindDiagClasses, &BindLuahostClasses,
-        &BindFormatClasses, &BindPlatformClasses, &BindNetClasses, &BindLocalizationClasses, &BindDialogClasses,
-        &BindSoundClasses, &Slots::BindSlotClasses, &BindUpdateClasses, &BindAppClasses})
+       {&BindEngineClasses, &BindEngineAudioClasses, &BindCryptoClasses, &BindCoreClasses, &BindDiagClasses,
+        &BindLuahostClasses, &BindFormatClasses, &BindPlatformClasses, &BindNetClasses, &BindLocalizationClasses,
+        &BindDialogClasses, &BindSoundClasses, &Slots::BindSlotClasses, &BindUpdateClasses, &BindAppClasses})
     LuaManager::AddBinder(bind);
 }
 
@@ -75,6 +77,7 @@ void RegisterAppComponents() {
   if (!registry.Has("DropBehaviour")) registry.Register<DropBehaviour>("DropBehaviour");
   if (!registry.Has("MyDrag")) registry.Register<MyDrag>("MyDrag");
   if (!registry.Has("LoadingMono")) registry.Register<LoadingMono>("LoadingMono");
+  if (!registry.Has("AudioSource")) registry.Register<engine::AudioSource>("AudioSource");
   if (!registry.Has("SlotMachineConfig")) registry.Register<Slots::SlotMachineConfig>("SlotMachineConfig");
   if (!registry.Has("SlotBoardConfig")) registry.Register<Slots::SlotBoardConfig>("SlotBoardConfig");
   if (!registry.Has("SlotReelConfig")) registry.Register<Slots::SlotReelConfig>("SlotReelConfig");

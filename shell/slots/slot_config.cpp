@@ -14,26 +14,38 @@ using std::string;
 
 namespace {
 
-const std::vector<std::pair<const char*, int>> kEffectLayers = {
-    {"BackgroundLayer", 0},           {"NormalLayer", 1},
-    {"InfoLayer", 2},                 {"TipLayer", 3},
-    {"TopLayer", 4},                  {"ParentLayer", 5},
-    {"LowerBoardLayer", 6},           {"BoardFirstSiblingLayer", 7},
-    {"BoardLastSiblingLayer", 8},     {"UpperBoardLayer", 9},
-    {"ParentLayerFirstSibling", 10},  {"MachineFooterLayer", 11},
-    {"MachineLowerUILowerLayer", 12}, {"MachineLowerUIUpperLayer", 13},
-    {"MachineHeaderLayer", 14},       {"MachineUpperUILowerLayer", 15},
-    {"MachineUpperUIUpperLayer", 16}, {"AboveAllBoardLayer", 17}};
+const std::vector<std::pair<const char*, int>> kEffectLayers = {{"BackgroundLayer", 0},
+                                                                {"NormalLayer", 1},
+                                                                {"InfoLayer", 2},
+                                                                {"TipLayer", 3},
+                                                                {"TopLayer", 4},
+                                                                {"ParentLayer", 5},
+                                                                {"LowerBoardLayer", 6},
+                                                                {"BoardFirstSiblingLayer", 7},
+                                                                {"BoardLastSiblingLayer", 8},
+                                                                {"UpperBoardLayer", 9},
+                                                                {"ParentLayerFirstSibling", 10},
+                                                                {"MachineFooterLayer", 11},
+                                                                {"MachineLowerUILowerLayer", 12},
+                                                                {"MachineLowerUIUpperLayer", 13},
+                                                                {"MachineHeaderLayer", 14},
+                                                                {"MachineUpperUILowerLayer", 15},
+                                                                {"MachineUpperUIUpperLayer", 16},
+                                                                {"AboveAllBoardLayer", 17}};
 const std::vector<std::pair<const char*, int>> kEffectTypes = {
     {"SkelAnim", 0}, {"Particle", 1}, {"Prefab", 2}, {"Video", 3}};
 const std::vector<std::pair<const char*, int>> kPopUpTypes = {{"Confirm", 0}, {"Tip", 1}, {"SkipRoll", 2}};
-const std::vector<std::pair<const char*, int>> kUILayers = {
-    {"BackgroundLayer", 0},           {"NormalLayer", 1},
-    {"InfoLayer", 2},                 {"TipLayer", 3},
-    {"TopLayer", 4},                  {"MachineFooterLayer", 11},
-    {"MachineLowerUILowerLayer", 12}, {"MachineLowerUIUpperLayer", 13},
-    {"MachineHeaderLayer", 14},       {"MachineUpperUILowerLayer", 15},
-    {"MachineUpperUIUpperLayer", 16}};
+const std::vector<std::pair<const char*, int>> kUILayers = {{"BackgroundLayer", 0},
+                                                            {"NormalLayer", 1},
+                                                            {"InfoLayer", 2},
+                                                            {"TipLayer", 3},
+                                                            {"TopLayer", 4},
+                                                            {"MachineFooterLayer", 11},
+                                                            {"MachineLowerUILowerLayer", 12},
+                                                            {"MachineLowerUIUpperLayer", 13},
+                                                            {"MachineHeaderLayer", 14},
+                                                            {"MachineUpperUILowerLayer", 15},
+                                                            {"MachineUpperUIUpperLayer", 16}};
 const std::vector<std::pair<const char*, int>> kStrategies = {
     {"FromStrips", 0}, {"RandomSingleStrip", 1}, {"RandomSymbols", 2}};
 
@@ -118,9 +130,7 @@ std::shared_ptr<SuperStackEffectConfig> SuperStackEffectConfig::Copy() const {
   copy->width = width;
   copy->height = height;
   copy->playMainEffectWithTransition = playMainEffectWithTransition;
-  auto deep = [](const std::shared_ptr<EffectConfig>& e) {
-    return e ? e->Copy() : std::make_shared<EffectConfig>();
-  };
+  auto deep = [](const std::shared_ptr<EffectConfig>& e) { return e ? e->Copy() : std::make_shared<EffectConfig>(); };
   copy->transitionEffect = deep(transitionEffect);
   copy->mainEffect = deep(mainEffect);
   copy->staticEffect = deep(staticEffect);
@@ -143,17 +153,19 @@ bool SlotReelConfig::Init(int32_t id, int32_t n) {
   const string where = "SlotReelConfig " + GetName() + ": ";
   if (n < 2 || n > t.childCount()) {
     ZvFramework::LOG::Error(where + "needs at least 2 symbol objects and " + std::to_string(n) + " children, has " +
-               std::to_string(t.childCount()));
+                            std::to_string(t.childCount()));
     return false;
   }
   const int reverseBase = ReelSize + 2 * ReelBottomExtendingSize - 1;
   if (ReverseEnabled && (reverseBase < 0 || reverseBase >= n)) {
-    ZvFramework::LOG::Error(where + "the reverse layout needs symbol " + std::to_string(reverseBase) + " of " + std::to_string(n));
+    ZvFramework::LOG::Error(where + "the reverse layout needs symbol " + std::to_string(reverseBase) + " of " +
+                            std::to_string(n));
     return false;
   }
   const int mixBase = n - ReelTopExtendingSize - ReelBottomExtendingSize;
   if (!FreeFallMode && MixMode && (mixBase < 0 || mixBase >= n)) {
-    ZvFramework::LOG::Error(where + "the mix layout needs symbol " + std::to_string(mixBase) + " of " + std::to_string(n));
+    ZvFramework::LOG::Error(where + "the mix layout needs symbol " + std::to_string(mixBase) + " of " +
+                            std::to_string(n));
     return false;
   }
 
@@ -187,8 +199,7 @@ bool SlotReelConfig::Init(int32_t id, int32_t n) {
       FreeFallFixedDistanceToReelBottom = UnitSize * FreeFallFixedDistanceToReelBottomUnits;
       const engine::Vector3 f = SymbolLocalPositions[0];
       for (int i = 0; i < n; ++i)
-        FreeFallEndLocalPositions.emplace_back(f.x, f.y - FreeFallFixedDistanceToReelBottom - FreeFallSpacing * i,
-                                               f.z);
+        FreeFallEndLocalPositions.emplace_back(f.x, f.y - FreeFallFixedDistanceToReelBottom - FreeFallSpacing * i, f.z);
     }
   } else if (MixMode) {
     convertUnits();
@@ -244,8 +255,8 @@ bool SlotBoardConfig::FillSymbolsForReel(SlotReelConfig* reel, int32_t id) {
   const int expected = reel->ReelSize + reel->ReelTopExtendingSize + reel->ReelBottomExtendingSize;
   reel->ClearDerived();
   if (n != expected && !reel->FreeFallMode) {
-    ZvFramework::LOG::Error(Replace(Replace("Symbols count is {0}, expecting count is {1}.", "{0}", std::to_string(n)), "{1}",
-                       std::to_string(expected)));
+    ZvFramework::LOG::Error(Replace(Replace("Symbols count is {0}, expecting count is {1}.", "{0}", std::to_string(n)),
+                                    "{1}", std::to_string(expected)));
     return false;
   }
   return reel->Init(id, n);

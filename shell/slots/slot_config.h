@@ -296,8 +296,8 @@ class SlotBoardConfig : public engine::Component {
         BouncingSpeed = 500.0f, BouncingSpeedUnits = 0.0f, AccelerationSpeed = 1.0f, DampingHeightFast = 0.0f,
         DampingHeightFastUnits = 0.0f, DampingSpeedFast = 500.0f, DampingSpeedFastUnits = 0.0f,
         BouncingSpeedFast = 500.0f, BouncingSpeedFastUnits = 0.0f, Acceleration = 3000.0f, AccelerationUnits = 0.0f,
-        SpeedMax = 2000.0f, SpeedMaxUnits = 0.0f, SpeedBegin = 2000.0f, SpeedBeginUnits = 0.0f,
-        MixSpeedBegin = 2000.0f, MixSpeedBeginUnits = 0.0f, BottomHoldTime = 1.0f / 60.0f;
+        SpeedMax = 2000.0f, SpeedMaxUnits = 0.0f, SpeedBegin = 2000.0f, SpeedBeginUnits = 0.0f, MixSpeedBegin = 2000.0f,
+        MixSpeedBeginUnits = 0.0f, BottomHoldTime = 1.0f / 60.0f;
   float UnitSize = -1.0f;
   // Wins
   float WinLineDuration = 2.0f;

@@ -57,15 +57,9 @@ void EnumValues(lua::Vm& vm, const char* qualified, const char* shortName,
 void BindEnums(lua::Vm& vm) {
   EnumValues<SymbolType>(vm, "Slots.SymbolType", "SymbolType",
                          {{"Normal", 0}, {"Wild", 1}, {"Scatter", 2}, {"Bonus", 3}, {"Jackpot", 4}, {"Custom1", 5}});
-  EnumValues<JackpotType>(vm, "Slots.JackpotType", "JackpotType",
-                          {{"None", 0},
-                           {"Normal", 1},
-                           {"Number", 2},
-                           {"Mini", 3},
-                           {"Minor", 4},
-                           {"Major", 5},
-                           {"Grand", 6},
-                           {"Super", 7}});
+  EnumValues<JackpotType>(
+      vm, "Slots.JackpotType", "JackpotType",
+      {{"None", 0}, {"Normal", 1}, {"Number", 2}, {"Mini", 3}, {"Minor", 4}, {"Major", 5}, {"Grand", 6}, {"Super", 7}});
   EnumValues<SymbolEffectType>(vm, "Slots.SymbolEffectType", "SymbolEffectType",
                                {{"LowAnimation", 0},
                                 {"HighAnimation", 1},

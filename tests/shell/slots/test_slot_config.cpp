@@ -21,7 +21,7 @@ class SlotConfigTest : public zvtest::ShellTest {
   void SetUp() override {
     ShellTest::SetUp();
     ZvFramework::AppConst::Environment = "DEV";  // errors are silent in production
-    m_log.emplace();  // after the reset, which drops earlier log handlers
+    m_log.emplace();                             // after the reset, which drops earlier log handlers
   }
   // A reel with `children` symbol objects 100 high, at y = 200, 100, 0, -100, ... (top first).
   SlotReelConfig* MakeReel(int children, int size, int top, int bottom) {
@@ -54,10 +54,8 @@ TEST_F(SlotConfigTest, FillingChecksTheChildCountOutsideFreeFall) {
     bool fills;
   };
   const Case cases[] = {
-      {"exact count", 5, 3, 1, 1, false, true},
-      {"one short", 4, 3, 1, 1, false, false},
-      {"one over", 6, 3, 1, 1, false, false},
-      {"short but free fall", 4, 3, 1, 1, true, true},
+      {"exact count", 5, 3, 1, 1, false, true},       {"one short", 4, 3, 1, 1, false, false},
+      {"one over", 6, 3, 1, 1, false, false},         {"short but free fall", 4, 3, 1, 1, true, true},
       {"no hidden symbols", 3, 3, 0, 0, false, true},
   };
   for (const Case& c : cases) {
