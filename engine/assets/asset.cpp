@@ -101,3 +101,19 @@ std::vector<uint8_t> AssetBundleManifest::Serialize(
 }
 
 }  // namespace engine
+
+namespace engine {
+
+VideoClip::VideoClip(std::string name, std::vector<uint8_t> bytes)
+    : Asset(std::move(name), AssetType::VideoClip, std::move(bytes)) {
+  const auto doc = nlohmann::json::parse(this->bytes().begin(), this->bytes().end(), nullptr, false);
+  if (!doc.is_object()) return;
+  if (auto it = doc.find("frameCount"); it != doc.end() && it->is_number_unsigned()) {
+    m_frameCount = it->get<std::uint64_t>();
+  }
+  if (auto it = doc.find("frameRate"); it != doc.end() && it->is_number() && it->get<double>() > 0.0) {
+    m_frameRate = it->get<double>();
+  }
+}
+
+}  // namespace engine

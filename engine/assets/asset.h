@@ -7,12 +7,14 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/assets/asset_bundle.h"
 #include "engine/core/object.h"
 #include "engine/scene/template_object.h"
+#include "engine/ui/color.h"
 
 namespace engine {
 
@@ -94,26 +96,70 @@ class AudioClip : public Asset {
   LoadState m_loadState = LoadState::Unloaded;
 };
 
+// A video clip. The player does not decode video: what it needs is the frame count and rate,
+// read from stored bytes that are a JSON {"frameCount": n, "frameRate": fps} (other bytes, an
+// encoded video, give 0 frames at 30 per second until a decoder is added).
 class VideoClip : public Asset {
  public:
-  VideoClip(std::string name, std::vector<uint8_t> bytes)
-      : Asset(std::move(name), AssetType::VideoClip, std::move(bytes)) {}
+  VideoClip(std::string name, std::vector<uint8_t> bytes);
+  VideoClip(std::string name, std::uint64_t frameCount, double frameRate)
+      : Asset(std::move(name), AssetType::VideoClip, {}), m_frameCount(frameCount), m_frameRate(frameRate) {}
+  std::uint64_t frameCount() const { return m_frameCount; }
+  double frameRate() const { return m_frameRate; }
+  // Seconds: frameCount / frameRate.
+  double length() const { return m_frameRate > 0.0 ? static_cast<double>(m_frameCount) / m_frameRate : 0.0; }
+
+ private:
+  std::uint64_t m_frameCount = 0;
+  double m_frameRate = 30.0;
 };
 
 // A material: a shader name and its properties, stored as JSON {"shader": …, "properties": {…}}.
+// Besides the stored texts it keeps typed values the renderers and scripts change at run time:
+// floats, colours (the main colour is "_Color") and shader keywords. Properties whose stored
+// text is a number read as floats, "#RRGGBB[AA]" or [r, g, b(, a)] as colours. There is no GPU
+// behind it: changing a value only changes what later reads see.
+// Materials made at run time (Create, Instantiate) belong to the engine until destroyed with
+// Object::Destroy; bundle materials belong to their bundle.
 class Material : public Asset {
  public:
   Material(std::string name, std::vector<uint8_t> bytes, std::string shader,
-           std::map<std::string, std::string> properties)
-      : Asset(std::move(name), AssetType::Material, std::move(bytes)),
-        m_shader(std::move(shader)),
-        m_properties(std::move(properties)) {}
+           std::map<std::string, std::string> properties);
   const std::string& shader() const { return m_shader; }
+  void SetShader(std::string shader) { m_shader = std::move(shader); }
   const std::map<std::string, std::string>& properties() const { return m_properties; }
+
+  // A new material of `shader`, named `name`.
+  static Material* Create(std::string name, std::string shader);
+  // A copy of `source` (values and keywords) named source's name + " (Instance)".
+  static Material* Instantiate(const Material& source);
+  // Runtime materials still alive (tests, diagnostics).
+  static int RuntimeCount();
+  // Frees every runtime material (Player::ResetForTests).
+  static void DestroyAllRuntime();
+
+  Color color() const { return GetColor("_Color"); }
+  void SetColor(const Color& color) { SetColor("_Color", color); }
+  bool HasProperty(const std::string& name) const;
+  // 0 / white for a property that is not set.
+  float GetFloat(const std::string& name) const;
+  void SetFloat(const std::string& name, float value);
+  Color GetColor(const std::string& name) const;
+  void SetColor(const std::string& name, const Color& color);
+  void EnableKeyword(const std::string& keyword);
+  void DisableKeyword(const std::string& keyword);
+  bool IsKeywordEnabled(const std::string& keyword) const;
+
+ protected:
+  void DestroyNow() override;
 
  private:
   std::string m_shader;
   std::map<std::string, std::string> m_properties;
+  std::map<std::string, float> m_floats;
+  std::map<std::string, Color> m_colors;
+  std::set<std::string> m_keywords;
+  bool m_runtime = false;
 };
 
 // Every bundle and its direct dependencies, stored as JSON {"bundles": {"name": ["dep", …], …}}.

@@ -6,10 +6,14 @@
 #include <thread>
 #include <vector>
 
+#include "engine/assets/asset.h"
 #include "engine/core/log.h"
 #include "engine/core/main_thread.h"
 #include "engine/core/main_thread_dispatcher.h"
 #include "engine/core/ref.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/layer_mask.h"
+#include "engine/render/sorting_layer.h"
 #include "engine/runtime/application.h"
 #include "engine/runtime/device.h"
 #include "engine/runtime/input.h"
@@ -21,6 +25,7 @@
 #include "engine/scene/scene_object.h"
 #include "engine/storage/secure_store.h"
 #include "engine/storage/stored_settings.h"
+#include "engine/tween/tween.h"
 #include "engine/web/web_request.h"
 
 namespace engine {
@@ -184,6 +189,9 @@ void Player::StepFrame(double deltaSeconds) {
   d.lists[kFrameList].ForEach(slotOf, [](Component& c) {
     if (c.m_data.started) detail::GuardHook(c, "OnFrame", [&c] { c.OnFrame(); });
   });
+  // 6b. Tweens, after the hooks that start or kill them.
+  tween::TweenManager::Instance().Update(static_cast<float>(Time::deltaTime()),
+                                         static_cast<float>(Time::unscaledDeltaTime()));
   // 7. Frame routines resume after the per-frame hooks, so they see this frame's state.
   d.routines.Resume(detail::RoutinePhase::Frame);
   // 8. After-frame hooks: follow-up work that must see what hooks and routines did this frame.
@@ -215,6 +223,7 @@ void Player::RunFixedSteps() {
     d.lists[kFixedStepList].ForEach(slotOf, [](Component& c) {
       if (c.m_data.started) detail::GuardHook(c, "OnFixedStep", [&c] { c.OnFixedStep(); });
     });
+    Physics2D::Simulate();
     d.routines.OnFixedStep();
   }
   // Past the cap the backlog is dropped rather than carried into later frames.
@@ -348,6 +357,11 @@ void Player::ResetForTests() {
   StoredSettings::Reset();
   SecureStore::Reset();
   Log::RemoveAllHandlers();
+  tween::TweenManager::Instance().Clear();
+  SortingLayer::Reset();
+  Material::DestroyAllRuntime();
+  Physics2D::Reset();
+  LayerMask::Reset();
 }
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 //   OnDisable      when disabled, deactivated or destroyed while enabled and active
 //   OnDestroy      when destroyed, if OnCreate ran
 //   OnApplicationPause / OnApplicationFocus / OnApplicationQuit   from the Player
+//   OnTriggerEnter2D / Stay2D / Exit2D   from the 2D trigger pass after each fixed step
 //
 // Only components that declare per-frame work are visited each frame: override hooks() and
 // return the hooks you override, e.g.
@@ -30,6 +31,7 @@
 
 namespace engine {
 
+class Collider2D;
 class SceneObject;
 class Transform;
 class Player;
@@ -76,6 +78,11 @@ class Component : public Object {
   virtual void OnApplicationPause(bool paused) {}
   virtual void OnApplicationFocus(bool focused) {}
   virtual void OnApplicationQuit() {}
+  // 2D trigger contacts of a collider of this scene object with `other` (Physics2D, after each
+  // fixed step), sent to every component of both objects.
+  virtual void OnTriggerEnter2D(Collider2D& other) {}
+  virtual void OnTriggerStay2D(Collider2D& other) {}
+  virtual void OnTriggerExit2D(Collider2D& other) {}
 
   // Template instantiation hands over the component's "fields" object before OnCreate runs.
   // Read the fields you know; the default ignores them.

@@ -1,9 +1,15 @@
 #include "engine/scene/component_registry.h"
 
+#include "engine/anim/animator.h"
+#include "engine/camera/camera.h"
 #include "engine/core/log.h"
 #include "engine/core/main_thread_dispatcher.h"
+#include "engine/physics/collider.h"
 #include "engine/pool/spawn_pool.h"
+#include "engine/render/particle_system.h"
+#include "engine/render/renderer.h"
 #include "engine/ui/ui_components.h"
+#include "engine/video/video_player.h"
 
 namespace engine {
 
@@ -18,6 +24,17 @@ ComponentRegistry::ComponentRegistry() {
   Register<MainThreadDispatcher>("MainThreadDispatcher");
   RegisterUiComponents(*this);
   Register<SpawnPool>("SpawnPool");
+  Register<SpriteRenderer>("SpriteRenderer");
+  Register<SpriteMask>("SpriteMask");
+  Register<SkinnedMeshRenderer>("SkinnedMeshRenderer");
+  Register<MeshRenderer>("MeshRenderer");
+  Register<ParticleSystem>("ParticleSystem");
+  Register<ParticleSystemRenderer>("ParticleSystemRenderer");
+  Register<Animator>("Animator");
+  Register<BoxCollider2D>("BoxCollider2D");
+  Register<BoxCollider>("BoxCollider");
+  Register<Camera>("Camera");
+  Register<VideoPlayer>("VideoPlayer");
 }
 
 void ComponentRegistry::Add(std::string typeName, Factory factory) {

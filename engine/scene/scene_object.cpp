@@ -156,6 +156,14 @@ void SceneObject::RemoveComponent(Component* component) {
   owned->MarkDestroyed();
 }
 
+void SceneObject::SetLayer(int layer) {
+  if (layer < 0 || layer > 31) {
+    Log::Error("SceneObject.layer: " + std::to_string(layer) + " is not a layer; layers are 0 to 31");
+    return;
+  }
+  m_data.layer = layer;
+}
+
 void SceneObject::SetActive(bool active) {
   if (m_data.activeSelf == active) return;
   m_data.activeSelf = active;

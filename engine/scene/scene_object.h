@@ -87,6 +87,15 @@ class SceneObject final : public Object {
   int componentCount() const { return static_cast<int>(m_data.components.size()); }
   Component* GetComponentAt(int index) const;
 
+  // Tag ("Untagged" by default) and layer (0..31, 0 = "Default"; see LayerMask for names):
+  // colliders, ray casts and cameras filter by them.
+  const std::string& tag() const { return m_data.tag; }
+  void SetTag(std::string tag) { m_data.tag = std::move(tag); }
+  bool CompareTag(std::string_view tag) const { return m_data.tag == tag; }
+  int layer() const { return m_data.layer; }
+  // Values outside 0..31 are refused with an error.
+  void SetLayer(int layer);
+
   bool activeSelf() const { return m_data.activeSelf; }
   bool activeInHierarchy() const { return m_data.activeInHierarchy; }
   // Activation runs OnCreate (first time) and OnEnable of the components of every object that
@@ -129,6 +138,8 @@ class SceneObject final : public Object {
     bool activeSelf = true;
     bool activeInHierarchy = true;
     bool keptAcrossScenes = false;
+    std::string tag = "Untagged";
+    int layer = 0;
   };
   Data m_data;
 };

@@ -7,6 +7,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/ref.h"
+#include "engine/physics/layer_mask.h"
 #include "engine/runtime/application.h"
 #include "engine/scene/component_registry.h"
 #include "engine/scene/scene_object.h"
@@ -41,6 +42,18 @@ bool Validate(const json& node, const std::string& where, std::string& error) {
   if (active != node.end() && !active->is_boolean()) {
     error = where + ": \"active\" must be true or false";
     return false;
+  }
+  if (auto tag = node.find("tag"); tag != node.end() && !tag->is_string()) {
+    error = where + ": \"tag\" must be a string";
+    return false;
+  }
+  if (auto layer = node.find("layer"); layer != node.end()) {
+    const bool ok = (layer->is_number_integer() && layer->get<int>() >= 0 && layer->get<int>() <= 31) ||
+                    (layer->is_string() && LayerMask::NameToLayer(layer->get<std::string>()) >= 0);
+    if (!ok) {
+      error = where + ": \"layer\" must be a layer number 0..31 or a layer's name";
+      return false;
+    }
   }
   for (const char* key : {"position", "rotation", "scale"}) {
     auto it = node.find(key);
@@ -98,6 +111,10 @@ void Build(const json& node, SceneObject& object, const std::string& templateNam
   if (auto it = node.find("position"); it != node.end()) t.SetLocalPosition(ToVector3(*it));
   if (auto it = node.find("rotation"); it != node.end()) t.SetLocalEulerAngles(ToVector3(*it));
   if (auto it = node.find("scale"); it != node.end()) t.SetLocalScale(ToVector3(*it));
+  if (auto it = node.find("tag"); it != node.end()) object.SetTag(it->get<std::string>());
+  if (auto it = node.find("layer"); it != node.end()) {
+    object.SetLayer(it->is_string() ? LayerMask::NameToLayer(it->get<std::string>()) : it->get<int>());
+  }
   if (auto components = node.find("components"); components != node.end()) {
     for (const auto& c : *components) {
       const std::string type = c["type"].get<std::string>();

@@ -3,7 +3,8 @@
 //   {"name": "AppMain", "active": true, "position": [0,0,0], "rotation": [0,0,0], "scale": [1,1,1],
 //    "components": [{"type": "AppMain", "fields": {...}}],
 //    "children": [ ...the same shape... ]}
-// Every key but "name" is optional; position, rotation (Euler degrees) and scale are local.
+// Every key but "name" is optional; position, rotation (Euler degrees) and scale are local;
+// "tag" (a string) and "layer" (0..31 or a layer's name) set the object's tag and layer.
 
 #include <optional>
 #include <string>

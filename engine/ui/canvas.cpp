@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/log.h"
+#include "engine/render/sorting_layer.h"
 #include "engine/runtime/screen.h"
 #include "engine/scene/scene_object.h"
 #include "engine/ui/field_reader.h"
@@ -20,6 +21,17 @@ Canvas* Canvas::Of(const SceneObject* object) {
     }
   }
   return nullptr;
+}
+
+int Canvas::sortingLayerID() const { return SortingLayer::NameToID(m_sortingLayerName); }
+
+void Canvas::SetSortingLayerID(int id) {
+  if (!SortingLayer::IsValid(id)) {
+    Log::Error("Canvas.sortingLayerID: sorting layer id " + std::to_string(id) +
+               " is not in the table; add the layer with SortingLayer::Add first");
+    return;
+  }
+  m_sortingLayerName = SortingLayer::IDToName(id);
 }
 
 bool Canvas::isRootCanvas() const {

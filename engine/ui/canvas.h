@@ -26,6 +26,10 @@ class Canvas : public Component {
   void SetOverrideSorting(bool value) { m_overrideSorting = value; }
   const std::string& sortingLayerName() const { return m_sortingLayerName; }
   void SetSortingLayerName(std::string name) { m_sortingLayerName = std::move(name); }
+  // The layer's id in SortingLayer's table (0, "Default", for a name the table does not have).
+  int sortingLayerID() const;
+  // An id missing from the table is refused (kept as it is, with an error).
+  void SetSortingLayerID(int id);
 
   float scaleFactor() const;
   // Refused (kept as it is) for zero, negative or non-finite values.

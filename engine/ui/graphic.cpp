@@ -1,10 +1,14 @@
 #include "engine/ui/graphic.h"
 
+#include "engine/assets/asset.h"
 #include "engine/scene/scene_object.h"
 #include "engine/ui/field_reader.h"
 #include "engine/ui/rect_transform.h"
 
 namespace engine {
+
+Material* Graphic::material() const { return m_material.Get(); }
+void Graphic::SetMaterial(Material* material) { m_material = material; }
 
 RectTransform* Graphic::rectTransform() const {
   return sceneObject() != nullptr ? sceneObject()->GetComponent<RectTransform>() : nullptr;

@@ -5,12 +5,14 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/core/ref.h"
 #include "engine/scene/component.h"
 #include "engine/ui/color.h"
 #include "engine/ui/vector2.h"
 
 namespace engine {
 
+class Material;
 class RectTransform;
 
 class Graphic : public Component {
@@ -20,6 +22,9 @@ class Graphic : public Component {
   bool raycastTarget() const { return m_raycastTarget; }
   void SetRaycastTarget(bool value) { m_raycastTarget = value; }
 
+  // The material it draws with; null draws with the default UI material.
+  Material* material() const;
+  void SetMaterial(Material* material);
   RectTransform* rectTransform() const;
   // Whether `screenPoint` hits this graphic (inside its rectangle).
   virtual bool Raycast(const Vector2& screenPoint) const;
@@ -34,6 +39,7 @@ class Graphic : public Component {
  private:
   Color m_color;
   bool m_raycastTarget = true;
+  Ref<Material> m_material;
 };
 
 }  // namespace engine

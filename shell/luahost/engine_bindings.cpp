@@ -48,6 +48,9 @@ void BindSceneTypes(lua::Vm& vm) {
       .Property("activeSelf", &SceneObject::activeSelf)
       .Property("activeInHierarchy", &SceneObject::activeInHierarchy)
       .Method("SetActive", &SceneObject::SetActive)
+      .Property("tag", &SceneObject::tag, [](SceneObject& o, const string& t) { o.SetTag(t); })
+      .Property("layer", &SceneObject::layer, &SceneObject::SetLayer)
+      .Method("CompareTag", [](SceneObject& o, const string& t) { return o.CompareTag(t); })
       // A transform is part of its scene object here, so the object answers the transform's
       // calls itself: go.transform:Find("a/b") and go:Find("a/b") are the same.
       .Property("transform", [](SceneObject& o) { return &o; })
@@ -171,6 +174,7 @@ void BindUiTypes(lua::Vm& vm) {
 void BindEngineClasses(lua::Vm& vm) {
   BindSceneTypes(vm);
   BindUiTypes(vm);
+  BindEngineRenderClasses(vm);
 }
 
 }  // namespace ZvFramework

@@ -23,6 +23,7 @@
 #include "luahost/resource_manager.h"
 #include "luahost/thread_manager.h"
 #include "luahost/util.h"
+#include "luahost/util_render.h"
 
 namespace ZvFramework {
 
@@ -459,6 +460,7 @@ void BindUtil(lua::Vm& vm) {
       .StaticMethod("GetPool", &Util::GetPool)
       .StaticMethod("ClearPool", &Util::ClearPool)
       .StaticMethod("ClearPoolAll", &Util::ClearPoolAll);
+  BindUtilRender(vm);  // drawing order, tweens and screen geometry (util_render.cpp)
   // What CreatRender returns: the render-texture size the screen calls for.
   lua::Class<RenderTextureSize>(vm, "ZvFramework.RenderTextureSize", "RenderTextureSize")
       .Field("width", &RenderTextureSize::width)

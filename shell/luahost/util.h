@@ -326,9 +326,9 @@ class Util {
                                                    const std::string& name);
   // Writes the texture as PNG to DataPath() + "/" + savePath (raises when it cannot).
   static void SaveTexture2D(engine::Texture2D* texture2D, const std::string& savePath);
-  // Video goes through the platform (engine::PlatformServices): nothing happens for a null
-  // transform; a player without video records the request and a warning says what was not
-  // played.
+  // Video files are not decoded in this player: VedioPlay warns what was not played (nothing
+  // for a null transform). VedioStop stops the object's video player; VideoLoopPointReached calls
+  // `callback` at each loop point of a video player (a warning for anything else).
   static void VedioPlay(engine::SceneObject* transform, int fileLocation, const std::string& path);
   static void VedioStop(engine::SceneObject* transform);
   static void VideoLoopPointReached(engine::Component* player, const lua::Function& callback);

@@ -15,6 +15,7 @@
 #include "engine/runtime/platform_services.h"
 #include "engine/runtime/screen.h"
 #include "engine/ui/raw_image.h"
+#include "engine/video/video_player.h"
 #include "luahost/lua_manager.h"
 #include "luahost/util.h"
 
@@ -220,16 +221,24 @@ void Util::VedioPlay(engine::SceneObject* transform, int fileLocation, const std
 
 void Util::VedioStop(engine::SceneObject* transform) {
   if (transform == nullptr) return;
-  if (engine::PlatformServices::Request(engine::PlatformServices::StopVideo, {transform->GetName()})) return;
-  engine::Log::Warning("VedioStop: this player has no video player; nothing plays on '" + transform->GetName() + "'");
+  if (auto* player = transform->GetComponent<engine::VideoPlayer>()) {
+    player->Stop();
+    return;
+  }
+  engine::Log::Warning("VedioStop: '" + transform->GetName() + "' has no video player; nothing plays there");
 }
 
 void Util::VideoLoopPointReached(engine::Component* player, const lua::Function& callback) {
   if (player == nullptr) return;
-  // No video ever plays here, so no loop point is ever reached: the callback is not kept.
-  engine::PlatformServices::Request(engine::PlatformServices::WatchVideoLoop, {player->GetName()});
-  engine::Log::Warning("VideoLoopPointReached: this player has no video player; the callback of '" + player->GetName() +
-                       "' is never called");
+  auto* video = dynamic_cast<engine::VideoPlayer*>(player);
+  if (video == nullptr) {
+    engine::Log::Warning("VideoLoopPointReached: '" + player->GetName() +
+                         "' is not a video player; the callback is never called");
+    return;
+  }
+  video->loopPointReached.Add([callback](engine::VideoPlayer&) {
+    if (callback) callback.Call();
+  });
 }
 
 void Util::UnloadUnusedAssets() {
