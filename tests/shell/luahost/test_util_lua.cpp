@@ -194,8 +194,7 @@ TEST_F(UtilLuaTest, PlatformStandInsAnswerAsAnAbsentPlatform) {
   std::vector<std::string> asked;
   for (const auto& call : PlatformServices::Calls()) asked.push_back(call.operation);
   EXPECT_EQ(asked, (std::vector<std::string>{PlatformServices::OpenUrl, PlatformServices::OpenMarket,
-                                             PlatformServices::CreateRenderTexture, PlatformServices::PlayVideo,
-                                             PlatformServices::WatchVideoLoop}));
+                                             PlatformServices::CreateRenderTexture, PlatformServices::PlayVideo}));
   StepFrames(2);
   EXPECT_FALSE(Global<bool>("looped").value_or(false));
 }

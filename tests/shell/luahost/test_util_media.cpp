@@ -329,7 +329,7 @@ TEST_F(UtilMediaTest, DesktopStandInsRecordTheRequestAndAnswerAsAFailedPlatform)
   ASSERT_EQ(PlatformServices::CallsOf(PlatformServices::PlayVideo).size(), 1u);
   EXPECT_EQ(PlatformServices::CallsOf(PlatformServices::PlayVideo)[0].args,
             (std::vector<std::string>{"screen", "2", "intro.mp4"}));
-  EXPECT_EQ(PlatformServices::CallsOf(PlatformServices::StopVideo).size(), 1u);
+  EXPECT_TRUE(log.Contains("'screen' has no video player; nothing plays there"));
 
   // A platform that serves the request: no warning, and the market jump succeeds.
   PlatformServices::SetHandler(PlatformServices::OpenUrl, [](const std::vector<std::string>&) { return true; });
