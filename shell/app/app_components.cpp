@@ -15,12 +15,14 @@
 #include "diag/zv_startup.h"
 #include "dialogs/abonormal.h"
 #include "dialogs/dialogs_bindings.h"
+#include "engine/anim/skeleton_animation.h"
 #include "engine/audio/audio_source.h"
 #include "engine/scene/component_registry.h"
 #include "engine/ui/text.h"
 #include "formats/formats_bindings.h"
 #include "localization/localization_bindings.h"
 #include "luahost/engine_audio_bindings.h"
+#include "luahost/engine_skeleton_bindings.h"
 #include "luahost/lua_behaviour.h"
 #include "luahost/lua_manager.h"
 #include "luahost/luahost_bindings.h"
@@ -30,6 +32,7 @@
 #include "platform/platform_bindings.h"
 #include "platform/web_post.h"
 #include "slots/slot_config.h"
+#include "slots/slot_window.h"
 #include "slots/slots_bindings.h"
 #include "sound/sound_bindings.h"
 #include "update/check_game_version.h"
@@ -51,9 +54,10 @@ void InstallShellHooks() {
   AppFacade::SetStartUpCommand(CommandOf<StartUpCommand>());
   Version::CheckGameVersion::SetRoutineHost([]() -> engine::Component* { return AppMain::Instance(); });
   for (LuaManager::Binder bind :
-       {&BindEngineClasses, &BindEngineAudioClasses, &BindCryptoClasses, &BindCoreClasses, &BindDiagClasses,
-        &BindLuahostClasses, &BindFormatClasses, &BindPlatformClasses, &BindNetClasses, &BindLocalizationClasses,
-        &BindDialogClasses, &BindSoundClasses, &Slots::BindSlotClasses, &BindUpdateClasses, &BindAppClasses})
+       {&BindEngineClasses, &BindEngineAudioClasses, &BindEngineSkeletonClasses, &BindCryptoClasses, &BindCoreClasses,
+        &BindDiagClasses, &BindLuahostClasses, &BindFormatClasses, &BindPlatformClasses, &BindNetClasses,
+        &BindLocalizationClasses, &BindDialogClasses, &BindSoundClasses, &Slots::BindSlotClasses, &BindUpdateClasses,
+        &BindAppClasses})
     LuaManager::AddBinder(bind);
 }
 
@@ -82,6 +86,12 @@ void RegisterAppComponents() {
   if (!registry.Has("SlotBoardConfig")) registry.Register<Slots::SlotBoardConfig>("SlotBoardConfig");
   if (!registry.Has("SlotReelConfig")) registry.Register<Slots::SlotReelConfig>("SlotReelConfig");
   if (!registry.Has("HoldReelConfig")) registry.Register<Slots::HoldReelConfig>("HoldReelConfig");
+  if (!registry.Has("SkeletonGraphic")) registry.Register<engine::SkeletonGraphic>("SkeletonGraphic");
+  if (!registry.Has("SlotWindowAnimator")) registry.Register<Slots::SlotWindowAnimator>("SlotWindowAnimator");
+  if (!registry.Has("SlotWindowSkelAnim")) registry.Register<Slots::SlotWindowSkelAnim>("SlotWindowSkelAnim");
+  engine::Animator::RegisterBehaviour<Slots::SlotWindowOpenStateMachineBehavior>("SlotWindowOpenStateMachineBehavior");
+  engine::Animator::RegisterBehaviour<Slots::SlotWindowCloseStateMachineBehavior>(
+      "SlotWindowCloseStateMachineBehavior");
 }
 
 void ResetShellForTests() {

@@ -5,6 +5,7 @@
 #include "engine/scene/scene_object.h"
 #include "lua/class_builder.h"
 #include "slots/slot_config.h"
+#include "slots/slot_window.h"
 
 namespace Slots {
 
@@ -386,9 +387,57 @@ void BindBoard(lua::Vm& vm) {
       .StaticMethod("SimplifyAssetPath", &SlotGameUtility::SimplifyAssetPath);
 }
 
+void BindWindows(lua::Vm& vm) {
+  using A = SlotWindowAnimator;
+  lua::Class<A>(vm, "Slots.SlotWindowAnimator", "SlotWindowAnimator")
+      .Base<engine::Component>()
+      .Constant("OpenAnimationName", string(A::OpenAnimationName))
+      .Constant("CloseAnimationName", string(A::CloseAnimationName))
+      .Field("playOpenAnimation", &A::playOpenAnimation)
+      .Field("playCloseAnimation", &A::playCloseAnimation)
+      .Property("animator", RefGet(&A::animator), RefSet(&A::animator))
+      .Field("OnOpenAnimationCompleted", &A::OnOpenAnimationCompleted)
+      .Field("OnCloseAnimationCompleted", &A::OnCloseAnimationCompleted)
+      .Field("isOpening", &A::isOpening)
+      .Field("isClosing", &A::isClosing)
+      .Field("isOpenCallBackCompleted", &A::isOpenCallBackCompleted)
+      .Property("IsPlaying", &A::IsPlaying)
+      .Method("Play", [](A& w, const string& name) { w.Play(name); })
+      .Method("Play", [](A& w, const string& name, int layer) { w.Play(name, layer); })
+      .Method("Play", &A::Play)
+      .Method("Stop", [](A& w) { w.Stop(); })
+      .Method("Stop", &A::Stop)
+      .Method("GetCurrAnimatorStateLength", &A::GetCurrAnimatorStateLength);
+  using S = SlotWindowSkelAnim;
+  lua::Class<S>(vm, "Slots.SlotWindowSkelAnim", "SlotWindowSkelAnim")
+      .Base<engine::Component>()
+      .Constant("OpenAnimationName", string(S::OpenAnimationName))
+      .Constant("CloseAnimationName", string(S::CloseAnimationName))
+      .Field("playOpenAnimation", &S::playOpenAnimation)
+      .Field("playCloseAnimation", &S::playCloseAnimation)
+      .Field("playIdleAnimation", &S::playIdleAnimation)
+      .Field("openname", &S::openname)
+      .Field("closename", &S::closename)
+      .Field("idlename", &S::idlename)
+      .Property("skeletonGraphic", RefGet(&S::skeletonGraphic), RefSet(&S::skeletonGraphic))
+      .Field("OnOpenAnimationCompleted", &S::OnOpenAnimationCompleted)
+      .Field("OnCloseAnimationCompleted", &S::OnCloseAnimationCompleted)
+      .Field("OnSkelAnimAnimationComplete", &S::OnSkelAnimAnimationComplete)
+      .Property("openParticleList", ListGet(&S::openParticleList), ListSet(&S::openParticleList))
+      .Property("idleParticleList", ListGet(&S::idleParticleList), ListSet(&S::idleParticleList))
+      .Property("closeParticleList", ListGet(&S::closeParticleList), ListSet(&S::closeParticleList))
+      .Field("needCloseOpen", &S::needCloseOpen)
+      .Field("needCloseIdle", &S::needCloseIdle)
+      .Method("Play", [](S& w, const string& name) { w.Play(name); })
+      .Method("Play", &S::Play)
+      .Method("PlayCloseAnimation", &S::PlayCloseAnimation)
+      .Method("Stop", &S::Stop);
+}
+
 }  // namespace
 
 void BindSlotClasses(lua::Vm& vm) {
+  BindWindows(vm);
   BindEnums(vm);
   BindEffects(vm);
   BindSymbolAndReels(vm);

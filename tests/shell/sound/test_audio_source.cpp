@@ -15,9 +15,7 @@ namespace {
 
 class AudioSourceTest : public zvtest::ShellTest {
  protected:
-  engine::AudioSource* Source() {
-    return engine::SceneObject::Create("speaker")->AddComponent<engine::AudioSource>();
-  }
+  engine::AudioSource* Source() { return engine::SceneObject::Create("speaker")->AddComponent<engine::AudioSource>(); }
 };
 
 TEST_F(AudioSourceTest, TheClockAdvancesWithFramesAndEndsOrWraps) {

@@ -92,11 +92,8 @@ TEST_F(SoundManagerTest, VolumesGoToMusicOrToTheChannels) {
     float music, channels;
   };
   const Case cases[] = {
-      {"BgmVal", 0.5f, 0.5f, 0.0f},
-      {"SoundVal", 0.4f, 0.5f, 0.4f},
-      {"anything", 0.7f, 0.5f, 0.7f},
-      {"BgmVal", 3.0f, 1.0f, 0.7f},
-      {"SoundVal", -1.0f, 1.0f, 0.0f},
+      {"BgmVal", 0.5f, 0.5f, 0.0f}, {"SoundVal", 0.4f, 0.5f, 0.4f},  {"anything", 0.7f, 0.5f, 0.7f},
+      {"BgmVal", 3.0f, 1.0f, 0.7f}, {"SoundVal", -1.0f, 1.0f, 0.0f},
   };
   for (const Case& c : cases) {
     sound->SetAudioValue(c.name, c.volume);
@@ -131,7 +128,7 @@ TEST_F(SoundManagerTest, ChannelsArePausedAndReleasedByClipName) {
   EXPECT_TRUE(sound->AudioIsTrue("win"));
   StepFrames(1);
   EXPECT_FALSE(sound->sourceList[1]);
-  sound->StopAudio("coin", true);  // released channels are skipped
+  sound->StopAudio("coin", true);   // released channels are skipped
   sound->PlayAudio(coin.get(), 1);  // a released channel number plays again
   ASSERT_TRUE(sound->sourceList[1]);
   EXPECT_TRUE(sound->sourceList[1]->isPlaying());
