@@ -90,8 +90,7 @@ void AnimationState::Update(float delta) {
       const bool handOver = startNext >= 0 && after >= startNext;
       if (handOver) after = std::max(before, startNext);
       if (e.duration > 0 && after > 0) {
-        const int passes = e.loop ? static_cast<int>(std::floor(after / e.duration))
-                                  : (after >= e.duration ? 1 : 0);
+        const int passes = e.loop ? static_cast<int>(std::floor(after / e.duration)) : (after >= e.duration ? 1 : 0);
         while (e.completions < passes) {
           ++e.completions;
           completed.push_back(track.current);
@@ -150,13 +149,15 @@ void SkeletonGraphic::ApplyFields(const nlohmann::json& fields) {
   if (auto it = fields.find("animations"); it != fields.end() && it->is_object()) {
     auto data = std::make_shared<SkeletonData>();
     for (const auto& [name, duration] : it->items()) {
-      if (!duration.is_number()) throw std::invalid_argument("\"animations\": the duration of '" + name + "' is not a number");
+      if (!duration.is_number())
+        throw std::invalid_argument("\"animations\": the duration of '" + name + "' is not a number");
       data->AddAnimation(name, duration.get<float>());
     }
     m_data = data;
   }
   if (auto it = fields.find("timeScale"); it != fields.end() && it->is_number()) timeScale = it->get<float>();
-  if (auto it = fields.find("initialize"); it != fields.end() && it->is_boolean()) m_initializeOnCreate = it->get<bool>();
+  if (auto it = fields.find("initialize"); it != fields.end() && it->is_boolean())
+    m_initializeOnCreate = it->get<bool>();
 }
 
 }  // namespace engine

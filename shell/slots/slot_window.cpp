@@ -37,10 +37,16 @@ void SlotWindowAnimator::OnEnable() {
   if (a == nullptr) return;
   slotWindowOpenStateMachineBehavior = a->GetBehaviour<SlotWindowOpenStateMachineBehavior>();
   slotWindowCloseStateMachineBehavior = a->GetBehaviour<SlotWindowCloseStateMachineBehavior>();
+  // A disabled animator keeps its state, so an open or close state interrupted by disabling the
+  // window is still current afterwards: leaving it later is not the end of an opening or closing.
   if (slotWindowOpenStateMachineBehavior != nullptr)
-    slotWindowOpenStateMachineBehavior->OnComplete = [this] { OpenComplete(); };
+    slotWindowOpenStateMachineBehavior->OnComplete = [this] {
+      if (isOpening) OpenComplete();
+    };
   if (slotWindowCloseStateMachineBehavior != nullptr)
-    slotWindowCloseStateMachineBehavior->OnComplete = [this] { CloseComplete(); };
+    slotWindowCloseStateMachineBehavior->OnComplete = [this] {
+      if (isClosing) CloseComplete();
+    };
 }
 
 void SlotWindowAnimator::Play(const std::string& stateName, int layer, float normalizedTime) {

@@ -69,8 +69,8 @@ TEST_F(SkeletonAnimationTest, CompletionsFireOncePerPassAndListenersMayQueue) {
   state.Update(0.2f);  // 1.1 s: idle started at 1.0
   EXPECT_EQ(state.GetCurrent(0)->animationName, "idle");
   state.Update(2.0f);  // idle loops twice more
-  EXPECT_EQ(events, (std::vector<std::string>{"start open", "complete open", "start idle", "complete idle",
-                                              "complete idle"}));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"start open", "complete open", "start idle", "complete idle", "complete idle"}));
 }
 
 TEST_F(SkeletonAnimationTest, TheComponentAppliesScaledTimeAndResetsToTheSetupPose) {
