@@ -7,6 +7,7 @@
 
 #include "engine/core/log.h"
 #include "engine/runtime/time.h"
+#include "engine/ui/field_reader.h"
 
 namespace engine {
 
@@ -146,6 +147,7 @@ void SkeletonGraphic::OnFrame() {
 }
 
 void SkeletonGraphic::ApplyFields(const nlohmann::json& fields) {
+  for (const char* key : {"animations", "timeScale", "initialize"}) FieldKeyRecorder::Note(key);
   if (auto it = fields.find("animations"); it != fields.end() && it->is_object()) {
     auto data = std::make_shared<SkeletonData>();
     for (const auto& [name, duration] : it->items()) {

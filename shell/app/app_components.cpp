@@ -15,8 +15,6 @@
 #include "diag/zv_startup.h"
 #include "dialogs/abonormal.h"
 #include "dialogs/dialogs_bindings.h"
-#include "engine/anim/skeleton_animation.h"
-#include "engine/audio/audio_source.h"
 #include "engine/scene/component_registry.h"
 #include "engine/ui/text.h"
 #include "formats/formats_bindings.h"
@@ -81,12 +79,10 @@ void RegisterAppComponents() {
   if (!registry.Has("DropBehaviour")) registry.Register<DropBehaviour>("DropBehaviour");
   if (!registry.Has("MyDrag")) registry.Register<MyDrag>("MyDrag");
   if (!registry.Has("LoadingMono")) registry.Register<LoadingMono>("LoadingMono");
-  if (!registry.Has("AudioSource")) registry.Register<engine::AudioSource>("AudioSource");
   if (!registry.Has("SlotMachineConfig")) registry.Register<Slots::SlotMachineConfig>("SlotMachineConfig");
   if (!registry.Has("SlotBoardConfig")) registry.Register<Slots::SlotBoardConfig>("SlotBoardConfig");
   if (!registry.Has("SlotReelConfig")) registry.Register<Slots::SlotReelConfig>("SlotReelConfig");
   if (!registry.Has("HoldReelConfig")) registry.Register<Slots::HoldReelConfig>("HoldReelConfig");
-  if (!registry.Has("SkeletonGraphic")) registry.Register<engine::SkeletonGraphic>("SkeletonGraphic");
   if (!registry.Has("SlotWindowAnimator")) registry.Register<Slots::SlotWindowAnimator>("SlotWindowAnimator");
   if (!registry.Has("SlotWindowSkelAnim")) registry.Register<Slots::SlotWindowSkelAnim>("SlotWindowSkelAnim");
   engine::Animator::RegisterBehaviour<Slots::SlotWindowOpenStateMachineBehavior>("SlotWindowOpenStateMachineBehavior");

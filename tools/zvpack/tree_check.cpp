@@ -57,6 +57,20 @@ const std::map<std::string, std::set<std::string>>& ShellComponentFields() {
       {"LoadingMono",
        {"_goCheck", "_goDecompress", "_goInstall", "_goUpdata", "_goUpdataSlider", "_goUpdataProgress", "_goUpdataSize",
         "_slider", "_sliderProgress", "_textDecompress", "stage", "customList"}},
+      {"SlotMachineConfig", {"DebugMode", "UseDebugStrip", "effects", "popups"}},
+      {"SlotBoardConfig",
+       {"RowCount", "ColumnCount", "SymbolNames", "PayLine", "WinLineDuration", "AutoSpinDefaultDelay",
+        "MinimumSpinDuration", "UnitSize", "FreeFallMode", "MixMode", "EnablePreshow", "PreshowThreshold",
+        "SymbolGenerationStrategy", "Symbols"}},
+      {"SlotReelConfig",
+       {"ID", "RowIndex", "ColumnIndex", "GroupID", "ReelSize", "ReelTopExtendingSize", "ReelBottomExtendingSize",
+        "StripIndexStart", "FreeFallMode", "NoMaskFreeFall", "MixMode", "ReverseEnabled",
+        "EnableFreeFallEndLocalPositions", "ExtraHeight", "UnitSize", "FreeFallSpacingUnits", "StopOffset"}},
+      {"HoldReelConfig", {"ID", "RowIndex", "ColumnIndex", "bReverse"}},
+      {"SlotWindowAnimator", {}},
+      {"SlotWindowSkelAnim",
+       {"openname", "closename", "idlename", "playIdleAnimation", "needCloseOpen", "needCloseIdle", "openParticles",
+        "idleParticles", "closeParticles"}},
   };
   return types;
 }

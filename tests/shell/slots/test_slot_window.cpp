@@ -166,7 +166,7 @@ TEST_F(SlotSkelWindowTest, OpenIdleAndCloseWithTheirParticles) {
   w->Play(SlotWindowSkelAnim::OpenAnimationName);
   EXPECT_EQ(Shown(), "100");
   EXPECT_EQ(graphic->skeleton().pose(), "open@0.000");  // the first pose shows at once
-  StepFrames(18);  // 0.6 s
+  StepFrames(18);                                       // 0.6 s
   EXPECT_EQ(calls, (std::vector<std::string>{"opened", "complete open"}));
   EXPECT_EQ(Shown(), "010");
   EXPECT_EQ(graphic->animationState()->GetCurrent(0)->animationName, "open");
