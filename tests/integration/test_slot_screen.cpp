@@ -17,8 +17,8 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string Play(const fs::path& data) {
-  return zvtest::RunPlayer(ZVSHELL_PATH, "--package " + std::string(EXAMPLE_PACKAGE) + " --data " + data.string() +
-                                             " --frames 80")
+  return zvtest::RunPlayer(ZVSHELL_PATH,
+                           "--package " + std::string(EXAMPLE_PACKAGE) + " --data " + data.string() + " --frames 80")
       .output;
 }
 

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "core/app_const.h"
 #include "engine/scene/scene_object.h"
@@ -189,6 +190,33 @@ TEST_F(SlotConfigTest, CopiesAreDeepAndLeaveTheVideoFieldsAtTheirDefaults) {
   EXPECT_NE(stackCopy->mainEffect, stack.mainEffect);
   stack.mainEffect->Duration = 9.0f;
   EXPECT_FLOAT_EQ(stackCopy->mainEffect->Duration, 1.5f);
+}
+
+TEST_F(SlotConfigTest, MachineFieldsRejectUnknownEffectNames) {
+  auto* machine = engine::SceneObject::Create("machine")->AddComponent<SlotMachineConfig>();
+  machine->ApplyFields(nlohmann::json::parse(R"({"effects": {"Frame": {"Type": "Video", "Layer": "TopLayer"}},
+      "popups": {"Win": {"Layer": "MachineHeaderLayer", "Duration": 3}}})"));
+  EXPECT_EQ(machine->MachineEffectConfigsMap.at("Frame")->Type, EffectType::Video);
+  EXPECT_EQ(machine->MachineEffectConfigsMap.at("Frame")->Layer, EffectLayer::TopLayer);
+  EXPECT_EQ(machine->PupUpUIConfigsMap.at("Win")->Layer, UILayer::MachineHeaderLayer);
+  EXPECT_FLOAT_EQ(machine->PupUpUIConfigsMap.at("Win")->Duration, 3.0f);
+  struct Case {
+    const char* fields;
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"({"effects": {"x": {"Type": "Sparkle"}}})", "\"Type\": unknown value \"Sparkle\""},
+      {R"({"effects": {"x": {"Layer": 3}}})", "\"Layer\": unknown value 3"},
+      {R"({"popups": {"x": {"Layer": "ParentLayer"}}})", "\"Layer\": unknown value \"ParentLayer\""},
+  };
+  for (const Case& c : cases) {
+    try {
+      machine->ApplyFields(nlohmann::json::parse(c.fields));
+      ADD_FAILURE() << c.fields << " was accepted";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
 }
 
 TEST_F(SlotConfigTest, AssetPathsAreCutAtSlot) {
