@@ -77,10 +77,23 @@ class Texture2D : public Asset {
   std::vector<uint8_t> m_rgba;
 };
 
+// Audio data (engine/audio/audio_clip.cpp): nothing is decoded; the clip's length comes from a
+// WAV header (0 for other data), and loading its audio data fails when the asset has no bytes.
 class AudioClip : public Asset {
  public:
+  enum class LoadState { Unloaded = 0, Loaded = 1, Failed = 2 };
+
   AudioClip(std::string name, std::vector<uint8_t> bytes)
       : Asset(std::move(name), AssetType::AudioClip, std::move(bytes)) {}
+
+  float length() const;
+  LoadState loadState() const { return m_loadState; }
+  bool LoadAudioData();
+  // False for a clip without audio bytes.
+  bool UnloadAudioData();
+
+ private:
+  LoadState m_loadState = LoadState::Unloaded;
 };
 
 // A video clip. The player does not decode video: what it needs is the frame count and rate,

@@ -1,6 +1,8 @@
 #include "engine/scene/component_registry.h"
 
 #include "engine/anim/animator.h"
+#include "engine/anim/skeleton_animation.h"
+#include "engine/audio/audio_source.h"
 #include "engine/camera/camera.h"
 #include "engine/core/log.h"
 #include "engine/core/main_thread_dispatcher.h"
@@ -35,6 +37,8 @@ ComponentRegistry::ComponentRegistry() {
   Register<BoxCollider>("BoxCollider");
   Register<Camera>("Camera");
   Register<VideoPlayer>("VideoPlayer");
+  Register<AudioSource>("AudioSource");
+  Register<SkeletonGraphic>("SkeletonGraphic");
 }
 
 void ComponentRegistry::Add(std::string typeName, Factory factory) {

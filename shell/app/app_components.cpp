@@ -25,6 +25,8 @@
 #include "fish/path_mgr.h"
 #include "formats/formats_bindings.h"
 #include "localization/localization_bindings.h"
+#include "luahost/engine_audio_bindings.h"
+#include "luahost/engine_skeleton_bindings.h"
 #include "luahost/lua_behaviour.h"
 #include "luahost/lua_manager.h"
 #include "luahost/luahost_bindings.h"
@@ -33,6 +35,9 @@
 #include "net/network_manager.h"
 #include "platform/platform_bindings.h"
 #include "platform/web_post.h"
+#include "slots/slot_config.h"
+#include "slots/slot_window.h"
+#include "slots/slots_bindings.h"
 #include "sound/sound_bindings.h"
 #include "ui/ui_bindings.h"
 #include "update/check_game_version.h"
@@ -55,10 +60,13 @@ void InstallShellHooks() {
   AppFacade::SetStartUpCommand(CommandOf<StartUpCommand>());
   Version::CheckGameVersion::SetRoutineHost([]() -> engine::Component* { return AppMain::Instance(); });
   for (LuaManager::Binder bind :
-       {&BindEngineClasses, &BindEngineUiClasses, &BindCryptoClasses, &BindCoreClasses, &BindDiagClasses,
-        &BindLuahostClasses, &BindFormatClasses, &BindPlatformClasses, &BindNetClasses,
-        &VuRaRu::Download::BindDownloadClasses, &BindLocalizationClasses, &BindDialogClasses, &BindSoundClasses,
-        &BindUiToolkitClasses, &BindFishClasses, &BindUpdateClasses, &BindAppClasses})
+       {&BindEngineClasses,         &BindEngineUiClasses, &BindEngineAudioClasses,
+        &BindEngineSkeletonClasses, &BindCryptoClasses,   &BindCoreClasses,
+        &BindDiagClasses,           &BindLuahostClasses,  &BindFormatClasses,
+        &BindPlatformClasses,       &BindNetClasses,      &VuRaRu::Download::BindDownloadClasses,
+        &BindLocalizationClasses,   &BindDialogClasses,   &BindSoundClasses,
+        &BindUiToolkitClasses,      &BindFishClasses,     &Slots::BindSlotClasses,
+        &BindUpdateClasses,         &BindAppClasses})
     LuaManager::AddBinder(bind);
 }
 
@@ -87,6 +95,15 @@ void RegisterAppComponents() {
   if (!registry.Has("WWWComp")) registry.Register<VuRaRu::Download::WWWComp>("WWWComp");
   if (!registry.Has("LoadingMono")) registry.Register<LoadingMono>("LoadingMono");
   RegisterUiToolkitComponents();
+  if (!registry.Has("SlotMachineConfig")) registry.Register<Slots::SlotMachineConfig>("SlotMachineConfig");
+  if (!registry.Has("SlotBoardConfig")) registry.Register<Slots::SlotBoardConfig>("SlotBoardConfig");
+  if (!registry.Has("SlotReelConfig")) registry.Register<Slots::SlotReelConfig>("SlotReelConfig");
+  if (!registry.Has("HoldReelConfig")) registry.Register<Slots::HoldReelConfig>("HoldReelConfig");
+  if (!registry.Has("SlotWindowAnimator")) registry.Register<Slots::SlotWindowAnimator>("SlotWindowAnimator");
+  if (!registry.Has("SlotWindowSkelAnim")) registry.Register<Slots::SlotWindowSkelAnim>("SlotWindowSkelAnim");
+  engine::Animator::RegisterBehaviour<Slots::SlotWindowOpenStateMachineBehavior>("SlotWindowOpenStateMachineBehavior");
+  engine::Animator::RegisterBehaviour<Slots::SlotWindowCloseStateMachineBehavior>(
+      "SlotWindowCloseStateMachineBehavior");
 }
 
 void ResetShellForTests() {

@@ -131,10 +131,10 @@ class HotUpdateTest : public ::testing::Test {
 // "fish_paths.zip" is left for an in-game download.
 const std::set<std::string> kChangedArchives = {"StreamingAssets.zip", "demo_news.zip", "demo_texts.zip", "lua.zip"};
 // On the first start after installing a package every base archive is fetched.
-const std::set<std::string> kBaseArchives = {"StreamingAssets.zip", "arts_language.zip", "arts_pathbin.zip",
-                                             "demo_fish.zip",       "demo_news.zip",     "demo_prefabs.zip",
-                                             "demo_texts.zip",      "lua.zip",           "lua_game.zip",
-                                             "prefabs_loading.zip", "prefabs_update.zip"};
+const std::set<std::string> kBaseArchives = {
+    "StreamingAssets.zip", "arts_language.zip",   "arts_pathbin.zip",  "demo_audio.zip", "demo_fish.zip",
+    "demo_news.zip",       "demo_prefabs.zip",    "demo_slots.zip",    "demo_texts.zip", "lua.zip",
+    "lua_game.zip",        "prefabs_loading.zip", "prefabs_update.zip"};
 
 TEST_F(HotUpdateTest, BootsVersionOneUpdatesAndRunsVersionTwoThenASecondStartFetchesNothing) {
   PlayVersionOne();

@@ -70,6 +70,20 @@ const std::map<std::string, std::set<std::string>>& ShellComponentFields() {
       {"FishAttackCollider", {}},
       {"TurretEffect", {}},
       {"CamShake", {"setShakeTime", "shakeFps", "shakeLevel"}},
+      {"SlotMachineConfig", {"DebugMode", "UseDebugStrip", "effects", "popups"}},
+      {"SlotBoardConfig",
+       {"RowCount", "ColumnCount", "SymbolNames", "PayLine", "WinLineDuration", "AutoSpinDefaultDelay",
+        "MinimumSpinDuration", "UnitSize", "FreeFallMode", "MixMode", "EnablePreshow", "PreshowThreshold",
+        "SymbolGenerationStrategy", "Symbols"}},
+      {"SlotReelConfig",
+       {"ID", "RowIndex", "ColumnIndex", "GroupID", "ReelSize", "ReelTopExtendingSize", "ReelBottomExtendingSize",
+        "StripIndexStart", "FreeFallMode", "NoMaskFreeFall", "MixMode", "ReverseEnabled",
+        "EnableFreeFallEndLocalPositions", "ExtraHeight", "UnitSize", "FreeFallSpacingUnits", "StopOffset"}},
+      {"HoldReelConfig", {"ID", "RowIndex", "ColumnIndex", "bReverse"}},
+      {"SlotWindowAnimator", {}},
+      {"SlotWindowSkelAnim",
+       {"openname", "closename", "idlename", "playIdleAnimation", "needCloseOpen", "needCloseIdle", "openParticles",
+        "idleParticles", "closeParticles"}},
   };
   return types;
 }

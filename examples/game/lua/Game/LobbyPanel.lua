@@ -1,6 +1,7 @@
 -- The Lua module of the lobby panel: the shell calls LobbyPanel.Awake, Start and OnDestroy by
 -- name from the panel's LuaBehaviour.
 require "Game/LobbyToolkit"
+local SlotScreen = require "Game/SlotScreen"
 
 LobbyPanel = {}
 
@@ -17,7 +18,8 @@ function LobbyPanel.Start()
 end
 
 function LobbyPanel.OnPlay(button)
-  ZvDebug.GLog("demo: " .. button.name .. " clicked: the game would start here")
+  ZvDebug.GLog("demo: " .. button.name .. " clicked: the slot screen opens")
+  SlotScreen.Open()
 end
 
 function LobbyPanel.OnDestroy()
