@@ -1,6 +1,7 @@
 #include "engine/runtime/application.h"
 
 #include <atomic>
+#include <filesystem>
 #include <mutex>
 
 #include "engine/runtime/player.h"
@@ -105,6 +106,17 @@ void Application::Reset() {
   }
   s.platform.store(RuntimePlatform::LinuxPlayer);
   s.reachability.store(NetworkReachability::ReachableViaLocalAreaNetwork);
+}
+
+bool Application::OverlapsPackageData(const std::string& dir) {
+  std::error_code ec;
+  const std::filesystem::path data = std::filesystem::weakly_canonical(dir, ec);
+  const std::filesystem::path package = std::filesystem::weakly_canonical(packageDataPath(), ec);
+  auto d = data.begin();
+  auto p = package.begin();
+  for (; d != data.end() && p != package.end(); ++d, ++p)
+    if (*d != *p) return false;
+  return true;
 }
 
 }  // namespace engine

@@ -24,6 +24,9 @@ class Application {
 
   // Read-only data shipped with the package ("config.txt", templates/, bundles).
   static std::string packageDataPath();
+  // Whether `dir` and the package data directory overlap (one is the other or holds it): such a
+  // directory is never emptied, or the package would go with it.
+  static bool OverlapsPackageData(const std::string& dir);
   static void SetPackageDataPath(std::string path);
   // Writable per-user directory: stored settings, secure store, downloaded resources, logs.
   static std::string writableDataPath();

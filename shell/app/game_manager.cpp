@@ -40,20 +40,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Whether `dir` is the package data directory or holds it: such a directory is never emptied,
-// whatever the layout rules select (on the desktop player a package path without
-// "StreamingAssets" in it maps the data directory onto the package itself).
-bool CoversPackage(const std::string& dir) {
-  std::error_code ec;
-  const fs::path data = fs::weakly_canonical(dir, ec);
-  const fs::path package = fs::weakly_canonical(engine::Application::packageDataPath(), ec);
-  auto d = data.begin();
-  auto p = package.begin();
-  for (; d != data.end() && p != package.end(); ++d, ++p)
-    if (*d != *p) return false;
-  return d == data.end();
-}
-
 void CopyFileLogged(const fs::path& from, const fs::path& to) {
   std::error_code ec;
   if (fs::equivalent(from, to, ec)) return;
@@ -142,7 +128,7 @@ engine::Routine GameManager::CopyAssetToDataPath() {
   if (platform != engine::RuntimePlatform::WindowsPlayer || prefix == "VODO") {
     copy = true;
     if (!AppConst::ZvLoadingTest) {
-      if (CoversPackage(assetDir)) {
+      if (engine::Application::OverlapsPackageData(assetDir)) {
         engine::Log::Error("data directory " + assetDir + " is the package itself; it is not emptied");
       } else if (fs::exists(assetDir)) {
         fs::remove_all(assetDir, ec);

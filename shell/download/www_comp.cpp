@@ -20,22 +20,6 @@ namespace VuRaRu::Download {
 namespace fs = std::filesystem;
 using ZvFramework::AppConst;
 
-namespace {
-
-// The data directory and the package data directory overlap (one holds the other): never emptied.
-bool CoversPackage(const std::string& dir) {
-  std::error_code ec;
-  const fs::path data = fs::weakly_canonical(dir, ec);
-  const fs::path package = fs::weakly_canonical(engine::Application::packageDataPath(), ec);
-  auto d = data.begin();
-  auto p = package.begin();
-  for (; d != data.end() && p != package.end(); ++d, ++p)
-    if (*d != *p) return false;
-  return true;
-}
-
-}  // namespace
-
 WWWComp* WWWComp::GetComp(engine::SceneObject& go) {
   if (auto* comp = go.GetComponent<WWWComp>()) return comp;
   return go.AddComponent<WWWComp>();
@@ -141,7 +125,7 @@ engine::Routine WWWComp::FirstMove() {
   if (platform == engine::RuntimePlatform::WindowsPlayer && prefix != "VODO") {
     if (!fs::exists(dataDir, ec)) created = fs::create_directories(dataDir, ec);
   } else {
-    if (CoversPackage(dataDir))
+    if (engine::Application::OverlapsPackageData(dataDir))
       engine::Log::Error("data directory " + dataDir + " is the package itself; it is not emptied");
     else if (fs::exists(dataDir, ec))
       fs::remove_all(dataDir, ec);

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/demo_update.h"
+#include "support/nginx_cdn.h"
 #include "support/player_run.h"
 #include "support/server_process.h"
 #include "support/temp_dir.h"
@@ -418,44 +419,15 @@ TEST_F(HotUpdateTest, OnMobileDataThePlayerAsksBeforeDownloading) {
 }
 
 TEST_F(HotUpdateTest, AnyStaticServerWithRangesServesTheCdnTree) {
-  const fs::path nginx = "/usr/sbin/nginx";
-  if (!fs::exists(nginx)) GTEST_SKIP() << "nginx is not installed";
-  const int port = zvtest::FreePort();
-  const fs::path prefix = m_dir / "nginx";
-  fs::create_directories(prefix / "logs");
-  // @P@ is the nginx prefix folder, @PORT@ its loopback port, @CDN@ the CDN tree.
-  std::string config = R"(worker_processes 1;
-error_log @P@/logs/error.log;
-pid @P@/nginx.pid;
-events { worker_connections 64; }
-http {
-  access_log @P@/logs/access.log;
-  client_body_temp_path @P@/body;
-  proxy_temp_path @P@/proxy;
-  fastcgi_temp_path @P@/fastcgi;
-  uwsgi_temp_path @P@/uwsgi;
-  scgi_temp_path @P@/scgi;
-  server {
-    listen 127.0.0.1:@PORT@;
-    location /cdn/ { alias @CDN@/; }
-  }
-}
-)";
-  for (const auto& [mark, value] : {std::pair<std::string, std::string>{"@P@", prefix.string()},
-                                    {"@PORT@", std::to_string(port)},
-                                    {"@CDN@", (m_dir / "cdn").string()}})
-    for (std::size_t at = 0; (at = config.find(mark, at)) != std::string::npos; at += value.size())
-      config.replace(at, mark.size(), value);
-  zvtest::WriteFile(prefix / "nginx.conf", config);
-  zvtest::ServerProcess server(
-      nginx.string(), {"-p", prefix.string(), "-c", (prefix / "nginx.conf").string(), "-g", "daemon off;"}, "");
-  ASSERT_TRUE(zvtest::WaitForPort(port)) << zvtest::ReadFile(prefix / "logs/error.log");
+  if (!zvtest::NginxCdn::Installed()) GTEST_SKIP() << "nginx is not installed";
+  zvtest::NginxCdn nginx(m_dir / "nginx", m_dir / "cdn");
+  ASSERT_FALSE(nginx.url.empty()) << nginx.ErrorLog();
 
-  StartServer(nlohmann::json::object(), "http://127.0.0.1:" + std::to_string(port) + "/cdn");
+  StartServer(nlohmann::json::object(), nginx.url);
   const auto run = Play("--seconds 6");
   EXPECT_EQ(ZipNames(), kBaseArchives) << run.output;
   EXPECT_NE(run.output.find("demo: Main() of resource version 2 runs"), std::string::npos) << run.output;
-  const std::string access = zvtest::ReadFile(prefix / "logs/access.log");
+  const std::string access = nginx.AccessLog();
   EXPECT_NE(access.find("GET /cdn/res_bundle_data.dat"), std::string::npos) << access;
   EXPECT_NE(access.find(" 206 "), std::string::npos) << access;
 }

@@ -15,6 +15,7 @@
 
 #include "core/app_const.h"
 #include "download_fixture.h"
+#include "support/nginx_cdn.h"
 #include "support/server_process.h"
 #include "update/download_files_task.h"
 #include "update/nexo_download_files_task.h"
@@ -30,46 +31,6 @@ using ZvFramework::NexoDownloadFilesTask;
 using ZvFramework::NexoDownloadTask;
 
 class TaskHost : public engine::Component {};
-
-// nginx serving `root` under /cdn/ on a free loopback port; empty base when nginx is missing.
-struct Nginx {
-  Nginx(const fs::path& prefix, const fs::path& root) {
-    const fs::path nginx = "/usr/sbin/nginx";
-    if (!fs::exists(nginx)) return;
-    const int port = zvtest::FreePort();
-    fs::create_directories(prefix / "logs");
-    std::string config = R"(worker_processes 1;
-error_log @P@/logs/error.log;
-pid @P@/nginx.pid;
-events { worker_connections 64; }
-http {
-  access_log @P@/logs/access.log;
-  client_body_temp_path @P@/body;
-  proxy_temp_path @P@/proxy;
-  fastcgi_temp_path @P@/fastcgi;
-  uwsgi_temp_path @P@/uwsgi;
-  scgi_temp_path @P@/scgi;
-  server {
-    listen 127.0.0.1:@PORT@;
-    location /cdn/ { alias @CDN@/; }
-  }
-}
-)";
-    for (const auto& [mark, value] : {std::pair<std::string, std::string>{"@P@", prefix.string()},
-                                      {"@PORT@", std::to_string(port)},
-                                      {"@CDN@", root.string()}})
-      for (std::size_t at = 0; (at = config.find(mark, at)) != std::string::npos; at += value.size())
-        config.replace(at, mark.size(), value);
-    zvtest::WriteFile(prefix / "nginx.conf", config);
-    server = std::make_unique<zvtest::ServerProcess>(
-        nginx.string(),
-        std::vector<std::string>{"-p", prefix.string(), "-c", (prefix / "nginx.conf").string(), "-g", "daemon off;"},
-        "");
-    if (zvtest::WaitForPort(port)) base = "http://127.0.0.1:" + std::to_string(port) + "/cdn/res/";
-  }
-  std::unique_ptr<zvtest::ServerProcess> server;
-  std::string base;
-};
 
 class PerFileDownloadTest : public zvtest::DownloadTest {
  protected:
@@ -144,9 +105,9 @@ TEST_F(PerFileDownloadTest, BothMethodsFetchEveryArchiveFromZvserveAndNginx) {
   // One small file (one part), one of three parts, one of five; seven files exceed MaxDownload.
   PublishFiles({150, 3500000, 6 * 1048576, 10, 2000, 30000, 70});
   StartServer();
-  Nginx nginx(m_root / "nginx", cdn());
+  zvtest::NginxCdn nginx(m_root / "nginx", cdn());
   std::vector<std::pair<std::string, std::string>> servers{{"zvserve", Host()}};
-  if (!nginx.base.empty()) servers.emplace_back("nginx", nginx.base);
+  if (!nginx.url.empty()) servers.emplace_back("nginx", nginx.url + "/res/");
   for (const auto& [server, base] : servers) {
     SCOPED_TRACE(server);
     fs::remove_all(zips());
@@ -164,7 +125,7 @@ TEST_F(PerFileDownloadTest, BothMethodsFetchEveryArchiveFromZvserveAndNginx) {
     // Nothing but the archives is left behind.
     EXPECT_EQ(ZipDirectory().size(), archives.size());
   }
-  if (nginx.base.empty()) GTEST_LOG_(INFO) << "nginx is not installed: zvserve only";
+  if (nginx.url.empty()) GTEST_LOG_(INFO) << "nginx is not installed: zvserve only";
   // The ranged method asked the second archive for exactly its three parts.
   const auto ranges = RangesAsked(archives[1].name);
   for (const char* part : {"bytes=0-", "bytes=1166", "bytes=2333"}) {
