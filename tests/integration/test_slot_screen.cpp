@@ -41,6 +41,8 @@ TEST(SlotScreenTest, ASpinAndItsWinWindowWithTheStoredVolumes) {
     ASSERT_NE(found, std::string::npos) << line << "\n" << first;
     at = found;
   }
+  // The win rolls up on the window's label (the UI toolkit's rolling number).
+  EXPECT_NE(first.find("demo: big win coins rolled up to 2,500"), std::string::npos) << first;
 
   // The player changes the volumes between runs; the next run plays at them.
   const fs::path settings = dir / "data" / "stored_settings.json";

@@ -54,7 +54,12 @@ function SlotScreen.ShowWin(machine, machineObject, sound, win, amount)
   local folder, name = string.match(path, "^(.*)/([^/]+)$")
   local window = LuaHelper.GetResourceManager():LoadPrefab(folder, name):Instantiate(machineObject)
   local anim = window:GetComponent("SlotWindowSkelAnim")
-  window:Find("Amount"):GetComponent("Text").text = tostring(amount)
+  -- The win rolls up on the window's label, grouped as coin amounts are.
+  local rolled = window:Find("Amount"):AddComponent("UIFormattedInteger")
+  rolled.OnRollingFinishedAction = function(value)
+    ZvDebug.Log("demo: big win coins rolled up to " .. rolled.Text.text .. " (" .. NumberUtils.GetKMBCoins(value, 1000) .. ")")
+  end
+  rolled:SetNumber(amount, false, 0.5)
   anim.OnOpenAnimationCompleted = function()
     ZvDebug.Log("demo: big win window opened: " .. amount .. " coins")
   end
