@@ -92,6 +92,8 @@ float ChildHeight(engine::Transform* child) {
 
 const std::vector<std::pair<const char*, int>>& EffectLayerNames() { return kEffectLayers; }
 const std::vector<std::pair<const char*, int>>& EffectTypeNames() { return kEffectTypes; }
+const std::vector<std::pair<const char*, int>>& UILayerNames() { return kUILayers; }
+const std::vector<std::pair<const char*, int>>& PopUpTypeNames() { return kPopUpTypes; }
 
 bool ParseEnumName(const std::vector<std::pair<const char*, int>>& names, const string& name, int& out) {
   for (const auto& [n, v] : names) {

@@ -88,6 +88,8 @@ enum class SlotReelSymbolGenerationStrategy : int32_t { FromStrips = 0, RandomSi
 // 5 to 10.
 const std::vector<std::pair<const char*, int>>& EffectLayerNames();
 const std::vector<std::pair<const char*, int>>& EffectTypeNames();
+const std::vector<std::pair<const char*, int>>& UILayerNames();
+const std::vector<std::pair<const char*, int>>& PopUpTypeNames();
 // The value named `name` in `names`; false (and `out` untouched) for an unknown name.
 bool ParseEnumName(const std::vector<std::pair<const char*, int>>& names, const std::string& name, int& out);
 

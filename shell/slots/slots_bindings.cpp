@@ -48,9 +48,11 @@ auto ListSet(vector<Ref<T>> C::*member) {
   return [member](C& c, vector<T*> value) { c.*member = Refs(value); };
 }
 
+// An enumeration for the scripts; the tables the configuration reads its fields with are passed
+// as they are.
 template <class E>
 void EnumValues(lua::Vm& vm, const char* qualified, const char* shortName,
-                std::initializer_list<std::pair<const char*, int>> values) {
+                const std::vector<std::pair<const char*, int>>& values) {
   lua::Enum<E> e(vm, qualified, shortName);
   for (const auto& [name, value] : values) e.Value(name, static_cast<E>(value));
 }
@@ -70,27 +72,10 @@ void BindEnums(lua::Vm& vm) {
                                 {"TriggerAnimation", 5}});
   EnumValues<CelebrationDurationType>(vm, "Slots.CelebrationDurationType", "CelebrationDurationType",
                                       {{"Small", 0}, {"Mid", 1}, {"Big", 2}, {"Grand", 3}, {"Super", 4}});
-  {
-    lua::Enum<EffectType> e(vm, "Slots.EffectType", "EffectType");
-    for (const auto& [name, value] : EffectTypeNames()) e.Value(name, static_cast<EffectType>(value));
-  }
-  {
-    lua::Enum<EffectLayer> e(vm, "Slots.EffectLayer", "EffectLayer");
-    for (const auto& [name, value] : EffectLayerNames()) e.Value(name, static_cast<EffectLayer>(value));
-  }
-  EnumValues<UILayer>(vm, "Slots.UILayer", "UILayer",
-                      {{"BackgroundLayer", 0},
-                       {"NormalLayer", 1},
-                       {"InfoLayer", 2},
-                       {"TipLayer", 3},
-                       {"TopLayer", 4},
-                       {"MachineFooterLayer", 11},
-                       {"MachineLowerUILowerLayer", 12},
-                       {"MachineLowerUIUpperLayer", 13},
-                       {"MachineHeaderLayer", 14},
-                       {"MachineUpperUILowerLayer", 15},
-                       {"MachineUpperUIUpperLayer", 16}});
-  EnumValues<PopUpUIType>(vm, "Slots.PopUpUIType", "PopUpUIType", {{"Confirm", 0}, {"Tip", 1}, {"SkipRoll", 2}});
+  EnumValues<EffectType>(vm, "Slots.EffectType", "EffectType", EffectTypeNames());
+  EnumValues<EffectLayer>(vm, "Slots.EffectLayer", "EffectLayer", EffectLayerNames());
+  EnumValues<UILayer>(vm, "Slots.UILayer", "UILayer", UILayerNames());
+  EnumValues<PopUpUIType>(vm, "Slots.PopUpUIType", "PopUpUIType", PopUpTypeNames());
   EnumValues<SlotReelSymbolGenerationStrategy>(vm, "Slots.SlotReelSymbolGenerationStrategy",
                                                "SlotReelSymbolGenerationStrategy",
                                                {{"FromStrips", 0}, {"RandomSingleStrip", 1}, {"RandomSymbols", 2}});
