@@ -35,23 +35,6 @@ ArrayListOrderSort UtilRender::sortingOrderComparer;
 
 // ---- Items -------------------------------------------------------------------------------------
 
-int SpriteMaskBack::sortingOrder() const { return m_mask ? m_mask->backSortingOrder() : 0; }
-void SpriteMaskBack::SetSortingOrder(int order) {
-  if (auto* m = m_mask.Get()) m->SetBackSortingOrder(order);
-}
-int SpriteMaskBack::sortingLayerID() const { return m_mask ? m_mask->backSortingLayerID() : 0; }
-void SpriteMaskBack::SetSortingLayerID(int id) {
-  if (auto* m = m_mask.Get()) m->SetBackSortingLayerID(id);
-}
-int SpriteMaskFront::sortingOrder() const { return m_mask ? m_mask->frontSortingOrder() : 0; }
-void SpriteMaskFront::SetSortingOrder(int order) {
-  if (auto* m = m_mask.Get()) m->SetFrontSortingOrder(order);
-}
-int SpriteMaskFront::sortingLayerID() const { return m_mask ? m_mask->frontSortingLayerID() : 0; }
-void SpriteMaskFront::SetSortingLayerID(int id) {
-  if (auto* m = m_mask.Get()) m->SetFrontSortingLayerID(id);
-}
-
 RenderItem RenderItem::Of(engine::Canvas* c) {
   RenderItem item;
   if (c != nullptr) {

@@ -39,32 +39,32 @@ class Vm;
 
 namespace ZvFramework {
 
-// One end of a sprite mask's custom range, as a drawing-order item.
-class SpriteMaskBack {
+// One end of a sprite mask's custom range, as a drawing-order item: the front end or the back one.
+template <bool Front>
+class SpriteMaskEnd {
  public:
-  explicit SpriteMaskBack(engine::SpriteMask* mask = nullptr) : m_mask(mask) {}
+  explicit SpriteMaskEnd(engine::SpriteMask* mask = nullptr) : m_mask(mask) {}
   engine::SpriteMask* mask() const { return m_mask.Get(); }
-  int sortingOrder() const;
-  void SetSortingOrder(int order);
-  int sortingLayerID() const;
-  void SetSortingLayerID(int id);
+  int sortingOrder() const {
+    const engine::SpriteMask* m = m_mask.Get();
+    return m == nullptr ? 0 : Front ? m->frontSortingOrder() : m->backSortingOrder();
+  }
+  void SetSortingOrder(int order) {
+    if (engine::SpriteMask* m = m_mask.Get()) Front ? m->SetFrontSortingOrder(order) : m->SetBackSortingOrder(order);
+  }
+  int sortingLayerID() const {
+    const engine::SpriteMask* m = m_mask.Get();
+    return m == nullptr ? 0 : Front ? m->frontSortingLayerID() : m->backSortingLayerID();
+  }
+  void SetSortingLayerID(int id) {
+    if (engine::SpriteMask* m = m_mask.Get()) Front ? m->SetFrontSortingLayerID(id) : m->SetBackSortingLayerID(id);
+  }
 
  private:
   engine::Ref<engine::SpriteMask> m_mask;
 };
-
-class SpriteMaskFront {
- public:
-  explicit SpriteMaskFront(engine::SpriteMask* mask = nullptr) : m_mask(mask) {}
-  engine::SpriteMask* mask() const { return m_mask.Get(); }
-  int sortingOrder() const;
-  void SetSortingOrder(int order);
-  int sortingLayerID() const;
-  void SetSortingLayerID(int id);
-
- private:
-  engine::Ref<engine::SpriteMask> m_mask;
-};
+using SpriteMaskBack = SpriteMaskEnd<false>;
+using SpriteMaskFront = SpriteMaskEnd<true>;
 
 // A drawing-order item of any of the four kinds (or none).
 struct RenderItem {
