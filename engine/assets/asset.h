@@ -15,6 +15,7 @@
 #include "engine/core/object.h"
 #include "engine/scene/template_object.h"
 #include "engine/ui/color.h"
+#include "engine/ui/rect.h"
 
 namespace engine {
 
@@ -56,7 +57,13 @@ class TemplateAsset : public Asset {
   TemplateObject m_template;
 };
 
-// RGBA8 pixels, decoded from PNG or JPEG.
+// How a texture made at run time keeps its pixels. Both are stored as RGBA8; an RGB24 texture
+// keeps every alpha at 1 and encodes to PNG without an alpha channel.
+enum class TextureFormat { RGB24 = 3, RGBA32 = 4 };
+
+// RGBA8 pixels, decoded from PNG or JPEG or made at run time (Create). Pixels are stored top row
+// first; the pixel calls count (x, y) from the bottom-left corner, as texture coordinates do.
+// There is no GPU copy: pixels change at once, and Apply has nothing to upload.
 class Texture2D : public Asset {
  public:
   Texture2D(std::string name, std::vector<uint8_t> bytes, int width, int height, std::vector<uint8_t> rgba)
@@ -66,15 +73,41 @@ class Texture2D : public Asset {
         m_rgba(std::move(rgba)) {}
   // Decodes PNG or JPEG bytes; null with `error` set when they are neither.
   static std::unique_ptr<Texture2D> Decode(const std::string& name, std::vector<uint8_t> bytes, std::string* error);
+  // A new `width` x `height` texture (sizes below 1 count as 1), black and opaque for RGB24,
+  // clear for RGBA32. It belongs to the engine until destroyed with Object::Destroy.
+  static Texture2D* Create(int width, int height, TextureFormat format = TextureFormat::RGBA32, std::string name = {});
+  // Runtime textures still alive (tests, diagnostics).
+  static int RuntimeCount();
+  // Frees every runtime texture (Player::ResetForTests).
+  static void DestroyAllRuntime();
 
   int width() const { return m_width; }
   int height() const { return m_height; }
+  TextureFormat format() const { return m_format; }
   const std::vector<uint8_t>& pixels() const { return m_rgba; }
+
+  // Coordinates outside the texture are clamped to its edges.
+  Color GetPixel(int x, int y) const;
+  // Ignored outside the texture.
+  void SetPixel(int x, int y, const Color& color);
+  // Copies the pixels of `source` (pixels of the active render texture, from its bottom-left
+  // corner) to this texture with their bottom-left corner at (destX, destY). The part of the
+  // rectangle outside either texture is left out, with an error; false when there is no active
+  // render texture.
+  bool ReadPixels(const Rect& source, int destX, int destY);
+  void Apply() {}
+  // The pixels as PNG bytes (RGB for RGB24, RGBA for RGBA32); empty when they do not encode.
+  std::vector<uint8_t> EncodeToPNG() const;
+
+ protected:
+  void DestroyNow() override;
 
  private:
   int m_width;
   int m_height;
   std::vector<uint8_t> m_rgba;
+  TextureFormat m_format = TextureFormat::RGBA32;
+  bool m_runtime = false;
 };
 
 // Audio data (engine/audio/audio_clip.cpp): nothing is decoded; the clip's length comes from a

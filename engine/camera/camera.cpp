@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/log.h"
+#include "engine/render/software_renderer.h"
 #include "engine/runtime/screen.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/scene_object.h"
@@ -95,6 +97,17 @@ Ray Camera::ScreenPointToRay(const Vector3& screen) const {
   return Ray(transform().GetPosition(), nearPoint - transform().GetPosition());
 }
 
+bool Camera::Render() {
+  RenderTexture* target = targetTexture();
+  if (target == nullptr) {
+    Log::Error("Camera.Render: camera '" + GetName() +
+               "' has no target texture; set targetTexture to a RenderTexture to draw into");
+    return false;
+  }
+  SoftwareRenderer::Render(this, *target);
+  return true;
+}
+
 void Camera::ApplyFields(const nlohmann::json& fields) {
   FieldReader f(fields);
   f.Read("orthographic", m_orthographic);
@@ -105,6 +118,7 @@ void Camera::ApplyFields(const nlohmann::json& fields) {
   f.Read("depth", m_depth);
   f.Read("cullingMask", m_cullingMask);
   f.Read("rect", m_rect);
+  f.Read("backgroundColor", m_backgroundColor);
 }
 
 }  // namespace engine

@@ -7,16 +7,21 @@
 // camera. The camera looks along its forward (+z) axis; its scale is ignored. `main` is the
 // first enabled camera tagged "MainCamera"; `allCameras` sorts by depth.
 //
-// Nothing is rendered: culling masks and depths are kept for the code that reads them, clear
-// flags, target textures and projection matrices are left out.
+// Render() draws what the camera sees of the UI into its target texture through the software
+// renderer (engine/render/software_renderer.h): the canvases on layers in its culling mask, over
+// its background colour. Clear flags and projection matrices are left out; nothing is drawn to a
+// screen, so a camera without a target texture renders nothing.
 
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/core/ref.h"
 #include "engine/physics/collider.h"
+#include "engine/render/render_texture.h"
 #include "engine/scene/component.h"
 #include "engine/scene/math.h"
+#include "engine/ui/color.h"
 #include "engine/ui/rect.h"
 
 namespace engine {
@@ -55,8 +60,15 @@ class Camera : public Component {
   // From the near plane through the screen point.
   Ray ScreenPointToRay(const Vector3& screen) const;
 
+  RenderTexture* targetTexture() const { return m_targetTexture.Get(); }
+  void SetTargetTexture(RenderTexture* target) { m_targetTexture = Ref<RenderTexture>(target); }
+  const Color& backgroundColor() const { return m_backgroundColor; }
+  void SetBackgroundColor(const Color& color) { m_backgroundColor = color; }
+  // Draws the camera's view into targetTexture; false (with an error) when it has none.
+  bool Render();
+
   // Fields: "orthographic", "orthographicSize", "fieldOfView", "nearClipPlane", "farClipPlane",
-  // "depth", "cullingMask", "rect" ([x, y, w, h]).
+  // "depth", "cullingMask", "rect" ([x, y, w, h]), "backgroundColor".
   void ApplyFields(const nlohmann::json& fields) override;
 
  private:
@@ -70,6 +82,8 @@ class Camera : public Component {
   float m_depth = 0.0f;
   int m_cullingMask = -1;
   Rect m_rect{0.0f, 0.0f, 1.0f, 1.0f};
+  Ref<RenderTexture> m_targetTexture;
+  Color m_backgroundColor = Color::black;
 };
 
 }  // namespace engine

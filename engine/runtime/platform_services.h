@@ -1,6 +1,7 @@
 #pragma once
 // What a phone does for the game and the desktop player cannot: open an address in the browser,
-// open an app's page in a market app, play a video file, create a render target. Every request
+// open an app's page in a market app, play a video file, create a render target, show a web page
+// in an in-game web view. Every request
 // is recorded (the last kMaxRecorded, oldest first) so that a test or a diagnostic sees what the
 // game asked for. A host that can serve an operation installs a handler for it; without one the
 // request fails, and the caller answers as its platform answers a failure. Main thread only.
@@ -21,6 +22,7 @@ class PlatformServices {
   static constexpr const char* OpenMarket = "OpenMarket";                    // {market address, market app}
   static constexpr const char* PlayVideo = "PlayVideo";                      // {object, location, path}
   static constexpr const char* CreateRenderTexture = "CreateRenderTexture";  // {width, height, depth}
+  static constexpr const char* LoadWebPage = "LoadWebPage";                  // {address}
 
   struct Call {
     std::string operation;

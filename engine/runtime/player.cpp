@@ -13,6 +13,7 @@
 #include "engine/core/ref.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/layer_mask.h"
+#include "engine/render/render_texture.h"
 #include "engine/render/sorting_layer.h"
 #include "engine/runtime/application.h"
 #include "engine/runtime/device.h"
@@ -360,6 +361,8 @@ void Player::ResetForTests() {
   tween::TweenManager::Instance().Clear();
   SortingLayer::Reset();
   Material::DestroyAllRuntime();
+  Texture2D::DestroyAllRuntime();
+  RenderTexture::DestroyAllRuntime();
   Physics2D::Reset();
   LayerMask::Reset();
 }

@@ -12,6 +12,7 @@
 #include "engine/render/renderer.h"
 #include "engine/ui/ui_components.h"
 #include "engine/video/video_player.h"
+#include "engine/web/web_view.h"
 
 namespace engine {
 
@@ -37,6 +38,7 @@ ComponentRegistry::ComponentRegistry() {
   Register<BoxCollider>("BoxCollider");
   Register<Camera>("Camera");
   Register<VideoPlayer>("VideoPlayer");
+  Register<WebView>("WebView");
   Register<AudioSource>("AudioSource");
   Register<SkeletonGraphic>("SkeletonGraphic");
 }

@@ -95,6 +95,7 @@ void RegisterAppComponents() {
   if (!registry.Has("WWWComp")) registry.Register<VuRaRu::Download::WWWComp>("WWWComp");
   if (!registry.Has("LoadingMono")) registry.Register<LoadingMono>("LoadingMono");
   RegisterUiToolkitComponents();
+  RegisterPlatformComponents();
   if (!registry.Has("SlotMachineConfig")) registry.Register<Slots::SlotMachineConfig>("SlotMachineConfig");
   if (!registry.Has("SlotBoardConfig")) registry.Register<Slots::SlotBoardConfig>("SlotBoardConfig");
   if (!registry.Has("SlotReelConfig")) registry.Register<Slots::SlotReelConfig>("SlotReelConfig");

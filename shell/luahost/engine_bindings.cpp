@@ -185,6 +185,7 @@ void BindEngineClasses(lua::Vm& vm) {
   BindSceneTypes(vm);
   BindUiTypes(vm);
   BindEngineRenderClasses(vm);
+  BindEngineTextureClasses(vm);
 }
 
 }  // namespace ZvFramework

@@ -13,6 +13,9 @@ void BindEngineUiClasses(lua::Vm& vm);
 // Vectors, colours, renderers, materials, particles, animators, tweens, cameras, physics and
 // video (engine_render_bindings.cpp); called by BindEngineClasses.
 void BindEngineRenderClasses(lua::Vm& vm);
+// Texture pixels, render textures, camera rendering and web views (engine_texture_bindings.cpp);
+// called by BindEngineClasses after the classes they extend.
+void BindEngineTextureClasses(lua::Vm& vm);
 // Registers the behaviours, the Lua, resource, pool and thread managers and Util.
 void BindLuahostClasses(lua::Vm& vm);
 

@@ -2,8 +2,11 @@
 
 #include "platform/platform_bindings.h"
 
+#include "engine/scene/component_registry.h"
 #include "engine/scene/scene_object.h"
 #include "lua/class_builder.h"
+#include "platform/browser_helper.h"
+#include "platform/captrue_screen_shot.h"
 #include "platform/native_bridge.h"
 #include "platform/web_post.h"
 
@@ -121,6 +124,40 @@ void BindPlatformClasses(lua::Vm& vm) {
       .Method("OnGetIDFACallback", &NativeBridge::OnGetIDFACallback)
       .Method("GAME_MIIT_CALL_BACK", &NativeBridge::GAME_MIIT_CALL_BACK)
       .Method("OnExitCallBack", &NativeBridge::OnExitCallBack);
+  // "function" is a Lua keyword: scripts reach the field as capture["function"].
+  lua::Class<CaptrueScreenShot>(vm, "ZvFramework.CaptrueScreenShot", "CaptrueScreenShot")
+      .Base<engine::Component>()
+      .Property(
+          "function", [](CaptrueScreenShot& c) { return c.function; },
+          [](CaptrueScreenShot& c, const lua::Function& f) { c.function = f; })
+      .Property(
+          "rect", [](CaptrueScreenShot& c) { return c.rect; },
+          [](CaptrueScreenShot& c, const engine::Rect& r) { c.rect = r; })
+      .Method("CaptureShot", &CaptrueScreenShot::CaptureShot)
+      // A frame routine: calling it starts it on the component.
+      .Method("CaptureToShare", [](CaptrueScreenShot& c, engine::Camera* camera, const engine::Rect& r) {
+        c.StartRoutine(c.CaptureToShare(camera, r));
+      });
+  lua::Class<BrowserHelper>(vm, "ZvFramework.BrowserHelper", "BrowserHelper")
+      .Base<engine::Component>()
+      .Property(
+          "webView", [](BrowserHelper& b) { return b.webView.Get(); },
+          [](BrowserHelper& b, engine::WebView* w) { b.webView = engine::Ref<engine::WebView>(w); })
+      .Property(
+          "embeddedBrowser", [](BrowserHelper& b) { return b.embeddedBrowser.Get(); },
+          [](BrowserHelper& b, engine::Component* c) { b.embeddedBrowser = engine::Ref<engine::Component>(c); })
+      .Property(
+          "browserObj", [](BrowserHelper& b) { return b.browserObj.Get(); },
+          [](BrowserHelper& b, engine::SceneObject* o) { b.browserObj = engine::Ref<engine::SceneObject>(o); })
+      .Method("LoadPage", &BrowserHelper::LoadPage)
+      .Method("GetWebView", &BrowserHelper::GetWebView)
+      .Method("GetEmbeddedBrowser", &BrowserHelper::GetEmbeddedBrowser);
+}
+
+void RegisterPlatformComponents() {
+  auto& registry = engine::ComponentRegistry::Instance();
+  if (!registry.Has("CaptrueScreenShot")) registry.Register<CaptrueScreenShot>("CaptrueScreenShot");
+  if (!registry.Has("BrowserHelper")) registry.Register<BrowserHelper>("BrowserHelper");
 }
 
 }  // namespace ZvFramework

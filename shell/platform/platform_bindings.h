@@ -6,7 +6,9 @@ class Vm;
 
 namespace ZvFramework {
 
-// Registers WebPost and NativeBridge with a fresh machine.
+// Registers WebPost, NativeBridge, CaptrueScreenShot and BrowserHelper with a fresh machine.
 void BindPlatformClasses(lua::Vm& vm);
+// Registers the platform components with the component registry (templates, AddComponent).
+void RegisterPlatformComponents();
 
 }  // namespace ZvFramework

@@ -54,6 +54,8 @@ const std::map<std::string, std::set<std::string>>& ShellComponentFields() {
       {"DragBehaviour", {}},
       {"DropBehaviour", {}},
       {"MyDrag", {}},
+      {"CaptrueScreenShot", {}},
+      {"BrowserHelper", {"embeddedBrowser"}},
       {"LoadingMono",
        {"_goCheck", "_goDecompress", "_goInstall", "_goUpdata", "_goUpdataSlider", "_goUpdataProgress", "_goUpdataSize",
         "_slider", "_sliderProgress", "_textDecompress", "stage", "customList"}},

@@ -43,6 +43,7 @@
 #include "progress_line.h"
 #include "run_report.h"
 #include "scene_dump.h"
+#include "screenshot.h"
 #include "tool_cli.h"
 #include "update/update_progress.h"
 
@@ -140,6 +141,7 @@ int main(int argc, char** argv) {
   bool strict = false;
   std::string reportPath;
   std::string dumpPath;
+  std::string screenshotPath;
   // Required unless --lua-api: checked after parsing.
   cli.add_option("--package", package, "package data directory (config.txt, keys.json, templates/, bundles)");
   cli.add_option("--data", data, "writable data directory (created when missing)");
@@ -159,6 +161,8 @@ int main(int argc, char** argv) {
   cli.add_flag("--strict", strict, "an uncaught error of the game's scripts fails the run");
   cli.add_option("--report", reportPath, "write a JSON summary of the run to this file");
   cli.add_option("--dump-scene", dumpPath, "write the scene tree as JSON to this file at exit and on SIGUSR1");
+  cli.add_option("--screenshot", screenshotPath,
+                 "render the screen (the main camera, or the whole UI) to this PNG file at exit");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -188,6 +192,11 @@ int main(int argc, char** argv) {
   fs::create_directories(data, ec);
   if (!fs::is_directory(data, ec)) return refuse("cannot create the data directory " + data);
   const fs::path dataPath = fs::absolute(data).lexically_normal();
+
+  if (!screenshotPath.empty()) {
+    if (const std::string why = zvshell::Screenshot::CheckWritable(screenshotPath); !why.empty())
+      return refuse("--screenshot: " + why);
+  }
 
   int width = 0, height = 0;
   if (std::sscanf(screen.c_str(), "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0)
@@ -292,6 +301,8 @@ int main(int argc, char** argv) {
   if (failures.empty() && code != 0) failures.push_back("the game quit with code " + std::to_string(code));
 
   if (!dumpPath.empty()) dumpScene();
+  std::string screenshotError;
+  const bool screenshotFailed = !screenshotPath.empty() && !zvshell::Screenshot::Write(screenshotPath, screenshotError);
   if (auto* pump = dumpPump.Get()) engine::Object::Destroy(pump->sceneObject());
   progress.Detach();
   answers.Detach();
@@ -299,6 +310,7 @@ int main(int argc, char** argv) {
   detachObservers();
   console.Detach();
 
+  if (screenshotFailed) return refuse("cannot write the screenshot: " + screenshotError);
   if (const auto& error = ZvFramework::AppMain::ConfigError(); !error.empty())
     return finish(
         Refuse("config.txt of the package cannot be used (" + error + "); the run went on with the built-in defaults"),

@@ -69,7 +69,9 @@ end
 local function Guide(panel)
   local mask = SceneObject.Create("GuideMask", panel)
   Rect(mask, 1920, 1080)
-  mask:AddComponent("Image").raycastTarget = false  -- the dimming lets the click through
+  local dimming = mask:AddComponent("Image")
+  dimming.raycastTarget = false  -- the dimming lets the click through
+  dimming.color = Color.New(0, 0, 0, 0.6)
   mask:AddComponent("GuideHighlightMask")
   Util.SetGuideUI(mask, panel:Find("PlayButton"), SceneObject.Find("AppMain/UIRoot/Canvas"), 0, 0, 0)
   ZvDebug.Log("demo: tutorial mask shown over PlayButton")
