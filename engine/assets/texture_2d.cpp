@@ -18,7 +18,9 @@ std::vector<std::unique_ptr<Texture2D>>& RuntimeTextures() {
   return store;
 }
 
-std::uint8_t ToByte(float channel) { return static_cast<std::uint8_t>(std::clamp(channel, 0.0f, 1.0f) * 255.0f + 0.5f); }
+std::uint8_t ToByte(float channel) {
+  return static_cast<std::uint8_t>(std::clamp(channel, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
 
 void AppendBytes(void* context, void* data, int size) {
   auto* out = static_cast<std::vector<uint8_t>*>(context);
@@ -119,7 +121,8 @@ std::vector<uint8_t> Texture2D::EncodeToPNG() const {
   if (m_format == TextureFormat::RGB24) {
     std::vector<uint8_t> rgb;
     rgb.reserve(static_cast<std::size_t>(m_width) * m_height * 3);
-    for (std::size_t i = 0; i < m_rgba.size(); i += 4) rgb.insert(rgb.end(), m_rgba.begin() + i, m_rgba.begin() + i + 3);
+    for (std::size_t i = 0; i < m_rgba.size(); i += 4)
+      rgb.insert(rgb.end(), m_rgba.begin() + i, m_rgba.begin() + i + 3);
     ok = stbi_write_png_to_func(&AppendBytes, &png, m_width, m_height, 3, rgb.data(), m_width * 3);
   } else {
     ok = stbi_write_png_to_func(&AppendBytes, &png, m_width, m_height, 4, m_rgba.data(), m_width * 4);

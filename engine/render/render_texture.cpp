@@ -18,7 +18,9 @@ Ref<RenderTexture>& Active() {
   return active;
 }
 
-std::uint8_t ToByte(float channel) { return static_cast<std::uint8_t>(std::clamp(channel, 0.0f, 1.0f) * 255.0f + 0.5f); }
+std::uint8_t ToByte(float channel) {
+  return static_cast<std::uint8_t>(std::clamp(channel, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
 
 }  // namespace
 
@@ -55,7 +57,8 @@ Color RenderTexture::GetPixel(int x, int y) const {
 
 void RenderTexture::Clear(const Color& color) {
   const std::uint8_t rgba[4] = {ToByte(color.r), ToByte(color.g), ToByte(color.b), ToByte(color.a)};
-  for (std::size_t i = 0; i < m_rgba.size(); i += 4) std::copy_n(rgba, 4, m_rgba.begin() + static_cast<std::ptrdiff_t>(i));
+  for (std::size_t i = 0; i < m_rgba.size(); i += 4)
+    std::copy_n(rgba, 4, m_rgba.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
 void RenderTexture::DestroyNow() {

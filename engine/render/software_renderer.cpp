@@ -103,8 +103,8 @@ void Walk(SceneObject& object, WalkState state, const Camera* camera, WalkCounte
     for (Graphic* graphic : object.GetComponents<Graphic>()) {
       const int depth = ++counters.depth;
       if (!graphic->isActiveAndEnabled() || hideOwnGraphic) continue;
-      items.push_back({state.layerValue, state.sortingOrder, state.canvasSequence, depth, graphic, state.group.alpha,
-                       state.clip});
+      items.push_back(
+          {state.layerValue, state.sortingOrder, state.canvasSequence, depth, graphic, state.group.alpha, state.clip});
     }
   }
   Transform& t = object.transform();
@@ -150,7 +150,8 @@ class Canvas2D {
   void Blend(int x, int y, const Color& c) {
     const float a = std::clamp(c.a, 0.0f, 1.0f);
     if (a <= 0.0f) return;
-    std::uint8_t* p = &m_target.pixels()[(static_cast<std::size_t>(m_target.height() - 1 - y) * m_target.width() + x) * 4];
+    std::uint8_t* p =
+        &m_target.pixels()[(static_cast<std::size_t>(m_target.height() - 1 - y) * m_target.width() + x) * 4];
     const float src[3] = {c.r, c.g, c.b};
     for (int i = 0; i < 3; ++i) {
       const float value = std::clamp(src[i], 0.0f, 1.0f) * a + (p[i] / 255.0f) * (1.0f - a);
@@ -232,7 +233,8 @@ void DrawText(Canvas2D& canvas, const Text& text, const RectTransform& rt, const
   std::vector<char> input(ascii.begin(), ascii.end());
   input.push_back('\0');
   std::vector<char> quads(ascii.size() * 40 * kFontQuadBytes + kFontQuadBytes);
-  const int count = stb_easy_font_print(0.0f, 0.0f, input.data(), nullptr, quads.data(), static_cast<int>(quads.size()));
+  const int count =
+      stb_easy_font_print(0.0f, 0.0f, input.data(), nullptr, quads.data(), static_cast<int>(quads.size()));
   const float left = screen.xMin(), top = screen.yMax();
   for (int i = 0; i < count; ++i) {
     const float* v0 = reinterpret_cast<const float*>(quads.data() + static_cast<std::size_t>(i) * kFontQuadBytes);
@@ -280,8 +282,8 @@ void Draw(const DrawItem& item, RenderTexture& target) {
     FillQuad(canvas, *quad, [&](float u, float v) {
       if (texture == nullptr) return tint;
       const float tu = Wrap01(uv.x + u * uv.width), tv = Wrap01(uv.y + v * uv.height);
-      return Multiply(tint, Texel(*texture, tu * static_cast<float>(texture->width()),
-                                  tv * static_cast<float>(texture->height())));
+      return Multiply(
+          tint, Texel(*texture, tu * static_cast<float>(texture->width()), tv * static_cast<float>(texture->height())));
     });
   }
 }

@@ -55,8 +55,7 @@ void WebView::OnFrame() {
     if (load.served) {
       OnPageFinished.Invoke(kStatusOk, load.url);
     } else {
-      OnPageErrorReceived.Invoke(kErrorCannotShow,
-                                 "this player has no browser engine to show " + load.url);
+      OnPageErrorReceived.Invoke(kErrorCannotShow, "this player has no browser engine to show " + load.url);
     }
   }
 }

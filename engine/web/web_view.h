@@ -31,9 +31,9 @@ class WebView : public Component {
   // The error code of a page this player could not show.
   static constexpr int kErrorCannotShow = -1;
 
-  Event<const std::string&> OnPageStarted;                // address
-  Event<int, const std::string&> OnPageFinished;          // status code, address
-  Event<int, const std::string&> OnPageErrorReceived;     // error code, message
+  Event<const std::string&> OnPageStarted;             // address
+  Event<int, const std::string&> OnPageFinished;       // status code, address
+  Event<int, const std::string&> OnPageErrorReceived;  // error code, message
 
   // Both return false when the view already is in that state (nothing is recorded then).
   bool Show(bool fade = false, Edge edge = Edge::None, float duration = 0.4f);

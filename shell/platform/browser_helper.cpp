@@ -13,7 +13,8 @@ void BrowserHelper::OnCreate() {
   engine::SceneObject* self = sceneObject();
   if (!m_embeddedBrowserPath.empty() && !embeddedBrowser) {
     engine::SceneObject* holder = engine::ResolveFieldReference(*this, m_embeddedBrowserPath);
-    const auto components = holder != nullptr ? holder->GetComponents<engine::Component>() : std::vector<engine::Component*>{};
+    const auto components =
+        holder != nullptr ? holder->GetComponents<engine::Component>() : std::vector<engine::Component*>{};
     if (!components.empty()) embeddedBrowser = engine::Ref<engine::Component>(components.front());
   }
   webView = engine::Ref<engine::WebView>(self->GetComponentInChildren<engine::WebView>(true));

@@ -111,9 +111,9 @@ TEST_F(SoftwareRendererTest, ImageFillsExactlyItsRectangleOverTheBackground) {
     int x, y;
     Rgba want;
   };
-  const Case cases[] = {{5, 4, kRed},     {14, 9, kRed},    {10, 6, kRed},   {4, 4, kBlack},
-                        {15, 4, kBlack},  {5, 3, kBlack},   {5, 10, kBlack}, {0, 0, kBlack},
-                        {kWidth - 1, kHeight - 1, kBlack}};
+  const Case cases[] = {{5, 4, kRed},    {14, 9, kRed},   {10, 6, kRed},
+                        {4, 4, kBlack},  {15, 4, kBlack}, {5, 3, kBlack},
+                        {5, 10, kBlack}, {0, 0, kBlack},  {kWidth - 1, kHeight - 1, kBlack}};
   for (const Case& c : cases) EXPECT_EQ(At(t, c.x, c.y), c.want) << c.x << ", " << c.y;
   EXPECT_EQ(Count(t, kRed), 60);
 }
@@ -305,7 +305,7 @@ TEST_F(SoftwareRendererTest, PngDecodesBackToTheSamePixels) {
   for (const Case& c : {Case{engine::TextureFormat::RGB24, 3}, Case{engine::TextureFormat::RGBA32, 4}}) {
     SCOPED_TRACE(c.channels);
     Texture2D* texture = Texture2D::Create(3, 2, c.format);
-    const Color colours[] = {Color::red, Color(0, 1, 0, 1), Color(0, 0, 1, 0.5f),
+    const Color colours[] = {Color::red,   Color(0, 1, 0, 1),          Color(0, 0, 1, 0.5f),
                              Color::white, Color(0.2f, 0.4f, 0.6f, 1), Color::black};
     for (int i = 0; i < 6; ++i) texture->SetPixel(i % 3, i / 3, colours[i]);
     const std::vector<uint8_t> png = texture->EncodeToPNG();

@@ -91,9 +91,9 @@ TEST_F(CaptureTest, ReadsTheRegionCentredHorizontallyFromTheBottomEdge) {
     int left;
   };
   const Case cases[] = {
-      {600, 400, 340},   // x 340..939, y 0..399
-      {1280, 100, 0},    // as wide as the screen
-      {601, 10, 339},    // (1280 - 601) / 2 rounds toward zero
+      {600, 400, 340},      // x 340..939, y 0..399
+      {1280, 100, 0},       // as wide as the screen
+      {601, 10, 339},       // (1280 - 601) / 2 rounds toward zero
       {600.9f, 3.7f, 340},  // sizes are truncated
   };
   CaptrueScreenShot* capture = MakeCapture();
@@ -309,8 +309,8 @@ TEST_F(BrowserHelperTest, LoadPageShowsWithoutTransitionsAndLoadsTheUrlUnchanged
   helper->LoadPage("https://example.test/ok");
   EXPECT_EQ(view->transitions().size(), 1u);
   StepFrames(1);
-  EXPECT_EQ(journal, (std::vector<std::string>{"started https://example.test/ok",
-                                               "finished 200 https://example.test/ok"}));
+  EXPECT_EQ(journal,
+            (std::vector<std::string>{"started https://example.test/ok", "finished 200 https://example.test/ok"}));
 }
 
 TEST_F(BrowserHelperTest, WebViewEncodesUrlsUnlessAskedNotTo) {
