@@ -23,6 +23,7 @@ bool WebView::Hide(bool fade, Edge edge, float duration) {
 
 std::string WebView::EncodeUrl(const std::string& url) {
   // Unreserved and reserved characters of RFC 3986, and '%' so that encoded text stays as it is.
+  // (curl's escaping encodes the reserved characters too, which would break the address.)
   static const char* const kAllowed =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~:/?#[]@!$&'()*+,;=%";
   std::string out;

@@ -3,8 +3,8 @@
 //
 // Exit status: 0 the run went as it should; 1 the game failed (its scripts did not load or
 // run, a required template is missing, with --strict an uncaught script error, the update ended
-// in failure, a dialog closed the run or was left open on a start-up error); 2 bad usage or a
-// package that cannot be used.
+// in failure, a dialog closed the run or was left open on a start-up error); 2 bad usage (a
+// --screenshot path that cannot be written among it) or a package that cannot be used.
 
 #include <atomic>
 #include <chrono>
