@@ -22,7 +22,8 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 
-// The bitmap font: the header keeps everything static, and this file uses only its printer.
+// The bitmap font: the header keeps everything static, and this file uses only its printer and
+// its width.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
 #pragma GCC diagnostic ignored "-Wsign-compare"
@@ -222,14 +223,60 @@ std::string FontText(const std::string& text) {
   return out;
 }
 
+// The width of `line` in font units.
+float FontWidth(const std::string& line) {
+  std::vector<char> text(line.begin(), line.end());
+  text.push_back('\0');
+  return static_cast<float>(stb_easy_font_width(text.data()));
+}
+
+// `text` broken into lines no wider than `width` font units: at spaces where it can, inside a word
+// that is wider than a line on its own.
+std::string Wrap(const std::string& text, float width) {
+  std::string out;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line;
+    std::size_t i = start;
+    while (i < end) {
+      std::size_t wordEnd = text.find(' ', i);
+      if (wordEnd == std::string::npos || wordEnd > end) wordEnd = end;
+      const std::string word = text.substr(i, wordEnd - i);
+      const std::string candidate = line.empty() ? word : line + " " + word;
+      if (line.empty() || FontWidth(candidate) <= width) {
+        line = candidate;
+      } else {
+        out += line + "\n";
+        line = word;
+      }
+      while (line.size() > 1 && FontWidth(line) > width) {
+        std::size_t fit = 1;
+        while (fit + 1 < line.size() && FontWidth(line.substr(0, fit + 1)) <= width) ++fit;
+        out += line.substr(0, fit) + "\n";
+        line = line.substr(fit);
+      }
+      i = wordEnd + 1;
+    }
+    out += line;
+    if (end == text.size()) break;
+    out += "\n";
+    start = end + 1;
+  }
+  return out;
+}
+
 void DrawText(Canvas2D& canvas, const Text& text, const RectTransform& rt, const Color& color) {
-  const std::string ascii = FontText(text.text());
+  std::string ascii = FontText(text.text());
   if (ascii.empty() || text.fontSize() <= 0) return;
   const Rect local = rt.rect();
   const Rect screen = rt.screenRect();
   const float unitsToPixels = std::fabs(local.height) > 1e-6f ? screen.height / std::fabs(local.height) : 1.0f;
   const float scale =
       static_cast<float>(text.fontSize()) * Text::kLineHeightPerFontSize * unitsToPixels / kFontLineUnits;
+  if (text.horizontalOverflow() == Text::HorizontalWrapMode::Wrap && scale > 0.0f)
+    ascii = Wrap(ascii, screen.width / scale);
   std::vector<char> input(ascii.begin(), ascii.end());
   input.push_back('\0');
   std::vector<char> quads(ascii.size() * 40 * kFontQuadBytes + kFontQuadBytes);

@@ -1,6 +1,7 @@
 // The software renderer on small UI trees, render textures, and texture pixels with their PNG
 // encoding.
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -242,6 +243,43 @@ TEST_F(SoftwareRendererTest, TextDrawsGlyphsInsideItsRectangleFromTheTopLeft) {
   engine::SoftwareRenderer::Render(nullptr, *target);
   EXPECT_EQ(whiteIn(0, 0, 200, 60), unknown);
   EXPECT_GT(unknown, 0);
+}
+
+TEST_F(SoftwareRendererTest, TextWrapsAtItsRectangleUnlessItOverflows) {
+  engine::Screen::SetResolution(200, 100);
+  auto* label = MakeElement(MakeCanvas("Canvas"), "label", 0, 20, 60, 80)->AddComponent<engine::Text>();
+  label->SetFontSize(12);
+  label->SetText("WIDE WIDER WIDEST");
+  RenderTexture* target = RenderTexture::Create(200, 100, 24);
+  // The columns and rows that show any glyph pixel.
+  auto extent = [&](int& right, int& lines) {
+    engine::SoftwareRenderer::Render(nullptr, *target);
+    right = -1;
+    std::vector<bool> rows(100, false);
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 200; ++x)
+        if (Bytes(target->GetPixel(x, y)) == Rgba{255, 255, 255, 255}) {
+          right = std::max(right, x);
+          rows[static_cast<std::size_t>(y)] = true;
+        }
+    lines = 0;  // runs of rows with ink, one per line of text
+    for (int y = 1; y < 100; ++y) lines += rows[static_cast<std::size_t>(y)] && !rows[static_cast<std::size_t>(y - 1)];
+  };
+  int right = 0, lines = 0;
+  extent(right, lines);
+  EXPECT_GE(right, 0);
+  EXPECT_LT(right, 60);
+  EXPECT_GE(lines, 2);
+  label->SetHorizontalOverflow(engine::Text::HorizontalWrapMode::Overflow);
+  extent(right, lines);
+  EXPECT_GE(right, 60);
+  EXPECT_EQ(lines, 1);
+  // A word wider than the rectangle is broken inside.
+  label->SetHorizontalOverflow(engine::Text::HorizontalWrapMode::Wrap);
+  label->SetText("WWWWWWWWWWWWWWWWWW");
+  extent(right, lines);
+  EXPECT_LT(right, 60);
+  EXPECT_GE(lines, 2);
 }
 
 TEST_F(SoftwareRendererTest, CameraDrawsItsBackgroundAndTheCanvasesItsMaskSees) {
