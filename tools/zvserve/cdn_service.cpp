@@ -86,9 +86,8 @@ void CdnService::Handle(const httplib::Request& request, httplib::Response& resp
   if (!source) return TextAnswer(response, 404, "zvserve: not found");
 
   const uint64_t size = source->size;
-  const ByteRange range = fault && fault->mode == CdnFaultMode::IgnoreRange
-                              ? ByteRange{ByteRange::Kind::Whole, 0, 0}
-                              : ByteRange::Parse(rangeHeader, size);
+  const ByteRange range = fault && fault->mode == CdnFaultMode::IgnoreRange ? ByteRange{ByteRange::Kind::Whole, 0, 0}
+                                                                            : ByteRange::Parse(rangeHeader, size);
   response.set_header("Accept-Ranges", "bytes");
   if (range.kind == ByteRange::Kind::Unsatisfiable) {
     response.set_header("Content-Range", "bytes */" + std::to_string(size));

@@ -66,8 +66,7 @@ class DownloadTypeFlowTest : public zvtest::LuaCheckTest {
   }
   void TearDown() override {
     m_server->Stop();
-    Version::CheckGameVersion::SetRoutineHost(
-        []() -> engine::Component* { return ZvFramework::AppMain::Instance(); });
+    Version::CheckGameVersion::SetRoutineHost([]() -> engine::Component* { return ZvFramework::AppMain::Instance(); });
     g_host = nullptr;
     UpdateManager::Instance().ResetForTests();
     LuaCheckTest::TearDown();
@@ -110,6 +109,7 @@ class DownloadTypeFlowTest : public zvtest::LuaCheckTest {
   void ResetLocal() {
     std::error_code ec;
     fs::remove_all(Util::DataPath(), ec);
+    fs::remove_all(Util::DataZipPath(), ec);
     fs::create_directories(Util::DataZipPath());
     zvtest::WriteFile(fs::path(Util::DataPath()) / "version_num.txt", "1");
     const auto empty = ZvFramework::VersionManifest::Write({});
@@ -174,8 +174,11 @@ TEST_F(DownloadTypeFlowTest, TheVersionRepliesDownTypeSelectsTheMethodThatBrings
       SCOPED_TRACE(server + " down_type " + std::to_string(type));
       ResetLocal();
       AppConst::UseDownloadType = ZvFramework::DownloadType::NewDownload;
-      m_server->SetConfig(zvserve::ServeConfig::FromJson(
-          nlohmann::json{{"update", {{"version", AppConst::Version}, {"down_type", std::to_string(type)}, {"urls", nlohmann::json::array({base})}}}}.dump()));
+      m_server->SetConfig(zvserve::ServeConfig::FromJson(nlohmann::json{
+          {"update",
+           {{"version", AppConst::Version},
+            {"down_type", std::to_string(type)},
+            {"urls", nlohmann::json::array({base})}}}}.dump()));
 
       // The version check and the start-up update: the base archive arrives, the module waits.
       auto check = Version::CheckGameVersion::Create();

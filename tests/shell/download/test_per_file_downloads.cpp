@@ -158,7 +158,7 @@ TEST_F(PerFileDownloadTest, RangedPartsFailClearlyOnBadAnswers) {
       {R"([{"path": "*.zip", "mode": "truncate"}])", ""},
       // Only the parts misbehave ("range" skips the length request).
       {R"([{"path": "*.zip", "range": "bytes=*", "mode": "overlong"}])", "sent more than the"},
-      {R"([{"path": "*.zip", "range": "bytes=*", "mode": "stall", "stall_ms": 20000}])", "TimedOut"},
+      {R"([{"path": "*.zip", "range": "bytes=*", "mode": "stall", "stall_ms": 20000}])", "timed out"},
       {R"([{"path": "*.zip", "range": "bytes=*", "mode": "reset"}])", ""},
       // The third part alone (the only range that starts with a 2).
       {R"([{"path": "*.zip", "range": "bytes=2*", "mode": "status", "status": 500}])", "status 500"},

@@ -2,15 +2,14 @@
 // FileEntity, CheckGameVersion's static package download), the order in which a finished check
 // closes the loading panel, and the package download itself against a local server.
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <thread>
 
-#include <csignal>
-
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <httplib.h>
+#include <sys/resource.h>
 
 #include "core/app_const.h"
 #include "dialogs/abonormal.h"
