@@ -172,8 +172,12 @@ TEST_F(PerFileDownloadTest, RangedPartsFailClearlyOnBadAnswers) {
     ASSERT_EQ(failed.size(), 1u);
     EXPECT_NE(failed[0]->Error().find(c.error), std::string::npos) << failed[0]->Error();
     EXPECT_FALSE(failed[0]->Error().empty());
-    // Nothing that failed is installed under the archive's name.
+    // Nothing that failed is installed under the archive's name, and what the attempt kept
+    // (never a byte outside a part's range) makes a whole file with the next one.
     EXPECT_FALSE(fs::exists(zips() / archives[0].name));
+    SetFaults("[]");
+    EXPECT_EQ(RunTask<DownloadFilesTask>(Files(Host()))->failedList.Count(), 0u);
+    ExpectInstalled(0);
   }
 }
 
@@ -287,6 +291,16 @@ TEST_F(PerFileDownloadTest, AFileThatCannotBeWrittenFailsAfterTheWriteRetries) {
   ASSERT_EQ(failed.size(), 1u);
   EXPECT_EQ(failed[0]->Error(), "该文件无法写入,可能已经被锁定了");
   EXPECT_TRUE(log->Contains("写入失败:"));
+
+  // One at a time: every pass fails to write, and the file stays failed after the retries.
+  ZvFramework::AppConst::dowloadRetryTimes = 2;
+  const std::size_t asked = RangesAsked(archives[0].name).size();
+  auto single = RunTask<NexoDownloadFilesTask>(files);
+  const auto stillFailed = single->failedList.Snapshot();
+  ASSERT_EQ(stillFailed.size(), 1u);
+  EXPECT_NE(stillFailed[0]->error.find("写入失败"), std::string::npos) << stillFailed[0]->error;
+  EXPECT_EQ(RangesAsked(archives[0].name).size(), asked + 3);
+  EXPECT_TRUE(fs::is_regular_file(zips() / "blocked"));
 }
 
 TEST_F(PerFileDownloadTest, OneAtATimeRetriesInLaterPassesAndInstallsNothingBad) {
