@@ -380,6 +380,8 @@ void CheckGameVersion::DownloadApk(const std::string& apkurl) {
     }
     engine::Log::Error(std::string("DownloadApk: ") + engine::HTTPRequestStateName(r.state()) + " " + r.error());
     r.Abort();
+    // What arrived is no package; on a full disk it would also keep the space taken.
+    std::filesystem::remove(path, missing);
     Abonormal::Show(
         "Mạng không ổn định. Lỗi tải tập tin này. Xin hãy thử lại?", [apkurl] { DownloadApk(apkurl); }, [] { Quit(); });
   };

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string_view>
 
 #include "engine/core/log.h"
@@ -49,14 +50,15 @@ DownloadSubTask::DownloadSubTask(std::shared_ptr<DownloadTask> owner, std::strin
     : url(std::move(url_)), from(from_), to(to_), task(owner) {}
 
 bool DownloadSubTask::CheckAnswer(engine::HttpResponse& response) {
+  const int64_t first = from + m_start;
   if (response.statusCode() != 206) {
-    Fail("the server did not answer the range " + RangeText(from, to) + " (status " +
+    Fail("the server did not answer the range " + RangeText(first, to) + " (status " +
          std::to_string(response.statusCode()) + ")");
     return false;
   }
   const std::string range = response.GetFirstHeaderValue("content-range");
-  if (!ContentRangeStartsAt(range, from)) {
-    Fail("the server answered \"" + range + "\" to the range " + RangeText(from, to));
+  if (!ContentRangeStartsAt(range, first)) {
+    Fail("the server answered \"" + range + "\" to the range " + RangeText(first, to));
     return false;
   }
   return true;
@@ -71,8 +73,10 @@ void DownloadSubTask::Fail(std::string reason) {
 }
 
 void DownloadSubTask::DoDownload() {
+  // `current` is where an earlier attempt left the part.
+  m_start = current;
   request = engine::HttpRequest::Create(url, engine::HTTPMethods::Get);
-  request->SetHeader("Range", RangeText(from, to));
+  request->SetHeader("Range", RangeText(from + current, to));
   request->SetHeader("Cache-Control", "no-cache");
   request->SetStreamFragmentSize(4096);
   request->SetTimeout(DownloadTask::TIMEOUT);
@@ -209,18 +213,112 @@ void DownloadTask::Download(const std::string& url_, const std::string& path_) {
   request->Send();
 }
 
+std::string DownloadTask::PartialPath(const std::string& archivePath) {
+  const fs::path p(archivePath);
+  return (p.parent_path() / ("." + p.filename().string() + ".ranged")).string();
+}
+
+std::string DownloadTask::PartsPath(const std::string& archivePath) { return PartialPath(archivePath) + ".parts"; }
+
+void DownloadTask::Expect(std::string md5) { m_md5 = std::move(md5); }
+
+// The record: "length <bytes>", "md5 <digest or ->", then "part <from> <to> <done>" per part.
+std::vector<DownloadTask::PartRecord> DownloadTask::LoadParts() {
+  std::vector<PartRecord> parts;
+  for (const auto& [from, to] : SplitParts(length)) parts.push_back({from, to, 0});
+  const std::string partial = PartialPath(path);
+  const std::string record = PartsPath(path);
+  std::error_code ec;
+  bool usable = false;
+  if (std::ifstream in(record); in) {
+    std::string key, md5;
+    int64_t recorded = -1;
+    usable = static_cast<bool>(in >> key >> recorded) && key == "length" && recorded == length &&
+             static_cast<bool>(in >> key >> md5) && key == "md5" && md5 == (m_md5.empty() ? "-" : m_md5);
+    for (auto& part : parts) {
+      int64_t from = -1, to = -1, done = -1;
+      if (!usable) break;
+      usable = static_cast<bool>(in >> key >> from >> to >> done) && key == "part" && from == part.from &&
+               to == part.to && done >= 0 && done <= to - from + 1;
+      part.done = done;
+    }
+    usable = usable && !(in >> key) && fs::is_regular_file(partial, ec) &&
+             static_cast<int64_t>(fs::file_size(partial, ec)) == length.load() && !ec;
+  }
+  if (!usable) {
+    for (auto& part : parts) part.done = 0;
+    fs::remove(partial, ec);
+    fs::remove(record, ec);
+  }
+  return parts;
+}
+
+void DownloadTask::SaveParts() const {
+  const std::string record = PartsPath(path);
+  const std::string temp = record + ".tmp";
+  {
+    std::ofstream out(temp, std::ios::trunc);
+    out << "length " << length.load() << "\nmd5 " << (m_md5.empty() ? "-" : m_md5) << "\n";
+    for (const auto& part : m_parts) out << "part " << part.from << " " << part.to << " " << part.done << "\n";
+    out.flush();
+    if (!out) return;  // the old record still holds (it claims no more than is on disk)
+  }
+  std::error_code ec;
+  fs::rename(temp, record, ec);
+}
+
+void DownloadTask::Install() {
+  const std::string partial = PartialPath(path);
+  std::error_code ec;
+  if (!fs::exists(partial, ec) && length == 0) std::ofstream(partial, std::ios::binary).flush();
+  const auto size = static_cast<int64_t>(fs::file_size(partial, ec));
+  std::string problem;
+  if (ec || size != length)
+    problem = "the file has " + std::to_string(ec ? 0 : size) + " bytes, the server announced " +
+              std::to_string(length.load());
+  else if (!m_md5.empty()) {
+    std::string digest;
+    try {
+      digest = Util::md5file(partial);
+    } catch (const std::exception& e) {
+      digest = e.what();
+    }
+    if (digest != m_md5) problem = "md5 mismatch: " + path;
+  }
+  if (!problem.empty()) {
+    // Bytes that do not make the file are of no use to a later attempt either.
+    fs::remove(partial, ec);
+    fs::remove(PartsPath(path), ec);
+    engine::Log::Error(problem);
+    SetError(problem);
+    return;
+  }
+  fs::rename(partial, path, ec);
+  if (ec) {
+    SetError("写入失败: cannot rename " + partial + ": " + ec.message());
+    return;
+  }
+  fs::remove(PartsPath(path), ec);
+}
+
 void DownloadTask::SubTaskDownload() {
   if (isStartSubTask) return;
   isStartSubTask = true;
   std::error_code ec;
   fs::remove(path, ec);
   if (fs::exists(path, ec)) engine::Log::Error("文件不应该存在了!!!!!!!!!!!!!" + path);
-  for (const auto& [from, to] : SplitParts(length)) {
-    auto part = std::make_shared<DownloadSubTask>(shared_from_this(), url, from, to);
-    subTasks.push_back(part);
+  m_parts = LoadParts();
+  resumedFrom = 0;
+  for (const auto& part : m_parts) resumedFrom += part.done;
+  current = resumedFrom;
+  for (const auto& part : m_parts) {
+    if (part.done > part.to - part.from) continue;  // complete on disk
+    auto sub = std::make_shared<DownloadSubTask>(shared_from_this(), url, part.from, part.to);
+    sub->current = static_cast<int32_t>(part.done);
+    subTasks.push_back(sub);
   }
   if (subTasks.empty()) {
-    // An empty file: nothing to fetch, the writer creates it.
+    // An empty file, or every part already on disk: only the check is left.
     subTaskFinish = true;
     m_queued.notify_all();
     return;
@@ -252,15 +350,27 @@ void DownloadTask::OnFinish(DownloadSubTask& subTask) {
 }
 
 void DownloadTask::ProcessWrite() {
+  // The record is rewritten now and then while bytes arrive, and at every end.
+  constexpr int64_t kSaveEveryBytes = 4 * 1048576;
+  constexpr auto kSaveEvery = std::chrono::milliseconds(250);
+  const std::string partial = PartialPath(path);
   int failures = 0;
+  int64_t unsaved = 0;
+  auto lastSave = std::chrono::steady_clock::now();
   std::FILE* file = nullptr;
   auto close = [&file] {
     if (file != nullptr) std::fclose(file);
     file = nullptr;
   };
+  auto save = [&] {
+    SaveParts();
+    unsaved = 0;
+    lastSave = std::chrono::steady_clock::now();
+  };
   while (true) {
     if (abort) {
       close();
+      if (unsaved > 0) save();
       abort = false;
       return;
     }
@@ -279,21 +389,28 @@ void DownloadTask::ProcessWrite() {
           pathExsit = true;
         }
         if (file == nullptr) {
-          file = std::fopen(path.c_str(), "r+b");
-          if (file == nullptr) file = std::fopen(path.c_str(), "w+b");
-          if (file == nullptr) throw std::runtime_error("cannot open " + path);
+          file = std::fopen(partial.c_str(), "r+b");
+          if (file == nullptr) file = std::fopen(partial.c_str(), "w+b");
+          if (file == nullptr) throw std::runtime_error("cannot open " + partial);
           std::error_code ec;
-          if (static_cast<int64_t>(fs::file_size(path, ec)) != length.load()) {
-            fs::resize_file(path, static_cast<std::uintmax_t>(length.load()), ec);
-            if (ec) throw std::runtime_error("cannot set the length of " + path + ": " + ec.message());
+          if (static_cast<int64_t>(fs::file_size(partial, ec)) != length.load()) {
+            fs::resize_file(partial, static_cast<std::uintmax_t>(length.load()), ec);
+            if (ec) throw std::runtime_error("cannot set the length of " + partial + ": " + ec.message());
           }
         }
-        if (std::fseek(file, static_cast<long>(batch.from + batch.current), SEEK_SET) != 0)
-          throw std::runtime_error("cannot seek in " + path);
-        for (const auto& fragment : batch.fragments)
+        if (fseeko(file, static_cast<off_t>(batch.from + batch.current), SEEK_SET) != 0)
+          throw std::runtime_error("cannot seek in " + partial);
+        int64_t written = 0;
+        for (const auto& fragment : batch.fragments) {
           if (std::fwrite(fragment.data(), 1, fragment.size(), file) != fragment.size())
-            throw std::runtime_error("cannot write " + path);
-        if (std::fflush(file) != 0) throw std::runtime_error("cannot flush " + path);
+            throw std::runtime_error("cannot write " + partial);
+          written += static_cast<int64_t>(fragment.size());
+        }
+        if (std::fflush(file) != 0) throw std::runtime_error("cannot flush " + partial);
+        for (auto& part : m_parts)
+          if (part.from == batch.from && batch.current <= part.done)
+            part.done = std::max(part.done, batch.current + written);
+        unsaved += written;
       } catch (const std::exception& e) {
         engine::Log::Error(std::string("写入失败:") + e.what());
         close();
@@ -303,9 +420,11 @@ void DownloadTask::ProcessWrite() {
         if (!abort) queue.push_front(std::move(batch));
         break;
       }
+      if (unsaved >= kSaveEveryBytes || std::chrono::steady_clock::now() - lastSave >= kSaveEvery) save();
     }
     if (failures > MaxWriteFailedTimes) {
       close();
+      if (unsaved > 0) save();
       const std::string text = "该文件无法写入,可能已经被锁定了";
       engine::Log::Error(text);
       SetError(text);
@@ -317,10 +436,8 @@ void DownloadTask::ProcessWrite() {
     if (queue.empty() && subTaskFinish) {
       guard.unlock();
       close();
-      if (length == 0 && !fs::exists(path)) {
-        // An empty file still has to exist for the caller.
-        if (std::FILE* empty = std::fopen(path.c_str(), "wb")) std::fclose(empty);
-      }
+      save();
+      if (Error().empty()) Install();
       abort = false;
       finish = true;
       return;
@@ -385,6 +502,7 @@ engine::Routine DownloadFilesTask::DoTask() {
       task->FailBeforeParts("refused the archive name \"" + entity->fileName + "\"");
       engine::Log::Error(task->Error());
     } else {
+      task->Expect(entity->md5);
       task->Download(entity->fileUrl, entity->filePath);
     }
     while (downloading.Count() >= static_cast<std::size_t>(MaxDownload)) {

@@ -9,10 +9,18 @@
 //   co_await task->Run();
 //   for (auto& failed : task->failedList.Snapshot()) log(failed->path, failed->Error());
 //
-// A file fails (and lands in failedList with whatever it wrote) when the length request gets no
-// 2xx answer or no "content-length", when a part gets no 206 for its own range, sends more
-// bytes than its range or ends short, or when the file cannot be written. The caller verifies
-// and decides what a failure means; nothing here installs a file.
+// A file fails (and lands in failedList) when the length request gets no 2xx answer or no
+// "content-length", when a part gets no 206 for its own range, sends more bytes than its range
+// or ends short, when the file cannot be written, or when the finished file does not match the
+// entry's MD5. The caller decides what a failure means.
+//
+// The parts are written into a hidden file beside the archive (".<name>.ranged"); beside it
+// ".<name>.ranged.parts" records, for the file's length and MD5, how many bytes of each part
+// are on disk (written after the bytes themselves, so it never claims more than there is). A
+// later attempt at the same entry asks each part only for its missing bytes, and skips the
+// parts that are complete. Only a file of the announced length whose MD5 matches the entry is
+// renamed to the archive's name; one that does not match is deleted with its record, so the
+// next attempt starts afresh.
 
 #include <atomic>
 #include <condition_variable>
@@ -98,6 +106,7 @@ class DownloadSubTask : public std::enable_shared_from_this<DownloadSubTask> {
   void Fail(std::string reason);
   bool m_checked = false;
   bool m_reported = false;
+  int32_t m_start = 0;  // bytes of the part on disk before this request
 };
 
 // One file: a length request, then the ranged parts and the writer job.
@@ -113,6 +122,12 @@ class DownloadTask : public std::enable_shared_from_this<DownloadTask> {
   // at least 1 and at most MaxThreadNum, the last one ending at length - 1.
   static std::vector<std::pair<int64_t, int64_t>> SplitParts(int64_t length);
 
+  // The hidden file the parts of `archivePath` are written into, and the record of its parts.
+  static std::string PartialPath(const std::string& archivePath);
+  static std::string PartsPath(const std::string& archivePath);
+
+  // The MD5 the finished file must have (the manifest entry's); an empty one is not checked.
+  void Expect(std::string md5);
   void Download(const std::string& url, const std::string& path);
   void SubTaskDownload();
   // Main thread: queues received bytes of the part from..to for the writer.
@@ -139,9 +154,24 @@ class DownloadTask : public std::enable_shared_from_this<DownloadTask> {
   std::vector<std::string> subTaskErrors;  // main thread
   bool pathExsit = false;                  // writer job
   std::atomic<bool> abort{false};
+  int64_t resumedFrom = 0;  // bytes kept from an earlier attempt, known once the parts start
 
  private:
+  struct PartRecord {
+    int64_t from = 0;
+    int64_t to = 0;
+    int64_t done = 0;  // bytes from `from` on that are on disk
+  };
   void SetError(const std::string& text);
+  // The parts of a file of `length` bytes with what an earlier attempt left on disk (all done
+  // = 0 when nothing usable is there; the stale files are then deleted).
+  std::vector<PartRecord> LoadParts();
+  void SaveParts() const;  // writer job
+  // Writer job, once every part has ended without an error: size, MD5, rename.
+  void Install();
+
+  std::string m_md5;
+  std::vector<PartRecord> m_parts;  // the writer's, once it runs
 
   mutable std::mutex lockObject;  // guards queue and error
   std::condition_variable m_queued;

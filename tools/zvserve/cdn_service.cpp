@@ -30,7 +30,10 @@ struct BodyPlan {
   int stallMs = 0;
   uint64_t corruptFrom = 0;
   uint64_t corruptTo = 0;  // exclusive; equal to corruptFrom when nothing is inverted
+  bool chunked = false;    // no Content-Length: chunked transfer, ended by the last chunk
 };
+
+constexpr char FILLER = static_cast<char>(0xEE);
 
 std::string ContentTypeOf(const std::string& relative) {
   const auto endsWith = [&](std::string_view suffix) { return relative.ends_with(suffix); };
@@ -74,7 +77,8 @@ void CdnService::Handle(const httplib::Request& request, httplib::Response& resp
     if (found.outcome == CdnFiles::Outcome::Found) source = BodySource{found.file, std::nullopt, found.size};
   }
 
-  const CdnFault* fault = live.TakeCdnFault(relative);
+  const std::string rangeHeader = request.get_header_value("Range");
+  const CdnFault* fault = live.TakeCdnFault(relative, rangeHeader);
   if (fault && fault->delayMs > 0 && !m_stop.WaitFor(std::chrono::milliseconds(fault->delayMs)))
     return TextAnswer(response, 503, "zvserve: stopping");
   if (fault && fault->mode == CdnFaultMode::Status)
@@ -82,9 +86,8 @@ void CdnService::Handle(const httplib::Request& request, httplib::Response& resp
   if (!source) return TextAnswer(response, 404, "zvserve: not found");
 
   const uint64_t size = source->size;
-  const ByteRange range = fault && fault->mode == CdnFaultMode::IgnoreRange
-                              ? ByteRange{ByteRange::Kind::Whole, 0, 0}
-                              : ByteRange::Parse(request.get_header_value("Range"), size);
+  const ByteRange range = fault && fault->mode == CdnFaultMode::IgnoreRange ? ByteRange{ByteRange::Kind::Whole, 0, 0}
+                                                                            : ByteRange::Parse(rangeHeader, size);
   response.set_header("Accept-Ranges", "bytes");
   if (range.kind == ByteRange::Kind::Unsatisfiable) {
     response.set_header("Content-Range", "bytes */" + std::to_string(size));
@@ -122,6 +125,13 @@ void CdnService::Handle(const httplib::Request& request, httplib::Response& resp
         plan.corruptFrom = std::min(count, fault->offset);
         plan.corruptTo = std::min(count, plan.corruptFrom + std::min(fault->bytes.value_or(count), count));
         break;
+      case CdnFaultMode::NoLength:
+        plan.chunked = true;
+        break;
+      case CdnFaultMode::Overlong:
+        // The headers still name the range asked for; the body runs on past it.
+        plan.announced = plan.sendLimit = count + fault->bytes.value_or(1024);
+        break;
       default:
         break;
     }
@@ -140,33 +150,45 @@ void CdnService::Handle(const httplib::Request& request, httplib::Response& resp
     if (!state->in) return TextAnswer(response, 500, "zvserve: the file cannot be read");
   }
   StopSignal* stop = &m_stop;
-  response.set_content_provider(plan.announced, contentType,
-                                [state, stop](size_t offset, size_t length, httplib::DataSink& sink) {
-                                  const BodyPlan& sent = state->plan;
-                                  if (offset >= sent.sendLimit)
-                                    return false;  // a reset: the library closes the connection
-                                  if (sent.stallAt && offset == *sent.stallAt && !state->stalled) {
-                                    state->stalled = true;
-                                    if (!stop->WaitFor(std::chrono::milliseconds(sent.stallMs))) return false;
-                                  }
-                                  uint64_t chunk = std::min<uint64_t>({length, CHUNK, sent.sendLimit - offset});
-                                  if (sent.stallAt && offset < *sent.stallAt)
-                                    chunk = std::min(chunk, *sent.stallAt - offset);
-                                  state->buffer.resize(chunk);
-                                  const uint64_t at = sent.start + offset;
-                                  if (state->source.text) {
-                                    std::copy_n(state->source.text->data() + at, chunk, state->buffer.data());
-                                  } else {
-                                    state->in.seekg(static_cast<std::streamoff>(at));
-                                    state->in.read(state->buffer.data(), static_cast<std::streamsize>(chunk));
-                                    if (static_cast<uint64_t>(state->in.gcount()) != chunk) return false;
-                                  }
-                                  const uint64_t corruptFrom = std::max<uint64_t>(offset, sent.corruptFrom);
-                                  const uint64_t corruptTo = std::min<uint64_t>(offset + chunk, sent.corruptTo);
-                                  for (uint64_t i = corruptFrom; i < corruptTo; ++i)
-                                    state->buffer[i - offset] = static_cast<char>(~state->buffer[i - offset]);
-                                  return sink.write(state->buffer.data(), chunk);
-                                });
+  std::atomic<uint64_t>* counters[] = {&m_sentAll, request.has_header("Range") ? &m_sentRanged : nullptr};
+  auto provide = [state, stop, counters](size_t offset, size_t length, httplib::DataSink& sink) {
+    const BodyPlan& sent = state->plan;
+    if (offset >= sent.sendLimit) {
+      if (!sent.chunked) return false;  // a reset: the library closes the connection
+      sink.done();
+      return true;
+    }
+    if (sent.stallAt && offset == *sent.stallAt && !state->stalled) {
+      state->stalled = true;
+      if (!stop->WaitFor(std::chrono::milliseconds(sent.stallMs))) return false;
+    }
+    uint64_t chunk = std::min<uint64_t>({length, CHUNK, sent.sendLimit - offset});
+    if (sent.stallAt && offset < *sent.stallAt) chunk = std::min(chunk, *sent.stallAt - offset);
+    state->buffer.assign(chunk, FILLER);
+    const uint64_t at = sent.start + offset;
+    // Bytes past the end of the source (an overlong answer) stay filler.
+    const uint64_t real = at < state->source.size ? std::min<uint64_t>(chunk, state->source.size - at) : 0;
+    if (state->source.text) {
+      std::copy_n(state->source.text->data() + at, real, state->buffer.data());
+    } else if (real > 0) {
+      state->in.seekg(static_cast<std::streamoff>(at));
+      state->in.read(state->buffer.data(), static_cast<std::streamsize>(real));
+      if (static_cast<uint64_t>(state->in.gcount()) != real) return false;
+    }
+    const uint64_t corruptFrom = std::max<uint64_t>(offset, sent.corruptFrom);
+    const uint64_t corruptTo = std::min<uint64_t>(offset + chunk, sent.corruptTo);
+    for (uint64_t i = corruptFrom; i < corruptTo; ++i)
+      state->buffer[i - offset] = static_cast<char>(~state->buffer[i - offset]);
+    if (!sink.write(state->buffer.data(), chunk)) return false;
+    for (auto* counter : counters)
+      if (counter != nullptr) *counter += chunk;
+    return true;
+  };
+  if (plan.chunked)
+    response.set_chunked_content_provider(
+        contentType, [provide](size_t offset, httplib::DataSink& sink) { return provide(offset, CHUNK, sink); });
+  else
+    response.set_content_provider(plan.announced, contentType, provide);
 }
 
 }  // namespace zvserve

@@ -16,9 +16,10 @@ class LiveConfig {
 
   const ServeConfig& Config() const { return m_config; }
 
-  // The first CDN fault whose pattern matches `relative` and that has uses left, counted as
-  // used; null when none applies.
-  const CdnFault* TakeCdnFault(std::string_view relative) const;
+  // The first CDN fault whose patterns match `relative` and the request's Range header
+  // (`range`, "" when none was sent) and that has uses left, counted as used; null when none
+  // applies.
+  const CdnFault* TakeCdnFault(std::string_view relative, std::string_view range = {}) const;
 
   static bool PatternMatches(const std::string& pattern, std::string_view relative);
 

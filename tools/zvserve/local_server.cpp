@@ -258,6 +258,11 @@ void LocalServer::Route() {
     }
     response.set_content(R"({"code":0})", "application/json");
   });
+  m_http.Get("/zvserve/stats", [this](const Request&, Response& response) {
+    const auto sent = m_cdn.Sent();
+    response.set_content(DumpJson(nlohmann::json{{"cdn_bytes_sent", sent.all}, {"cdn_range_bytes_sent", sent.ranged}}),
+                         "application/json");
+  });
   m_http.Get("/zvserve/requests", [this](const Request&, Response& response) {
     response.set_content(DumpJson(m_journal.Entries()), "application/json");
   });

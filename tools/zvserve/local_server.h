@@ -63,6 +63,8 @@ class LocalServer {
   void SetConfig(ServeConfig config);
   std::shared_ptr<const LiveConfig> Live() const;
   const RequestJournal& Journal() const { return m_journal; }
+  // Body bytes the CDN has sent (all answers; answers to ranged requests).
+  CdnService::BytesSent CdnBytesSent() const { return m_cdn.Sent(); }
 
  private:
   void Route();

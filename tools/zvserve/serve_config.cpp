@@ -196,11 +196,12 @@ TelemetryConfig ReadTelemetry(const json& object) {
 
 CdnFault ReadCdnFault(const json& object, const std::string& name) {
   const Section section(object, name);
-  section.AllowOnly({"path", "mode", "status", "bytes", "offset", "stall_ms", "delay_ms", "times"});
+  section.AllowOnly({"path", "range", "mode", "status", "bytes", "offset", "stall_ms", "delay_ms", "times"});
   CdnFault fault;
   if (!section.Find("path")) Section::Fail(section.Name("path"), "is required (a pattern such as \"*.zip\")");
   if (!section.Find("mode")) Section::Fail(section.Name("mode"), "is required");
   section.Read("path", fault.path);
+  section.Read("range", fault.range);
   section.ReadMode("mode", fault.mode,
                    {{"status", CdnFaultMode::Status},
                     {"ignore-range", CdnFaultMode::IgnoreRange},
@@ -208,7 +209,9 @@ CdnFault ReadCdnFault(const json& object, const std::string& name) {
                     {"corrupt", CdnFaultMode::Corrupt},
                     {"stall", CdnFaultMode::Stall},
                     {"reset", CdnFaultMode::Reset},
-                    {"delay", CdnFaultMode::Delay}});
+                    {"delay", CdnFaultMode::Delay},
+                    {"no-length", CdnFaultMode::NoLength},
+                    {"overlong", CdnFaultMode::Overlong}});
   section.ReadStatus(fault.status);
   section.Read("bytes", fault.bytes);
   section.Read("offset", fault.offset);

@@ -33,6 +33,8 @@ enum class CdnFaultMode {
   Stall,        // send `bytes` bytes, then stop sending for `stallMs`, then the rest
   Reset,        // send `bytes` bytes of a longer announced body, then close the connection
   Delay,        // wait `delayMs` before answering, then answer normally
+  NoLength,     // send the body chunked, without a Content-Length
+  Overlong,     // send `bytes` more bytes than the answer covers (past the range asked for)
 };
 
 struct MaintenanceConfig {
@@ -71,9 +73,12 @@ struct TelemetryConfig {
 
 struct CdnFault {
   std::string path;  // pattern over the path below /cdn/; "*" and "?" match any text, "/" too
+  // Pattern over the request's Range header ("" when it sent none); unset: any request.
+  std::optional<std::string> range;
   CdnFaultMode mode = CdnFaultMode::Status;
   int status = 500;
-  std::optional<uint64_t> bytes;  // unset: half the body (Truncate, Reset), 0 (Stall), all (Corrupt)
+  // unset: half the body (Truncate, Reset), 0 (Stall), all (Corrupt), 1024 (Overlong)
+  std::optional<uint64_t> bytes;
   uint64_t offset = 0;
   int stallMs = 30000;
   int delayMs = 0;

@@ -172,9 +172,9 @@ TEST_F(DownloadComponentsTest, ResDownloadCompReportsEachFailureToItsCallback) {
       {3, R"([{"path": "mod_1.zip", "mode": "status", "status": 404}])", "download failed 1"},
       {2, R"([{"path": "mod_1.zip", "mode": "status", "status": 404}])", "download failed 1"},
       {1, R"([{"path": "res_bundle_data.dat", "mode": "status", "status": 404}])", "download failed nil"},
-      // The parallel parts take what the server sends; the check before extraction finds it. The
-      // one-at-a-time method checks each file as it completes it.
-      {3, R"([{"path": "mod_0.zip", "mode": "corrupt", "bytes": 4, "offset": 40}])", "verify failed 1 mod_0.zip"},
+      // Both per-file methods check each file's MD5 as they complete it: a spoilt body is a
+      // failed download, never an archive left for the verification.
+      {3, R"([{"path": "mod_0.zip", "mode": "corrupt", "bytes": 4, "offset": 40}])", "download failed 1"},
       {2, R"([{"path": "mod_0.zip", "mode": "corrupt", "bytes": 4, "offset": 40}])", "download failed 1"},
   };
   AppConst::dowloadRetryTimes = 0;
@@ -188,6 +188,22 @@ TEST_F(DownloadComponentsTest, ResDownloadCompReportsEachFailureToItsCallback) {
     EXPECT_FALSE(Extracted(0));
     EXPECT_FALSE(Extracted(1));
   }
+  // An archive that goes missing between its download and the check fails the verification.
+  ClearInstalled();
+  SetFaults("[]");
+  lua->Vm()->SetGlobal("zip0", (fs::path(ZvFramework::Util::DataZipPath()) / "mod_0.zip").string());
+  ASSERT_TRUE(Run(R"(
+    AppConst.UseDownloadType = 3
+    record(comp)
+    comp.onStartCompress = function(total)
+      events[#events + 1] = 'compress ' .. total
+      os.remove(zip0)
+    end
+    comp:StartDownload(4)
+  )"));
+  ASSERT_TRUE(PumpUntilGlobal("done", 60));
+  ExpectCases("check('last', events[#events], 'verify failed 1 mod_0.zip')");
+  EXPECT_FALSE(Extracted(0));
   AppConst::dowloadRetryTimes = 2;
 }
 

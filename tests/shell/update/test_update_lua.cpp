@@ -2,12 +2,14 @@
 // FileEntity, CheckGameVersion's static package download), the order in which a finished check
 // closes the loading panel, and the package download itself against a local server.
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sys/resource.h>
 
 #include "core/app_const.h"
 #include "dialogs/abonormal.h"
@@ -192,6 +194,48 @@ TEST_F(DownloadApkTest, AFailedDownloadOffersARetryFromScratchOrQuitting) {
     ASSERT_TRUE(PumpUntil([] { return Abonormal::Current().open; }));
     EXPECT_FALSE(Installed());
   }
+}
+
+// Lowers the largest file this process may write (writes past it fail with EFBIG, as on a full
+// disk) until it goes out of scope.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &m_old);
+    rlimit lowered = m_old;
+    lowered.rlim_cur = bytes;
+    m_set = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+  }
+  ~FileSizeLimit() {
+    if (m_set) setrlimit(RLIMIT_FSIZE, &m_old);
+    std::signal(SIGXFSZ, m_oldHandler);
+  }
+  bool set() const { return m_set; }
+
+ private:
+  rlimit m_old{};
+  bool m_set = false;
+  void (*m_oldHandler)(int) = nullptr;
+};
+
+TEST_F(DownloadApkTest, APackageThatDoesNotFitOnTheDiskIsNeitherInstalledNorKept) {
+  std::string body(8 * 1048576, '\0');
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 13 + 1);
+  PackageServer server(body);
+  {
+    FileSizeLimit limit(3 * 1048576);
+    ASSERT_TRUE(limit.set());
+    CheckGameVersion::DownloadApk(server.Url("/pkg.apk"));
+    ASSERT_TRUE(PumpUntil([] { return Abonormal::Current().open; }));
+  }
+  EXPECT_EQ(Abonormal::Current().text, "Mạng không ổn định. Lỗi tải tập tin này. Xin hãy thử lại?");
+  EXPECT_FALSE(Installed());
+  EXPECT_FALSE(std::filesystem::exists(PackagePath())) << "the part that fitted is removed";
+  // With room again, the retry fetches the whole package from scratch and installs it.
+  ASSERT_TRUE(Abonormal::Press("confirm"));
+  ASSERT_TRUE(PumpUntil(Installed));
+  EXPECT_TRUE(zvtest::ReadFile(PackagePath()) == body);
 }
 
 }  // namespace

@@ -3,11 +3,15 @@
 // damaged archives, and the progress the extraction publishes.
 
 #include <algorithm>
+#include <any>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -245,6 +249,51 @@ TEST_P(ExtractTest, TheExtractionShareOfTheLoadingBarFollowsTheFinishedArchives)
   EXPECT_FALSE(task->finish);
   EXPECT_FLOAT_EQ(UpdateManager::Instance().decompressPercent, 0.0f);
   EXPECT_FALSE(fs::exists(dataDir / "a.txt"));
+}
+
+TEST_P(ExtractTest, StoppedWhileItsJobsWaitForAThreadNoJobReportsOrExtracts) {
+  // Every pool thread but one is held, so the jobs queue behind the task's own worker.
+  auto& pool = engine::ThreadPool::Instance();
+  std::atomic<bool> release{false};
+  struct ReleaseAtEnd {
+    std::atomic<bool>& flag;
+    ~ReleaseAtEnd() { flag = true; }
+  } releaseAtEnd{release};
+  std::atomic<int> held{0};
+  const auto stopLines = [&] {
+    const auto texts = Log().Texts();
+    return std::count_if(texts.begin(), texts.end(), [](const std::string& t) {
+      return t.find("ProcessDecompress Process is stop.") != std::string::npos;
+    });
+  };
+  const std::size_t blockers = pool.WorkerThreads() - 1;
+  for (std::size_t i = 0; i < blockers; ++i)
+    ThreadManager::QueueUserWorkItem(
+        [&](std::any) {
+          ++held;
+          while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        },
+        {});
+  ASSERT_TRUE(PumpUntil([&] { return held == static_cast<int>(blockers); }));
+  std::vector<FileEntityPtr> archives;
+  for (int i = 0; i < 4; ++i) {
+    const fs::path zip = zipDir / ("m" + std::to_string(i) + ".zip");
+    zvtest::MakeZip(zip, {{"m" + std::to_string(i) + ".txt", "x"}});
+    archives.push_back(Archive(zip, dataDir));
+  }
+  auto task = std::make_shared<DecompressTask>(archives);
+  ASSERT_TRUE(host->StartRoutine(task->Run()));
+  ASSERT_TRUE(PumpUntil([&] { return task->PendingJobs() == archives.size(); }));
+  task->isStop = true;
+  EXPECT_TRUE(PumpUntil([&] { return task->isFinish(); })) << "a stopped task ends its routine";
+  release = true;
+  // The jobs now get threads; each sees the stop and returns without reporting.
+  ASSERT_TRUE(PumpUntil([&] { return stopLines() == 4; }));
+  StepFrames(3);
+  EXPECT_EQ(task->PendingJobs(), archives.size());
+  EXPECT_FALSE(task->finish);
+  EXPECT_FALSE(task->Error().has_value());
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(fs::exists(dataDir / ("m" + std::to_string(i) + ".txt")));
 }
 
 TEST_P(ExtractTest, AnEmptyListFinishesAtOnceWithoutError) {

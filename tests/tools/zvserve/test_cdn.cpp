@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "cdn_files.h"
 #include "zvserve_fixture.h"
@@ -282,6 +283,21 @@ TEST_F(Cdn, FaultsApplyToTheirPathsOnly) {
          ASSERT_TRUE(r);  // a short stall: the rest follows unchanged
          EXPECT_TRUE(r->body == slice);
        }},
+      {R"({"path": "res_bundle_data.dat", "mode": "no-length"})",
+       [&](const httplib::Result& r) {
+         ASSERT_TRUE(r);
+         EXPECT_EQ(r->status, 206);
+         EXPECT_FALSE(r->has_header("Content-Length"));
+         EXPECT_EQ(r->get_header_value("Transfer-Encoding"), "chunked");
+         EXPECT_TRUE(r->body == slice);
+       }},
+      {R"({"path": "res_bundle_data.dat", "mode": "overlong", "bytes": 7})",
+       [&](const httplib::Result& r) {
+         ASSERT_TRUE(r);
+         EXPECT_EQ(r->status, 206);
+         EXPECT_EQ(r->get_header_value("Content-Range"), "bytes 1000-1999/" + std::to_string(DATA_SIZE));
+         EXPECT_TRUE(r->body == m_data.substr(1000, 1007));
+       }},
   };
   for (const Case& c : cases) {
     PostConfig(std::string(R"({"cdn": {"faults": [)") + c.fault + "]}}");
@@ -317,6 +333,43 @@ TEST_F(Cdn, AFaultWithUsesSpoilsOnlyThatManyRequests) {
   const auto again = Get("/cdn/version.txt");
   ASSERT_TRUE(again);
   EXPECT_EQ(again->status, 503);
+}
+
+TEST_F(Cdn, FaultsCanMatchTheRangeHeaderAndOverlongAnswersRunPastTheFile) {
+  StartServer();
+  // Only the first part of a split download is delayed; whole-file requests match "".
+  PostConfig(R"({"cdn": {"faults": [{"path": "*.dat", "range": "bytes=0-*", "mode": "status", "status": 502},
+                                     {"path": "*.dat", "range": "", "mode": "status", "status": 503}]}})");
+  struct Case {
+    const char* range;
+    int status;
+  };
+  for (const Case& c : {Case{"bytes=0-99", 502}, Case{"bytes=100-199", 206}, Case{"", 503}}) {
+    const auto result = Get("/cdn/res_bundle_data.dat", c.range);
+    ASSERT_TRUE(result) << c.range;
+    EXPECT_EQ(result->status, c.status) << c.range;
+  }
+  // Past the end of the file an overlong answer sends filler.
+  PostConfig(R"({"cdn": {"faults": [{"path": "*.dat", "mode": "overlong", "bytes": 3}]}})");
+  const auto tail = Get("/cdn/res_bundle_data.dat", "bytes=-5");
+  ASSERT_TRUE(tail);
+  EXPECT_TRUE(tail->body == m_data.substr(DATA_SIZE - 5) + "\xEE\xEE\xEE");
+}
+
+TEST_F(Cdn, TheBytesSentAreCountedForAllAndForRangedAnswers) {
+  StartServer();
+  ASSERT_TRUE(Get("/cdn/res_bundle_data.dat", "bytes=0-999"));
+  ASSERT_TRUE(Get("/cdn/version_num.txt"));
+  // A reset counts what went out before the connection closed.
+  PostConfig(R"({"cdn": {"faults": [{"path": "*.dat", "mode": "reset", "bytes": 300}]}})");
+  EXPECT_FALSE(Get("/cdn/res_bundle_data.dat", "bytes=0-999"));
+  const auto sent = m_server->CdnBytesSent();
+  EXPECT_EQ(sent.ranged, 1300u);
+  EXPECT_EQ(sent.all, 1302u);
+  const auto stats = Get("/zvserve/stats");
+  ASSERT_TRUE(stats);
+  EXPECT_EQ(nlohmann::json::parse(stats->body),
+            (nlohmann::json{{"cdn_bytes_sent", 1302}, {"cdn_range_bytes_sent", 1300}}));
 }
 
 }  // namespace
