@@ -41,6 +41,7 @@
 #include "sound/sound_bindings.h"
 #include "ui/ui_bindings.h"
 #include "update/check_game_version.h"
+#include "update/asyn_load_scene.h"
 #include "update/loading_mono.h"
 #include "update/loading_stage.h"
 #include "update/res_download_comp.h"
@@ -94,6 +95,7 @@ void RegisterAppComponents() {
   if (!registry.Has("NexoDownloadComp")) registry.Register<VuRaRu::Download::NexoDownloadComp>("NexoDownloadComp");
   if (!registry.Has("WWWComp")) registry.Register<VuRaRu::Download::WWWComp>("WWWComp");
   if (!registry.Has("LoadingMono")) registry.Register<LoadingMono>("LoadingMono");
+  if (!registry.Has("AsynLoadScene")) registry.Register<AsynLoadScene>("AsynLoadScene");
   RegisterUiToolkitComponents();
   if (!registry.Has("SlotMachineConfig")) registry.Register<Slots::SlotMachineConfig>("SlotMachineConfig");
   if (!registry.Has("SlotBoardConfig")) registry.Register<Slots::SlotBoardConfig>("SlotBoardConfig");
@@ -118,6 +120,9 @@ void ResetShellForTests() {
   NetworkManager::ResetForTests();
   PathMgr::ResetForTests();
   PathComp::ResetStaticsForTests();
+  AsynLoadSceneGlobe::nextSceneIndex = 0;
+  AsynLoadSceneGlobe::hotres = 0;
+  AsynLoadSceneGlobe::loadhandler = {};
 }
 
 }  // namespace ZvFramework
