@@ -1,5 +1,6 @@
 // The engine classes as the scripts see them.
 
+#include <cmath>
 #include <optional>
 
 #include "engine/assets/asset.h"
@@ -95,7 +96,10 @@ void BindSceneTypes(lua::Vm& vm) {
   // Scenes by name or by their index in the package's list; a background load hands back its
   // operation (nil, with an error logged, for an unknown scene).
   lua::Class<SceneLoadOperation>(vm, "Engine.AsyncOperation", "AsyncOperation")
-      .Property("progress", &SceneLoadOperation::progress)
+      // Read as the decimal it stands for: the held load's 0.9f would reach Lua as 0.8999999761,
+      // below the 0.9 a script compares it with.
+      .Property("progress",
+                [](const SceneLoadOperation& o) { return std::round(static_cast<double>(o.progress()) * 1e4) / 1e4; })
       .Property("isDone", &SceneLoadOperation::isDone)
       .Property("allowSceneActivation", &SceneLoadOperation::allowSceneActivation,
                 &SceneLoadOperation::SetAllowSceneActivation)

@@ -165,8 +165,8 @@ engine::Routine AsynLoadScene::DownloadRoutine(std::vector<FileEntityPtr> files)
     downloadList.push_back(entity);
     sum += entity->size;
   }
-  ZvDebug::Log(engine::Format("asyn.upate size = {0}, download cnt = {1}", sum,
-                              static_cast<int32_t>(downloadList.size())));
+  ZvDebug::Log(
+      engine::Format("asyn.upate size = {0}, download cnt = {1}", sum, static_cast<int32_t>(downloadList.size())));
 
   auto& manager = UpdateManager::Instance();
   if (downloadList.empty()) {

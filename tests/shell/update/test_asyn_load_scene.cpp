@@ -63,6 +63,7 @@ class AsynLoadSceneTest : public zvtest::LuaCheckTest {
 
   void SetUp() override {
     LuaCheckTest::SetUp();
+    logs = std::make_unique<zvtest::LogCapture>();  // after the engine's reset, which drops handlers
     UpdateManager::Instance().ResetForTests();
     // The managers outlive the scene switches, as they do in the player.
     host->DontDestroyOnLoad();
@@ -70,10 +71,10 @@ class AsynLoadSceneTest : public zvtest::LuaCheckTest {
     dispatcher->AddComponent<engine::MainThreadDispatcher>();
     dispatcher->DontDestroyOnLoad();
     AppConst::UpdateCheck = true;
-    WriteFile(package() / "templates/scenes.json", R"({"scenes": ["AppMain", "ModuleLoading", "Pond"]})");
-    WriteFile(package() / "templates/AppMain.json", R"({"name": "AppMainRoot"})");
-    WriteFile(package() / "templates/Pond.json", R"({"name": "PondRoot"})");
-    WriteFile(package() / "templates/ModuleLoading.json", R"({
+    zvtest::WriteFile(package() / "templates/scenes.json", R"({"scenes": ["AppMain", "ModuleLoading", "Pond"]})");
+    zvtest::WriteFile(package() / "templates/AppMain.json", R"({"name": "AppMainRoot"})");
+    zvtest::WriteFile(package() / "templates/Pond.json", R"({"name": "PondRoot"})");
+    zvtest::WriteFile(package() / "templates/ModuleLoading.json", R"({
       "name": "ModuleLoading",
       "components": [{"type": "AsynLoadScene", "fields": {"loadingSlider": "Bar"}}],
       "children": [{"name": "Bar", "components": [{"type": "Slider"}]}]
@@ -199,7 +200,7 @@ class AsynLoadSceneTest : public zvtest::LuaCheckTest {
   std::vector<std::vector<std::uint8_t>> payloads;
   std::unique_ptr<zvserve::LocalServer> m_server;
   std::size_t m_requestsSeen = 0;
-  zvtest::LogCapture logs;
+  std::unique_ptr<zvtest::LogCapture> logs;
 };
 
 const std::string kInstallJournal =
@@ -231,9 +232,9 @@ TEST_F(AsynLoadSceneTest, EachDownloadMethodInstallsThePendingArchivesAndLoadsTh
     for (int i = 0; i < kArchives; ++i) EXPECT_EQ(listed.count(Archive(i)), 1u) << Archive(i);
     EXPECT_EQ(AsynLoadSceneGlobe::loadhandler.Get(), nullptr) << "the loading scene is gone";
   }
-  EXPECT_TRUE(logs.Contains("asyn.need update True"));
-  EXPECT_TRUE(logs.Contains("asyn.upate size = "));
-  EXPECT_TRUE(logs.Contains("DecompressWhenFinish-"));
+  EXPECT_TRUE(logs->Contains("asyn.need update True"));
+  EXPECT_TRUE(logs->Contains("asyn.upate size = "));
+  EXPECT_TRUE(logs->Contains("DecompressWhenFinish-"));
 }
 
 TEST_F(AsynLoadSceneTest, TheRangedMethodFetchesEveryPendingArchiveThePerFileMethodsOnlyTheMissingOnes) {
@@ -261,8 +262,8 @@ TEST_F(AsynLoadSceneTest, TheRangedMethodFetchesEveryPendingArchiveThePerFileMet
     ASSERT_TRUE(Run("calls = {}"));
     ASSERT_TRUE(Enter([] { return InScene("Pond"); })) << Journal();
     EXPECT_EQ(Journal(), kInstallJournal);
-    EXPECT_TRUE(logs.Contains("download cnt = 3"));
-    EXPECT_TRUE(logs.Contains("check md5 failed .." + (zips() / Archive(2)).string()));
+    EXPECT_TRUE(logs->Contains("download cnt = 3"));
+    EXPECT_TRUE(logs->Contains("check md5 failed .." + (zips() / Archive(2)).string()));
     const std::set<std::string> missing = {Archive(1), Archive(2), Archive(4)};
     std::set<std::string> all;
     for (int i = 0; i < kArchives; ++i) all.insert(Archive(i));
@@ -330,6 +331,8 @@ TEST_F(AsynLoadSceneTest, AFailedPhaseCallsUpdateFailureAndAStartFromLuaTriesAga
     SCOPED_TRACE(c.faults);
     AppConst::UseDownloadType = c.type;
     fs::remove_all(zips());
+    for (int i = 0; i < kArchives; ++i)
+      fs::remove(fs::path(ZvFramework::Util::DataPath()) / ("mod_" + std::to_string(i)));
     SetFaults(c.faults);
     ASSERT_TRUE(engine::SceneManager::LoadScene("AppMain"));
     StepFrames(1);
@@ -337,7 +340,7 @@ TEST_F(AsynLoadSceneTest, AFailedPhaseCallsUpdateFailureAndAStartFromLuaTriesAga
     ASSERT_TRUE(Enter([this] { return Failed(); })) << Journal();
     StepFrames(5);
     EXPECT_EQ(Journal(), c.journal);
-    EXPECT_TRUE(logs.Contains(c.line));
+    EXPECT_TRUE(logs->Contains(c.line));
     EXPECT_TRUE(InScene("ModuleLoading"));
     EXPECT_TRUE(UpdateManager::Instance().NeedUpdate(kModule)) << "a failed update is not recorded";
     EXPECT_FALSE(Extracted(0));
@@ -361,7 +364,7 @@ TEST_F(AsynLoadSceneTest, TheSceneLoadWaitsForTheViewOrForStopAndTheSliderFollow
   StepFrames(10);
   ExpectCases(R"(
     check('held', operation.allowSceneActivation, false)
-    check('read', operation.progress > 0.89, true)
+    check('read', operation.progress, 0.9)
     check('not done', operation.isDone, false)
     check('handler', AsynLoadSceneGlobe.loadhandler.operation.sceneName, 'Pond')
     check('updateting', AsynLoadSceneGlobe.loadhandler.updateting, false)
