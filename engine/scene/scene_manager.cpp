@@ -1,5 +1,6 @@
 #include "engine/scene/scene_manager.h"
 
+#include <algorithm>
 #include <deque>
 #include <fstream>
 #include <iterator>
@@ -107,6 +108,15 @@ std::shared_ptr<SceneLoadOperation> SceneManager::LoadSceneAsync(std::string_vie
 std::shared_ptr<SceneLoadOperation> SceneManager::LoadSceneAsync(int buildIndex) {
   const std::string* name = ListedScene(buildIndex, "SceneManager::LoadSceneAsync");
   return name != nullptr ? LoadSceneAsync(*name) : nullptr;
+}
+
+void SceneManager::AbandonSceneLoad(const std::shared_ptr<SceneLoadOperation>& operation) {
+  if (!operation || operation->m_done) return;
+  auto& loads = State().asyncLoads;
+  loads.erase(std::remove(loads.begin(), loads.end(), operation), loads.end());
+  operation->m_scene.reset();
+  operation->m_error = "the load of scene '" + operation->m_sceneName + "' was abandoned";
+  operation->m_done = true;
 }
 
 const std::string& SceneManager::ActiveSceneName() { return State().activeName; }

@@ -76,6 +76,11 @@ class SceneManager {
   static std::shared_ptr<SceneLoadOperation> LoadSceneAsync(std::string_view templateName);
   static std::shared_ptr<SceneLoadOperation> LoadSceneAsync(int buildIndex);
 
+  // Drops a background load that has not activated: it ends with an error and activates never,
+  // and the loads behind it no longer wait for it. For an owner that goes away while it holds
+  // its load back; nothing happens for a load that has ended.
+  static void AbandonSceneLoad(const std::shared_ptr<SceneLoadOperation>& operation);
+
   static const std::string& ActiveSceneName();
   // The active scene's build index, -1 when it is not in the package's list.
   static int ActiveSceneBuildIndex();

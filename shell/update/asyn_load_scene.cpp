@@ -89,7 +89,10 @@ void AsynLoadScene::OnFrame() {
 }
 
 void AsynLoadScene::OnDestroy() {
-  // The load is forgotten first, so that stopping does not release it to activate.
+  // The load is forgotten first, so that stopping does not release it to activate. One still
+  // held back is dropped: nobody is left to release it, and it would keep every later background
+  // load waiting behind it.
+  if (operation && !operation->allowSceneActivation()) engine::SceneManager::AbandonSceneLoad(operation);
   operation.reset();
   stop();
   if (AsynLoadSceneGlobe::loadhandler.Get() == this) AsynLoadSceneGlobe::loadhandler = {};

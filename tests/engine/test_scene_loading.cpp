@@ -142,6 +142,22 @@ TEST_F(SceneLoading, BackgroundLoadsActivateInTheOrderTheyStarted) {
   EXPECT_TRUE(first->isDone() && second->isDone());
 }
 
+TEST_F(SceneLoading, AnAbandonedLoadNeverActivatesAndNoLongerHoldsUpTheOthers) {
+  auto held = SceneManager::LoadSceneAsync("Loading");
+  held->SetAllowSceneActivation(false);
+  auto next = SceneManager::LoadSceneAsync("Fish");
+  Step(2);
+  EXPECT_TRUE(loaded.empty());
+  SceneManager::AbandonSceneLoad(held);
+  EXPECT_TRUE(held->isDone());
+  EXPECT_NE(held->error().find("abandoned"), std::string::npos);
+  held->SetAllowSceneActivation(true);
+  Step(2);
+  EXPECT_EQ(loaded, (std::vector<std::string>{"Fish"}));
+  SceneManager::AbandonSceneLoad(next);  // ended already: nothing changes
+  EXPECT_EQ(next->error(), "");
+}
+
 TEST_F(SceneLoading, ABackgroundLoadOfABrokenTemplateEndsWithItsError) {
   WriteTemplate("Broken", R"({"name": )");
   auto operation = SceneManager::LoadSceneAsync("Broken");

@@ -356,10 +356,10 @@ TEST_F(AsynLoadSceneTest, AFailedPhaseCallsUpdateFailureAndAStartFromLuaTriesAga
   }
 }
 
-TEST_F(AsynLoadSceneTest, TheSceneLoadWaitsForTheViewOrForStopAndTheSliderFollowsTheProgress) {
+TEST_F(AsynLoadSceneTest, TheSceneLoadWaitsForTheViewOrForStop) {
   PublishModule();
   AppConst::UseDownloadType = DownloadType::NexoDownload;
-  ASSERT_TRUE(Run("release = false\nprogress = {}"));
+  ASSERT_TRUE(Run("release = false"));
   ASSERT_TRUE(Enter([this] { return Journal().find("StartLoadingRes") != std::string::npos; })) << Journal();
   StepFrames(10);
   ExpectCases(R"(
@@ -380,11 +380,26 @@ TEST_F(AsynLoadSceneTest, TheSceneLoadWaitsForTheViewOrForStopAndTheSliderFollow
   EXPECT_TRUE(Run("AsynLoadSceneGlobe.stop()\nAsynLoadSceneGlobe.start()"));
 }
 
+TEST_F(AsynLoadSceneTest, ALoadingSceneLeftWhileItHoldsItsLoadReleasesNothing) {
+  ASSERT_TRUE(Run("release = false"));
+  AsynLoadSceneGlobe::hotres = 0;
+  ASSERT_TRUE(Enter([this] { return Journal().find("StartLoadingRes") != std::string::npos; })) << Journal();
+  // The game goes elsewhere before the view released the load.
+  ASSERT_TRUE(engine::SceneManager::LoadScene("AppMain"));
+  StepFrames(5);
+  EXPECT_TRUE(InScene("AppMain"));
+  ExpectCases("check('ended', operation.isDone, true)\ncheck('never active', operation.progress < 1, true)");
+  EXPECT_EQ(AsynLoadSceneGlobe::loadhandler.Get(), nullptr);
+  // The next visit of the loading scene is not held up by the dropped load.
+  ASSERT_TRUE(Run("release = true"));
+  ASSERT_TRUE(Enter([] { return InScene("Pond"); })) << Journal();
+}
+
 TEST_F(AsynLoadSceneTest, WhileUpdatingTheSliderFollowsTheDownloadsProgress) {
   PublishModule();
   AppConst::UseDownloadType = DownloadType::HttpClientDownload;
   // The large archive is slow to come: the download phase lasts long enough to look at it.
-  SetFaults(R"([{"path": "mod_1.zip", "mode": "delay", "delay_ms": 1500}])");
+  SetFaults(R"([{"path": "mod_1.zip", "mode": "delay", "delay_ms": 1000}])");
   ASSERT_TRUE(Enter([] {
     const auto* comp = AsynLoadSceneGlobe::loadhandler.Get();
     return comp != nullptr && comp->updateting;
