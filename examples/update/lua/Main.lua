@@ -4,7 +4,7 @@
 local Lobby = require "Game/Lobby"
 local FishScene = require "Game/FishScene"
 local Net = require "Game/Net"
-local ModuleScene = require "Game/ModuleScene"
+local ModuleScene = require "ModuleScene"
 
 function Main()
   ZvDebug.Log("demo: Main() of resource version 2 runs, version " .. AppConst.AppVersion)
