@@ -16,8 +16,11 @@ function LoadingCtrl.LoadPanel()
 end
 
 function LoadingCtrl.UpdateFailure()
-  ZvDebug.RLog("demo: the module update failed; trying again")
-  AsynLoadSceneGlobe.start()
+  ZvDebug.RLog("demo: the module update failed; trying again in 2 s")
+  coroutine.start(function()
+    coroutine.wait(2)
+    AsynLoadSceneGlobe.start()
+  end)
 end
 
 function LoadingView.InitSlider(slider)

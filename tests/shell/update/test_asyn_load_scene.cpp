@@ -40,7 +40,11 @@ constexpr const char* kLoadingView = R"(
   local function note(name) calls[#calls + 1] = name end
   LoadingCtrl = {
     LoadPanel = function() note('LoadPanel') end,
-    UpdateFailure = function() note('UpdateFailure'); failed = true end,
+    UpdateFailure = function()
+      note('UpdateFailure')
+      failed = true
+      if retry_at_once then retry_at_once = false; AsynLoadSceneGlobe.start() end
+    end,
   }
   LoadingView = {
     InitSlider = function(slider) note('InitSlider ' .. tostring(slider.value)) end,
@@ -354,6 +358,18 @@ TEST_F(AsynLoadSceneTest, AFailedPhaseCallsUpdateFailureAndAStartFromLuaTriesAga
     for (int i = 0; i < kArchives; ++i)
       UpdateManager::Instance().update.Set(Archive(i), UpdateManager::Instance().remoteEntities.Get(Archive(i)));
   }
+}
+
+TEST_F(AsynLoadSceneTest, ARetryStartedInsideUpdateFailureReplacesTheFailedRun) {
+  PublishModule();
+  AppConst::UseDownloadType = DownloadType::HttpClientDownload;
+  SetFaults(R"([{"path": "mod_1.zip", "mode": "status", "status": 404, "times": 1}])");
+  ASSERT_TRUE(Run("retry_at_once = true"));
+  ASSERT_TRUE(Enter([] { return InScene("Pond"); })) << Journal();
+  EXPECT_EQ(Journal(),
+            "LoadPanel, InitSlider 0, StartDownload, UpdateFailure, InitSlider 0, StartDownload, StartDecompress, "
+            "FinishedDownload, StartLoadingRes Pond false");
+  for (int i = 0; i < kArchives; ++i) EXPECT_TRUE(Extracted(i)) << i;
 }
 
 TEST_F(AsynLoadSceneTest, TheSceneLoadWaitsForTheViewOrForStop) {
