@@ -95,6 +95,8 @@ void AsynLoadScene::OnDestroy() {
   if (operation && !operation->allowSceneActivation()) engine::SceneManager::AbandonSceneLoad(operation);
   operation.reset();
   stop();
+  // The engine may have ended the routine already; its tasks are told to stop all the same.
+  StopTasks();
   if (AsynLoadSceneGlobe::loadhandler.Get() == this) AsynLoadSceneGlobe::loadhandler = {};
 }
 

@@ -372,6 +372,21 @@ TEST_F(AsynLoadSceneTest, ARetryStartedInsideUpdateFailureReplacesTheFailedRun) 
   for (int i = 0; i < kArchives; ++i) EXPECT_TRUE(Extracted(i)) << i;
 }
 
+TEST_F(AsynLoadSceneTest, StoppedWhileVerifyingOrExtractingItReportsNothingMore) {
+  PublishModule();
+  AppConst::UseDownloadType = DownloadType::NexoDownload;
+  ASSERT_TRUE(Enter([] {
+    const auto* comp = AsynLoadSceneGlobe::loadhandler.Get();
+    return comp != nullptr && comp->decompressing;
+  })) << Journal();
+  ASSERT_TRUE(Run("AsynLoadSceneGlobe.stop()"));
+  StepFrames(30);
+  EXPECT_EQ(Journal(), "LoadPanel, InitSlider 0, StartDownload, StartDecompress");
+  EXPECT_TRUE(InScene("ModuleLoading"));
+  EXPECT_TRUE(UpdateManager::Instance().NeedUpdate(kModule)) << "a stopped update is not recorded";
+  EXPECT_EQ(AsynLoadSceneGlobe::loadhandler->operation, nullptr);
+}
+
 TEST_F(AsynLoadSceneTest, TheSceneLoadWaitsForTheViewOrForStop) {
   PublishModule();
   AppConst::UseDownloadType = DownloadType::NexoDownload;
