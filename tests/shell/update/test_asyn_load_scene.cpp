@@ -372,6 +372,38 @@ TEST_F(AsynLoadSceneTest, ARetryStartedInsideUpdateFailureReplacesTheFailedRun) 
   for (int i = 0; i < kArchives; ++i) EXPECT_TRUE(Extracted(i)) << i;
 }
 
+// The scene calls the loading view relies on, as the scripts make them.
+TEST_F(AsynLoadSceneTest, ScriptsLoadScenesByNameOrIndexAndHoldBackABackgroundLoad) {
+  ASSERT_TRUE(Run(R"(
+    count = SceneManager.sceneCountInBuildSettings
+    pond = SceneManager.BuildIndexOf('Pond')
+    byIndex = SceneManager.LoadScene(pond)
+    unknownIndex = SceneManager.LoadScene(7)
+    unknownAsync = SceneManager.LoadSceneAsync('Nowhere')
+  )"));
+  StepFrames(1);
+  ExpectCases(R"(
+    check('count', count, 3)
+    check('index', pond, 2)
+    check('by index', byIndex, true)
+    check('unknown index', unknownIndex, false)
+    check('unknown async', unknownAsync, nil)
+    check('active', SceneManager.GetActiveSceneName(), 'Pond')
+    check('active index', SceneManager.GetActiveSceneBuildIndex(), 2)
+  )");
+  ASSERT_TRUE(Run("op = SceneManager.LoadSceneAsync('AppMain')\nop.allowSceneActivation = false"));
+  StepFrames(3);
+  ExpectCases(R"(
+    check('held', op.isDone, false)
+    check('read', op.progress, 0.9)
+    check('index', op.buildIndex, 0)
+    check('still', SceneManager.GetActiveSceneName(), 'Pond')
+  )");
+  ASSERT_TRUE(Run("op.allowSceneActivation = true"));
+  StepFrames(1);
+  ExpectCases("check('done', op.isDone, true)\ncheck('active', SceneManager.GetActiveSceneName(), 'AppMain')");
+}
+
 TEST_F(AsynLoadSceneTest, StoppedWhileVerifyingOrExtractingItReportsNothingMore) {
   PublishModule();
   AppConst::UseDownloadType = DownloadType::NexoDownload;
