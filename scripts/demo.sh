@@ -30,5 +30,9 @@ game_port=$(sed -nE 's#^zvserve: game tcp://[^:]+:([0-9]+).*#\1#p' "${work}/zvse
 sed -i -E "s#\"GamePort\": \"[^\"]*\"#\"GamePort\": \"${game_port}\"#" "${work}/package/config.txt"
 
 echo "== demo: zvshell plays ${work}/package (data directory ${work}/data)"
-build/tools/zvshell/zvshell --package "${work}/package" --data "${work}/data" --seconds 5
+# ZV_DEMO_MODULE=1: version 2's scripts then enter the scene of the optional module Fish/Paths,
+# whose archives are downloaded, verified and extracted in game on the way.
+ZV_DEMO_MODULE=1 build/tools/zvshell/zvshell --package "${work}/package" --data "${work}/data" --seconds 7
+echo "== demo: a second start: the module counts as installed, nothing is fetched again"
+ZV_DEMO_MODULE=1 build/tools/zvshell/zvshell --package "${work}/package" --data "${work}/data" --seconds 4
 echo "== log file: ${work}/data/Log/output_log.txt"

@@ -1,5 +1,6 @@
 #include "engine/scene/template_object.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -203,7 +204,7 @@ std::string Templates::PathOf(std::string_view name) {
   return Application::packageDataPath() + "/templates/" + std::string(name) + ".json";
 }
 
-std::optional<TemplateObject> Templates::Load(std::string_view name) {
+bool Templates::IsTemplateName(std::string_view name) {
   // The name picks a file below templates/; a name that climbs out of it is refused.
   std::string_view rest = name;
   bool escapes = name.empty() || name.front() == '/' || name.find('\\') != std::string_view::npos;
@@ -213,7 +214,17 @@ std::optional<TemplateObject> Templates::Load(std::string_view name) {
     if (part == ".." || part == ".") escapes = true;
     rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
   }
-  if (escapes) {
+  return !escapes;
+}
+
+bool Templates::Exists(std::string_view name) {
+  if (!IsTemplateName(name) || Application::packageDataPath().empty()) return false;
+  std::error_code ec;
+  return std::filesystem::is_regular_file(PathOf(name), ec);
+}
+
+std::optional<TemplateObject> Templates::Load(std::string_view name) {
+  if (!IsTemplateName(name)) {
     Log::Error("Templates::Load: '" + std::string(name) +
                "' is not a template name; use a name relative to the templates folder");
     return std::nullopt;

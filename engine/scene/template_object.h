@@ -46,6 +46,10 @@ class Templates {
   // sub-folders ("ui/Dialog") but must stay inside the templates folder.
   static std::optional<TemplateObject> Load(std::string_view name);
   static std::string PathOf(std::string_view name);
+  // A name relative to the templates folder that stays inside it.
+  static bool IsTemplateName(std::string_view name);
+  // The template's file is there (its content is not read).
+  static bool Exists(std::string_view name);
 };
 
 }  // namespace engine

@@ -40,6 +40,7 @@
 #include "slots/slots_bindings.h"
 #include "sound/sound_bindings.h"
 #include "ui/ui_bindings.h"
+#include "update/asyn_load_scene.h"
 #include "update/check_game_version.h"
 #include "update/loading_mono.h"
 #include "update/loading_stage.h"
@@ -94,6 +95,7 @@ void RegisterAppComponents() {
   if (!registry.Has("NexoDownloadComp")) registry.Register<VuRaRu::Download::NexoDownloadComp>("NexoDownloadComp");
   if (!registry.Has("WWWComp")) registry.Register<VuRaRu::Download::WWWComp>("WWWComp");
   if (!registry.Has("LoadingMono")) registry.Register<LoadingMono>("LoadingMono");
+  if (!registry.Has("AsynLoadScene")) registry.Register<AsynLoadScene>("AsynLoadScene");
   RegisterUiToolkitComponents();
   RegisterPlatformComponents();
   if (!registry.Has("SlotMachineConfig")) registry.Register<Slots::SlotMachineConfig>("SlotMachineConfig");
@@ -119,6 +121,9 @@ void ResetShellForTests() {
   NetworkManager::ResetForTests();
   PathMgr::ResetForTests();
   PathComp::ResetStaticsForTests();
+  AsynLoadSceneGlobe::nextSceneIndex = 0;
+  AsynLoadSceneGlobe::hotres = 0;
+  AsynLoadSceneGlobe::loadhandler = {};
 }
 
 }  // namespace ZvFramework

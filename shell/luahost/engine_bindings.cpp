@@ -1,11 +1,13 @@
 // The engine classes as the scripts see them.
 
+#include <cmath>
 #include <optional>
 
 #include "engine/assets/asset.h"
 #include "engine/assets/asset_bundle.h"
 #include "engine/assets/sprite.h"
 #include "engine/pool/spawn_pool.h"
+#include "engine/scene/scene_manager.h"
 #include "engine/scene/scene_object.h"
 #include "engine/text/date_time.h"
 #include "engine/ui/button.h"
@@ -91,6 +93,28 @@ void BindSceneTypes(lua::Vm& vm) {
       .Base<Object>()
       .Property("sceneObject", [](Component& c) { return c.sceneObject(); })
       .Property("enabled", &Component::enabled, [](Component& c, bool on) { c.SetEnabled(on); });
+  // Scenes by name or by their index in the package's list; a background load hands back its
+  // operation (nil, with an error logged, for an unknown scene).
+  lua::Class<SceneLoadOperation>(vm, "Engine.AsyncOperation", "AsyncOperation")
+      // Read as the decimal it stands for: the held load's 0.9f would reach Lua as 0.8999999761,
+      // below the 0.9 a script compares it with.
+      .Property("progress",
+                [](const SceneLoadOperation& o) { return std::round(static_cast<double>(o.progress()) * 1e4) / 1e4; })
+      .Property("isDone", &SceneLoadOperation::isDone)
+      .Property("allowSceneActivation", &SceneLoadOperation::allowSceneActivation,
+                &SceneLoadOperation::SetAllowSceneActivation)
+      .Property("sceneName", &SceneLoadOperation::sceneName)
+      .Property("buildIndex", &SceneLoadOperation::buildIndex)
+      .Property("error", &SceneLoadOperation::error);
+  lua::Class<SceneManager>(vm, "Engine.SceneManager", "SceneManager")
+      .StaticMethod("LoadScene", [](const string& name) { return SceneManager::LoadScene(name); })
+      .StaticMethod("LoadScene", [](int index) { return SceneManager::LoadScene(index); })
+      .StaticMethod("LoadSceneAsync", [](const string& name) { return SceneManager::LoadSceneAsync(name); })
+      .StaticMethod("LoadSceneAsync", [](int index) { return SceneManager::LoadSceneAsync(index); })
+      .StaticMethod("GetActiveSceneName", [] { return SceneManager::ActiveSceneName(); })
+      .StaticMethod("GetActiveSceneBuildIndex", [] { return SceneManager::ActiveSceneBuildIndex(); })
+      .StaticMethod("BuildIndexOf", [](const string& name) { return SceneManager::BuildIndexOf(name); })
+      .StaticProperty("sceneCountInBuildSettings", [] { return SceneManager::sceneCountInBuildSettings(); });
   lua::Class<Text>(vm, "Engine.UI.Text", "Text")
       .Base<Component>()
       .Property(

@@ -181,8 +181,8 @@ void LuaManager::OnDisable() {
 }
 
 void LuaManager::OnSceneLoaded(const std::string&) {
-  // Scenes are templates here and carry no build index; every scene is index 0.
-  if (levelLoaded) levelLoaded.Call(0);
+  // The scene's index in the package's scene list (-1 for a scene that is not listed).
+  if (levelLoaded) levelLoaded.Call(engine::SceneManager::ActiveSceneBuildIndex());
 }
 
 void LuaManager::ResetLua() {

@@ -12,6 +12,7 @@
 #include "formats/file_entity.h"
 #include "formats/file_entity_map.h"
 #include "lua/class_builder.h"
+#include "update/asyn_load_scene.h"
 #include "update/check_game_version.h"
 #include "update/res_download_comp.h"
 #include "update/update_manager.h"
@@ -106,6 +107,27 @@ void BindUpdateClasses(lua::Vm& vm) {
       .Method("CheckUpdate",
               [](Version::CheckGameVersion& c, const std::string& data) { c.CheckUpdate(nlohmann::json::parse(data)); })
       .Method("CheckHotRes", &Version::CheckGameVersion::CheckHotRes);
+
+  lua::Class<AsynLoadSceneGlobe>(vm, "ZvFramework.AsynLoadSceneGlobe", "AsynLoadSceneGlobe")
+      .StaticProperty("nextSceneIndex", &AsynLoadSceneGlobe::nextSceneIndex)
+      .StaticProperty("hotres", &AsynLoadSceneGlobe::hotres)
+      .StaticProperty(
+          "loadhandler", [] { return AsynLoadSceneGlobe::loadhandler.Get(); },
+          [](AsynLoadScene* handler) { AsynLoadSceneGlobe::loadhandler = engine::Ref<AsynLoadScene>(handler); })
+      .StaticMethod("start", &AsynLoadSceneGlobe::start)
+      .StaticMethod("stop", &AsynLoadSceneGlobe::stop);
+  lua::Class<AsynLoadScene>(vm, "ZvFramework.AsynLoadScene", "AsynLoadScene")
+      .Base<engine::Component>()
+      .Property(
+          "loadingSlider", [](AsynLoadScene& c) { return c.loadingSlider.Get(); },
+          [](AsynLoadScene& c, engine::Slider* slider) { c.loadingSlider = engine::Ref<engine::Slider>(slider); })
+      .Field("targetValue", &AsynLoadScene::targetValue)
+      .Property("operation", [](AsynLoadScene& c) { return c.operation; })
+      .Property("updateting", [](AsynLoadScene& c) { return c.updateting; })
+      .Property("needUpdate", [](AsynLoadScene& c) { return c.needUpdate; })
+      .Property("decompressing", [](AsynLoadScene& c) { return c.decompressing; })
+      .Method("start", &AsynLoadScene::start)
+      .Method("stop", &AsynLoadScene::stop);
 
   // Entries cross as copies; the component works on its own shared ones.
   auto shared = [](const std::vector<FileEntity>& list) {

@@ -224,6 +224,32 @@ TEST_F(TreeCheckTest, TheStarterTreeAndTheExampleGameAreClean) {
   EXPECT_TRUE(example.findings.empty()) << AllFindings(example);
 }
 
+TEST_F(TreeCheckTest, TheSceneListMustNameTemplatesThePackageHas) {
+  zvpack::WriteStarterTree(game());
+  struct Case {
+    const char* list;
+    const char* says;  // null: clean
+  };
+  const Case cases[] = {
+      {R"({"scenes": ["AppMain", "GameManager"]})", nullptr},
+      {R"({"scenes": ["AppMain", "Lobby"]})", "scene \"Lobby\" has no template package/templates/Lobby.json"},
+      {R"({"scenes": "AppMain"})", "\"scenes\" must be an array of template names"},
+      {R"({"scenes": ["AppMain", "AppMain"]})", "'AppMain' is listed twice"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    zvtest::WriteFile(game() / "package" / "templates" / "scenes.json", c.list);
+    const auto report = zvpack::CheckTree(game(), std::nullopt);
+    if (c.says == nullptr) {
+      EXPECT_TRUE(report.findings.empty()) << AllFindings(report);
+      continue;
+    }
+    ASSERT_EQ(report.findings.size(), 1u) << AllFindings(report);
+    EXPECT_NE(FindingWith(report, c.says), nullptr) << AllFindings(report);
+    EXPECT_EQ(report.findings[0].level, Finding::Level::Error);
+  }
+}
+
 TEST_F(TreeCheckTest, ATreeMissingWhatThePlayerNeedsIsNamedPartByPart) {
   zvpack::WriteStarterTree(game());
   fs::remove(game() / "package" / "templates" / "GameManager.json");

@@ -13,6 +13,7 @@
 #include "engine/core/object.h"
 #include "engine/scene/component.h"
 #include "engine/scene/component_registry.h"
+#include "engine/scene/scene_manager.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/template_object.h"
 #include "engine/ui/field_reader.h"
@@ -56,6 +57,7 @@ const std::map<std::string, std::set<std::string>>& ShellComponentFields() {
       {"MyDrag", {}},
       {"CaptrueScreenShot", {}},
       {"BrowserHelper", {"embeddedBrowser"}},
+      {"AsynLoadScene", {"loadingSlider", "targetValue"}},
       {"LoadingMono",
        {"_goCheck", "_goDecompress", "_goInstall", "_goUpdata", "_goUpdataSlider", "_goUpdataProgress", "_goUpdataSize",
         "_slider", "_sliderProgress", "_textDecompress", "stage", "customList"}},
@@ -465,6 +467,23 @@ void CheckConfigText(const std::string& text, const std::string& file, CheckRepo
   }
 }
 
+// The package's scene list: its shape, and a template for every scene it names.
+void CheckSceneList(const ResourceTree& tree, const std::string& text, const std::string& file, CheckReport& report) {
+  std::string error;
+  const auto scenes = engine::SceneManager::ParseSceneList(text, &error);
+  if (!scenes) {
+    Error(report, file, 0, error + "; the scene list is {\"scenes\": [\"AppMain\", ...]} (template names)");
+    return;
+  }
+  for (const auto& scene : *scenes) {
+    std::error_code ec;
+    if (!fs::is_regular_file(tree.root / "package" / "templates" / (scene + ".json"), ec))
+      Error(report, file, 0,
+            "scene \"" + scene + "\" has no template package/templates/" + scene +
+                ".json; add it or take the name out of the list");
+  }
+}
+
 void CheckTemplateText(const std::string& text, const std::string& file, CheckReport& report) {
   json doc;
   try {
@@ -586,8 +605,11 @@ CheckReport CheckTree(const fs::path& root, const std::optional<fs::path>& keys)
   // (the player loads "a/b" from templates/a/b.json, so subfolders hold templates too)
   for (const auto& file : tree.packageFiles) {
     const std::string relative = file.generic_string();
-    if (relative.rfind("templates/", 0) == 0 && file.extension() == ".json")
+    if (relative == std::string("templates/") + engine::SceneManager::ScenesFile) {
+      CheckSceneList(tree, ReadText(tree.root / "package" / file), "package/" + relative, report);
+    } else if (relative.rfind("templates/", 0) == 0 && file.extension() == ".json") {
       CheckTemplateText(ReadText(tree.root / "package" / file), "package/" + relative, report);
+    }
   }
   // bundle templates and scripts
   for (const auto& bundle : tree.bundles) {
