@@ -327,9 +327,9 @@ TEST_F(AsynLoadSceneTest, AFailedPhaseCallsUpdateFailureAndAStartFromLuaTriesAga
        "LoadPanel, InitSlider 0, StartDownload, UpdateFailure", "fail file : "},
       {DownloadType::NewDownload, R"([{"path": "res_bundle_data.dat", "mode": "status", "status": 404}])",
        "LoadPanel, InitSlider 0, StartDownload, UpdateFailure", "Download failedlist > 0."},
-      // The parallel parts take what the server sends; the verification finds it.
+      // The parallel parts check the digest before the archive takes its name: a spoiled body fails the download.
       {DownloadType::HttpClientDownload, R"([{"path": "mod_0.zip", "mode": "corrupt", "bytes": 4, "offset": 40}])",
-       "LoadPanel, InitSlider 0, StartDownload, StartDecompress, UpdateFailure", "Download verify failed."},
+       "LoadPanel, InitSlider 0, StartDownload, UpdateFailure", "fail file : "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.faults);
