@@ -60,6 +60,7 @@ const std::map<std::string, std::set<std::string>>& ShellComponentFields() {
       // Fish actors and swim paths.
       {"PathComp", {}},
       {"PathTag", {}},
+      {"PathConvert", {}},
       {"FishPropertyData", {"properties"}},
       {"FishController", {"controller"}},
       {"FishAnimator", {}},
@@ -70,6 +71,8 @@ const std::map<std::string, std::set<std::string>>& ShellComponentFields() {
       {"FishAttackCollider", {}},
       {"TurretEffect", {}},
       {"CamShake", {"setShakeTime", "shakeFps", "shakeLevel"}},
+      {"EffectLod", {"highList", "middleList", "highShowList", "middleShowList"}},
+      {"EffectShowOrHide", {"Effect"}},
       {"SlotMachineConfig", {"DebugMode", "UseDebugStrip", "effects", "popups"}},
       {"SlotBoardConfig",
        {"RowCount", "ColumnCount", "SymbolNames", "PayLine", "WinLineDuration", "AutoSpinDefaultDelay",
