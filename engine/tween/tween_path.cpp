@@ -93,12 +93,12 @@ void TweenPath::ApplyFields(const nlohmann::json& fields) {
   int choice = static_cast<int>(loopType);
   if (f.ReadChoice("loopType", {"Restart", "Yoyo", "Incremental"}, choice)) loopType = static_cast<LoopType>(choice);
   choice = static_cast<int>(ease);
-  if (f.ReadChoice("ease", {"Unset",      "Linear",    "InSine",    "OutSine",      "InOutSine",  "InQuad",
-                            "OutQuad",    "InOutQuad", "InCubic",   "OutCubic",     "InOutCubic", "InQuart",
-                            "OutQuart",   "InOutQuart", "InQuint",  "OutQuint",     "InOutQuint", "InExpo",
-                            "OutExpo",    "InOutExpo", "InCirc",    "OutCirc",      "InOutCirc",  "InElastic",
-                            "OutElastic", "InOutElastic", "InBack", "OutBack",      "InOutBack",  "InBounce",
-                            "OutBounce",  "InOutBounce"},
+  if (f.ReadChoice("ease",
+                   {"Unset",     "Linear",    "InSine",     "OutSine",    "InOutSine",    "InQuad",    "OutQuad",
+                    "InOutQuad", "InCubic",   "OutCubic",   "InOutCubic", "InQuart",      "OutQuart",  "InOutQuart",
+                    "InQuint",   "OutQuint",  "InOutQuint", "InExpo",     "OutExpo",      "InOutExpo", "InCirc",
+                    "OutCirc",   "InOutCirc", "InElastic",  "OutElastic", "InOutElastic", "InBack",    "OutBack",
+                    "InOutBack", "InBounce",  "OutBounce",  "InOutBounce"},
                    choice))
     ease = static_cast<Ease>(choice);
   choice = static_cast<int>(pathType);

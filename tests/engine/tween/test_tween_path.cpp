@@ -95,12 +95,8 @@ TEST_F(TweenPathTest, WithoutAutoPlayNothingMovesUntilPlayed) {
 
 TEST_F(TweenPathTest, MalformedFieldsRefuseTheTemplate) {
   const char* bad[] = {
-      R"({"waypoints": [[1]]})",
-      R"({"waypoints": [[1, "a", 0]]})",
-      R"({"waypoints": 3})",
-      R"({"ease": "Fast"})",
-      R"({"loopType": "Twice"})",
-      R"({"pathType": 1})",
+      R"({"waypoints": [[1]]})", R"({"waypoints": [[1, "a", 0]]})", R"({"waypoints": 3})",
+      R"({"ease": "Fast"})",     R"({"loopType": "Twice"})",        R"({"pathType": 1})",
   };
   for (const char* fields : bad) {
     SCOPED_TRACE(fields);
