@@ -7,7 +7,8 @@
 //
 // Fields: "waypoints" ([[x, y, z], ...]), "duration", "delay", "loops" (-1: forever),
 // "loopType" ("Restart", "Yoyo", "Incremental"), "ease" (an Ease name), "pathType" ("Linear",
-// "CatmullRom"), "isLocal" (the waypoints are local positions), "autoPlay", "autoKill".
+// "CatmullRom"), "isLocal" (the waypoints are local positions), "autoPlay", "autoKill". Without
+// an "ease" the manager's default ease applies.
 
 #include <memory>
 #include <vector>
@@ -27,7 +28,7 @@ class TweenPath : public Component {
   float delay = 0.0f;
   int loops = 1;
   LoopType loopType = LoopType::Restart;
-  Ease ease = Ease::OutQuad;
+  Ease ease = Ease::Unset;  // the manager's default
   PathType pathType = PathType::Linear;
   bool isLocal = false;
   bool autoPlay = true;
