@@ -10,6 +10,7 @@
 #include "engine/pool/spawn_pool.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/renderer.h"
+#include "engine/tween/tween_path.h"
 #include "engine/ui/ui_components.h"
 #include "engine/video/video_player.h"
 #include "engine/web/web_view.h"
@@ -39,6 +40,7 @@ ComponentRegistry::ComponentRegistry() {
   Register<Camera>("Camera");
   Register<VideoPlayer>("VideoPlayer");
   Register<WebView>("WebView");
+  Register<tween::TweenPath>("TweenPath");
   Register<AudioSource>("AudioSource");
   Register<SkeletonGraphic>("SkeletonGraphic");
 }

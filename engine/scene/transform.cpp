@@ -11,15 +11,25 @@ namespace {
 
 float SafeDivide(float value, float by) { return by == 0.0f ? 0.0f : value / by; }
 
+// No rotation and unit scale: the local frame is a plain offset. Rotating by the identity and
+// dividing by 1 change no finite value, so this shortcut gives what the full formula gives.
+bool IsOffsetOnly(const Quaternion& rotation, const Vector3& scale) {
+  return rotation.x == 0.0f && rotation.y == 0.0f && rotation.z == 0.0f && rotation.w == 1.0f && scale.x == 1.0f &&
+         scale.y == 1.0f && scale.z == 1.0f;
+}
+
 }  // namespace
 
 Vector3 Transform::TransformPoint(const Vector3& localPoint) const {
-  Vector3 inParent = m_localPosition + m_localRotation * Vector3::Scale(m_localScale, localPoint);
+  Vector3 inParent = IsOffsetOnly(m_localRotation, m_localScale)
+                         ? m_localPosition + localPoint
+                         : m_localPosition + m_localRotation * Vector3::Scale(m_localScale, localPoint);
   return m_parent != nullptr ? m_parent->TransformPoint(inParent) : inParent;
 }
 
 Vector3 Transform::InverseTransformPoint(const Vector3& worldPoint) const {
   Vector3 inParent = m_parent != nullptr ? m_parent->InverseTransformPoint(worldPoint) : worldPoint;
+  if (IsOffsetOnly(m_localRotation, m_localScale)) return inParent - m_localPosition;
   Vector3 unrotated = Quaternion::Inverse(m_localRotation) * (inParent - m_localPosition);
   return {SafeDivide(unrotated.x, m_localScale.x), SafeDivide(unrotated.y, m_localScale.y),
           SafeDivide(unrotated.z, m_localScale.z)};

@@ -23,7 +23,14 @@ class Transform {
   Vector3 GetLocalPosition() const { return m_localPosition; }
   void SetLocalPosition(const Vector3& position) { m_localPosition = position; }
   Quaternion GetLocalRotation() const { return m_localRotation; }
-  void SetLocalRotation(const Quaternion& rotation) { m_localRotation = rotation.normalized(); }
+  // Stored normalised (a rotation already of exactly unit length is stored as it is, which is
+  // what normalising it gives).
+  void SetLocalRotation(const Quaternion& rotation) {
+    m_localRotation = Quaternion::Dot(rotation, rotation) == 1.0f ? rotation : rotation.normalized();
+  }
+  // For a rotation the caller has just normalised itself (per-frame movers): stored as it is,
+  // without a second normalisation.
+  void SetLocalRotationNormalized(const Quaternion& unitRotation) { m_localRotation = unitRotation; }
   Vector3 GetLocalScale() const { return m_localScale; }
   void SetLocalScale(const Vector3& scale) { m_localScale = scale; }
   Vector3 GetLocalEulerAngles() const { return m_localRotation.eulerAngles(); }

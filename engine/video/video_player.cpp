@@ -11,9 +11,7 @@
 
 namespace engine {
 
-void VideoPlayer::SetClip(VideoClip* clip) {
-  if (clip == m_clip.Get()) return;
-  m_clip = clip;
+void VideoPlayer::Unprepare() {
   m_prepared = false;
   m_preparing = false;
   m_playing = false;
@@ -21,18 +19,42 @@ void VideoPlayer::SetClip(VideoClip* clip) {
   m_frame = -1;
 }
 
+void VideoPlayer::SetSource(VideoSource source) {
+  if (source == m_source) return;
+  m_source = source;
+  Unprepare();
+}
+
+void VideoPlayer::SetClip(VideoClip* clip) {
+  if (clip == m_clip.Get() && m_source == VideoSource::VideoClip) return;
+  m_clip = clip;
+  m_source = VideoSource::VideoClip;
+  Unprepare();
+}
+
+void VideoPlayer::SetUrl(std::string url) {
+  if (url == m_url && m_source == VideoSource::Url) return;
+  m_url = std::move(url);
+  m_source = VideoSource::Url;
+  Unprepare();
+}
+
+bool VideoPlayer::HasSource() const { return m_source == VideoSource::Url ? !m_url.empty() : m_clip.Get() != nullptr; }
+
 void VideoPlayer::Prepare() {
   if (m_prepared || m_preparing) return;
-  if (m_clip.Get() == nullptr) {
-    Log::Warning("VideoPlayer.Prepare: '" + GetName() + "' has no clip to prepare");
+  if (!HasSource()) {
+    Log::Warning("VideoPlayer.Prepare: '" + GetName() + "' has no " + (m_source == VideoSource::Url ? "url" : "clip") +
+                 " to prepare");
     return;
   }
   m_preparing = true;
 }
 
 void VideoPlayer::Play() {
-  if (m_clip.Get() == nullptr) {
-    Log::Warning("VideoPlayer.Play: '" + GetName() + "' has no clip to play");
+  if (!HasSource()) {
+    Log::Warning("VideoPlayer.Play: '" + GetName() + "' has no " + (m_source == VideoSource::Url ? "url" : "clip") +
+                 " to play");
     return;
   }
   if (!m_prepared) {
@@ -60,9 +82,14 @@ void VideoPlayer::Stop() {
   m_frame = -1;
 }
 
-std::uint64_t VideoPlayer::frameCount() const { return m_clip ? m_clip->frameCount() : 0; }
-double VideoPlayer::frameRate() const { return m_clip ? m_clip->frameRate() : 0.0; }
-double VideoPlayer::length() const { return m_clip ? m_clip->length() : 0.0; }
+// A file source has no known frames: counts, rate and length read 0.
+std::uint64_t VideoPlayer::frameCount() const {
+  return m_source == VideoSource::VideoClip && m_clip ? m_clip->frameCount() : 0;
+}
+double VideoPlayer::frameRate() const {
+  return m_source == VideoSource::VideoClip && m_clip ? m_clip->frameRate() : 0.0;
+}
+double VideoPlayer::length() const { return m_source == VideoSource::VideoClip && m_clip ? m_clip->length() : 0.0; }
 
 void VideoPlayer::SetFrame(std::int64_t frame) {
   if (frameRate() <= 0.0) return;
@@ -74,10 +101,13 @@ void VideoPlayer::SetTime(double seconds) {
   UpdateFrame();
 }
 
-void VideoPlayer::UpdateFrame() { m_frame = static_cast<std::int64_t>(std::floor(m_time * frameRate() + 1e-9)); }
+void VideoPlayer::UpdateFrame() {
+  if (m_source == VideoSource::Url) return;  // no frames known
+  m_frame = static_cast<std::int64_t>(std::floor(m_time * frameRate() + 1e-9));
+}
 
 void VideoPlayer::OnFirstActive() {
-  if (m_playOnAwake && m_clip.Get() != nullptr) Play();
+  if (m_playOnAwake && HasSource()) Play();
 }
 
 void VideoPlayer::OnFrame() {
@@ -91,8 +121,9 @@ void VideoPlayer::OnFrame() {
     }
     return;  // the first frame shows from the next one
   }
-  if (!m_playing || m_clip.Get() == nullptr) return;
+  if (!m_playing || !HasSource()) return;
   m_time += Time::deltaTime() * m_speed;
+  if (m_source == VideoSource::Url) return;
   UpdateFrame();
   const auto count = static_cast<std::int64_t>(frameCount());
   if (m_frame < count) return;
@@ -114,6 +145,8 @@ void VideoPlayer::ApplyFields(const nlohmann::json& fields) {
   f.Read("isLooping", m_loop);
   f.Read("playbackSpeed", m_speed);
   f.Read("playOnAwake", m_playOnAwake);
+  std::string url;
+  if (f.Read("url", url)) SetUrl(std::move(url));
 }
 
 }  // namespace engine

@@ -5,10 +5,15 @@
 // count raises loopPointReached: a looping player starts over, another stops on its last frame
 // count. Events carry the player. Changing the clip unprepares it.
 //
+// The source is a clip or a file (source Url, the file's path or address in `url`). A file is
+// not opened here: it prepares and plays like a clip whose length nobody knows, so its time runs
+// while it plays, its frame stays -1 and it never reaches a loop point.
+//
 // No frames are decoded: the target texture stays empty, audio tracks, seeking by frame
 // accuracy and render modes are left out.
 
 #include <cstdint>
+#include <string>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -19,10 +24,18 @@
 
 namespace engine {
 
+enum class VideoSource { VideoClip = 0, Url = 1 };
+
 class VideoPlayer : public Component {
  public:
+  VideoSource source() const { return m_source; }
+  void SetSource(VideoSource source);
   VideoClip* clip() const { return m_clip.Get(); }
+  // Also makes the clip the source.
   void SetClip(VideoClip* clip);
+  const std::string& url() const { return m_url; }
+  // Also makes the file the source.
+  void SetUrl(std::string url);
   bool isLooping() const { return m_loop; }
   void SetIsLooping(bool loop) { m_loop = loop; }
   float playbackSpeed() const { return m_speed; }
@@ -55,12 +68,16 @@ class VideoPlayer : public Component {
   FrameHooks hooks() const override { return FrameHooks::Frame; }
   void OnFirstActive() override;
   void OnFrame() override;
-  // Fields: "isLooping", "playbackSpeed", "playOnAwake".
+  // Fields: "isLooping", "playbackSpeed", "playOnAwake", "url" (a file source).
   void ApplyFields(const nlohmann::json& fields) override;
 
  private:
   void UpdateFrame();
+  void Unprepare();
+  bool HasSource() const;
+  VideoSource m_source = VideoSource::VideoClip;
   Ref<VideoClip> m_clip;
+  std::string m_url;
   bool m_loop = false;
   float m_speed = 1.0f;
   bool m_playOnAwake = true;

@@ -84,11 +84,38 @@ float CatmullRomCurve::ConvertToConstantPathPerc(float perc) const {
   // The lengths grow with the entries, so the first entry above the target is a binary search;
   // the entry before it (or the start) is the last one not above it.
   const auto above = std::upper_bound(lengthsTable.begin(), lengthsTable.end(), target);
-  if (above == lengthsTable.end()) return 1.0f;
-  const std::size_t k = static_cast<std::size_t>(above - lengthsTable.begin());
+  return FractionAt(target, static_cast<std::size_t>(above - lengthsTable.begin()));
+}
+
+float CatmullRomCurve::ConvertToConstantPathPercFrom(float perc, std::size_t& hint) const {
+  if (!(perc > 0.0f)) return 0.0f;
+  if (perc >= 1.0f) return 1.0f;
+  const float target = length * perc;
+  // The entry upper_bound finds, looked for from the hint: back by a search when the target lies
+  // before it, forward a few steps, then by a search over the rest.
+  const auto begin = lengthsTable.begin();
+  const std::size_t n = lengthsTable.size();
+  std::size_t k = std::min(hint, n);
+  if (k > 0 && target < lengthsTable[k - 1]) {
+    k = static_cast<std::size_t>(std::upper_bound(begin, begin + static_cast<std::ptrdiff_t>(k), target) - begin);
+  } else {
+    for (int steps = 0; k < n && !(target < lengthsTable[k]); ++k) {
+      if (++steps > 4) {
+        k = static_cast<std::size_t>(
+            std::upper_bound(begin + static_cast<std::ptrdiff_t>(k), lengthsTable.end(), target) - begin);
+        break;
+      }
+    }
+  }
+  hint = k;
+  return FractionAt(target, k);
+}
+
+float CatmullRomCurve::FractionAt(float target, std::size_t k) const {
+  if (k >= lengthsTable.size()) return 1.0f;
   const float t0 = k == 0 ? 0.0f : timesTable[k - 1];
   const float l0 = k == 0 ? 0.0f : lengthsTable[k - 1];
-  const float result = t0 + (target - l0) / (*above - l0) * (timesTable[k] - t0);
+  const float result = t0 + (target - l0) / (lengthsTable[k] - l0) * (timesTable[k] - t0);
   return std::clamp(result, 0.0f, 1.0f);
 }
 

@@ -3,6 +3,7 @@
 // after the last, and a time-to-length table that turns a time fraction into the path fraction
 // a constant-speed traveller has reached.
 
+#include <cstddef>
 #include <vector>
 
 #include "fish/curve.h"
@@ -17,6 +18,10 @@ class CatmullRomCurve {
   void FinalizePath(bool isClosedPath);
   Vector3 GetPoint(float perc) const;
   float ConvertToConstantPathPerc(float perc) const;
+  // The same, with the table search starting at `hint` (the entry this caller found last time,
+  // updated to the one found now): a traveller that moves on finds its entry at or just after
+  // the last one without a full search.
+  float ConvertToConstantPathPercFrom(float perc, std::size_t& hint) const;
 
   SharedPoints wps;
   std::vector<Vector3> controlPoints;  // the two phantoms once finalised
@@ -28,6 +33,8 @@ class CatmullRomCurve {
 
  private:
   static Vector3 Point(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d, float u);
+  // The path fraction at `target` length, `k` being the first table entry above it.
+  float FractionAt(float target, std::size_t k) const;
 };
 
 }  // namespace ZvFramework

@@ -119,6 +119,7 @@ void BindPaths(lua::Vm& vm) {
       .Field("remarks", &PathTag::remarks)
       .Field("pathName", &PathTag::pathName)
       .Field("selectFish", &PathTag::selectFish);
+  lua::Class<PathConvert>(vm, "PathConvert").Base<engine::Component>().Method("Convert", &PathConvert::Convert);
   lua::Class<PathMgr>(vm, "PathMgr")
       .StaticProperty("Instance", [] { return PathMgr::SharedInstance(); })
       .Property("IsInit", &PathMgr::IsInit)
@@ -274,6 +275,7 @@ void RegisterFishComponents() {
   auto& registry = engine::ComponentRegistry::Instance();
   if (!registry.Has("PathComp")) registry.Register<PathComp>("PathComp");
   if (!registry.Has("PathTag")) registry.Register<PathTag>("PathTag");
+  if (!registry.Has("PathConvert")) registry.Register<PathConvert>("PathConvert");
   if (!registry.Has("FishPropertyData")) registry.Register<FishPropertyData>("FishPropertyData");
   if (!registry.Has("TurretEffect")) registry.Register<TurretEffect>("TurretEffect");
   if (!registry.Has("FishShade")) registry.Register<FishShade>("FishShade");

@@ -152,10 +152,10 @@ void PathComp::Step() {
   if (changed) m_pointID += 1;
 
   // Callbacks may restart or pause this follower; what they leave is what the end test sees.
-  const std::shared_ptr<PathData> data = m_pathData;
   if (changed || !m_isReachFirstPoint) {
     m_isReachFirstPoint = true;
     if (onWaypointChange) {
+      const std::shared_ptr<PathData> data = m_pathData;  // held while the callback runs
       const int32_t id = std::clamp(m_pointID, 0, static_cast<int32_t>(data->animSpeeds.size()) - 1);
       const std::optional<std::string> event = data->pathEvents.empty() ? std::nullopt : data->pathEvents[id];
       onWaypointChange.Call(m_pointID, data->animSpeeds[id], event, *data->GetCurWayPoints());
@@ -178,15 +178,18 @@ Quaternion PathComp::Rotation2D(const Vector3& target) const {
     const float z = a > 90.0f && a < 270.0f ? 180.0f - a : a;
     return Quaternion::Euler(0.0f, y, z);
   }
-  // Euler (0, 0, heading) is the turn about z from +x onto the step's direction (c, s): the
-  // half-angle quaternion (0, 0, s, 1 + c) normalised, with no angle computed on the way.
+  // Euler (0, 0, heading) is the turn about z from +x onto the step's direction (dx, dy): the
+  // half-angle quaternion (0, 0, dy, length + dx) normalised, with no angle computed on the way.
+  // No step keeps the identity, a step straight back is half a turn. Chosen without branches:
+  // whether a fish moved at all in a frame is no pattern a branch predictor can learn.
   const float length = std::sqrt(dx * dx + dy * dy);
-  if (length == 0.0f) return Quaternion::identity;
-  const float c = dx / length;
-  const float s = dy / length;
-  if (c < -0.999999f) return {0.0f, 0.0f, 1.0f, 0.0f};  // half a turn
-  const float norm = std::sqrt(s * s + (1 + c) * (1 + c));
-  return {0.0f, 0.0f, s / norm, (1 + c) / norm};
+  const float h = length + dx;
+  const float norm = std::sqrt(dy * dy + h * h);
+  const bool still = length == 0.0f;
+  const bool back = dx < -0.999999f * length;
+  const float z = dy / norm;
+  const float w = h / norm;
+  return {0.0f, 0.0f, still ? 0.0f : back ? 1.0f : z, still ? 1.0f : back ? 0.0f : w};
 }
 
 Quaternion PathComp::LookRotation3D(const Vector3& target, const Vector3& up) const {
@@ -222,7 +225,13 @@ void PathComp::MoveTrans(Vector3 target, float dt) {
   // dt already carries the time scale; the turn rate takes it once more.
   const float k = s_RotSpeed * dt * m_timeScale;
   if (is2DPath) {
-    m_trans->SetLocalRotation(Turn(m_trans->GetLocalRotation(), Rotation2D(target), k));
+    const Quaternion turned = Rotation2D(target);
+    // A full turn lands on the heading, which Rotation2D has normalised already (outside mode 3).
+    if (k >= 1.0f && m_pathMode != PATH_MODE_SIDESCROLLER_2D) {
+      m_trans->SetLocalRotationNormalized(turned);
+    } else {
+      m_trans->SetLocalRotation(Turn(m_trans->GetLocalRotation(), turned, k));
+    }
   } else {
     m_preLocRot = Turn(m_preLocRot, LookRotation3D(target, up), k);
     m_trans->SetLocalRotation(m_preLocRot * extraRot);

@@ -1,5 +1,6 @@
 #include "fish/path_curve.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ZvFramework {
@@ -9,6 +10,11 @@ void PathCatmullRomCurve::Init(std::shared_ptr<PathData> data) {
   m_curve = m_pathData->GetCatmullRomCurve();
   m_allRunTime = m_pathData->pathTime;
   m_wpLengths = m_curve->wpLengths;
+  m_tableHint = 0;
+  m_sumHint = 0;
+  m_wpSums.resize(m_wpLengths.size());
+  float sum = 0.0f;
+  for (std::size_t i = 0; i < m_wpLengths.size(); ++i) m_wpSums[i] = sum += m_wpLengths[i];
 }
 
 float PathCatmullRomCurve::CalcPathPercent(float runTime) {
@@ -23,8 +29,8 @@ bool PathCatmullRomCurve::CheckIfReachNextKeyPoint(int pointID, float percent, f
 
 Vector3 PathCatmullRomCurve::UpateRunTime(float runTime, int pointID) {
   const float f = runTime / m_allRunTime;
-  const Vector3 position = m_curve->GetPoint(m_curve->ConvertToConstantPathPerc(f));
-  isPointChange = pointID != GetWaypointIndexFromPerc(f, true);
+  const Vector3 position = m_curve->GetPoint(m_curve->ConvertToConstantPathPercFrom(f, m_tableHint));
+  isPointChange = pointID != WaypointIndexNear(f, true);
   return position;
 }
 
@@ -32,12 +38,31 @@ int PathCatmullRomCurve::GetWaypointIndexFromPerc(float perc, bool isMovingForwa
   if (perc >= 1.0f) return static_cast<int>(m_wpLengths.size()) - 1;
   if (perc <= 0.0f) return 0;
   const float target = m_curve->length * perc;
-  float sum = 0.0f;
-  for (std::size_t i = 0; i < m_wpLengths.size(); ++i) {
-    sum += m_wpLengths[i];
-    if (sum >= target) return isMovingForward && sum > target ? static_cast<int>(i) - 1 : static_cast<int>(i);
+  // The first running sum that reaches the target (the sums never fall: lengths are not negative).
+  const auto reached = std::lower_bound(m_wpSums.begin(), m_wpSums.end(), target);
+  if (reached == m_wpSums.end()) return 0;
+  const int i = static_cast<int>(reached - m_wpSums.begin());
+  return isMovingForward && *reached > target ? i - 1 : i;
+}
+
+int PathCatmullRomCurve::WaypointIndexNear(float perc, bool isMovingForward) {
+  if (perc >= 1.0f) return static_cast<int>(m_wpLengths.size()) - 1;
+  if (perc <= 0.0f) return 0;
+  const float target = m_curve->length * perc;
+  // The entry lower_bound finds: back by a search when the target lies at or before the one
+  // ahead of the hint, else forward step by step (a path has few waypoints).
+  std::size_t k = std::min(m_sumHint, m_wpSums.size());
+  if (k > 0 && !(m_wpSums[k - 1] < target)) {
+    k = static_cast<std::size_t>(
+        std::lower_bound(m_wpSums.begin(), m_wpSums.begin() + static_cast<std::ptrdiff_t>(k), target) -
+        m_wpSums.begin());
+  } else {
+    while (k < m_wpSums.size() && m_wpSums[k] < target) ++k;
   }
-  return 0;
+  m_sumHint = k;
+  if (k == m_wpSums.size()) return 0;
+  const int i = static_cast<int>(k);
+  return isMovingForward && m_wpSums[k] > target ? i - 1 : i;
 }
 
 void PathSplineCurve::Init(std::shared_ptr<PathData> data) {

@@ -40,6 +40,16 @@ class PathCatmullRomCurve : public PathCurve {
   std::shared_ptr<CatmullRomCurve> m_curve;
   float m_allRunTime = 0.0f;
   std::vector<float> m_wpLengths;
+
+ private:
+  // GetWaypointIndexFromPerc with the search starting at the entry found last time.
+  int WaypointIndexNear(float perc, bool isMovingForward);
+
+  // Running sums of m_wpLengths, added up in the order the walk adds them.
+  std::vector<float> m_wpSums;
+  // Where this traveller's last searches ended, in the curve's length table and in m_wpSums.
+  std::size_t m_tableHint = 0;
+  std::size_t m_sumHint = 0;
 };
 
 class PathSplineCurve : public PathCurve {

@@ -1,5 +1,7 @@
 #include "fish/path_data.h"
 
+#include "engine/scene/scene_object.h"
+#include "engine/tween/tween_path.h"
 #include "fish/path_mgr.h"
 
 namespace ZvFramework {
@@ -47,6 +49,11 @@ std::string PathData::Problem() const {
            " waypoints (one per waypoint)";
   }
   return "";
+}
+
+void PathConvert::Convert() {
+  if (sceneObject() == nullptr) return;
+  for (auto* path : sceneObject()->GetComponentsInChildren<engine::tween::TweenPath>(true)) path->loops = 1;
 }
 
 }  // namespace ZvFramework

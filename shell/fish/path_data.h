@@ -58,4 +58,11 @@ class PathTag : public engine::Component {
   std::string selectFish;
 };
 
+// Authoring helper: Convert makes every tween path on this object and below it (inactive ones
+// too) play its path once.
+class PathConvert : public engine::Component {
+ public:
+  void Convert();
+};
+
 }  // namespace ZvFramework

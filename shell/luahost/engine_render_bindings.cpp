@@ -16,6 +16,7 @@
 #include "engine/scene/scene_object.h"
 #include "engine/tween/shortcuts.h"
 #include "engine/tween/tween.h"
+#include "engine/tween/tween_path.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/graphic.h"
@@ -337,6 +338,32 @@ void BindTweens(lua::Vm& vm) {
         p.OnWaypointChange([f](int i) { f.Call(i); });
         return p.shared_from_this();
       });
+  lua::Class<tw::TweenPath>(vm, "Engine.TweenPath", "TweenPath")
+      .Base<engine::Component>()
+      .Field("waypoints", &tw::TweenPath::waypoints)
+      .Field("duration", &tw::TweenPath::duration)
+      .Field("delay", &tw::TweenPath::delay)
+      .Field("loops", &tw::TweenPath::loops)
+      .Property(
+          "loopType", [](tw::TweenPath& p) { return static_cast<int>(p.loopType); },
+          [](tw::TweenPath& p, int type) { p.loopType = static_cast<tw::LoopType>(type); })
+      .Property(
+          "ease", [](tw::TweenPath& p) { return static_cast<int>(p.ease); },
+          [](tw::TweenPath& p, int ease) { p.ease = static_cast<tw::Ease>(ease); })
+      .Property(
+          "pathType", [](tw::TweenPath& p) { return static_cast<int>(p.pathType); },
+          [](tw::TweenPath& p, int type) { p.pathType = static_cast<tw::PathType>(type); })
+      .Field("isLocal", &tw::TweenPath::isLocal)
+      .Field("autoPlay", &tw::TweenPath::autoPlay)
+      .Field("autoKill", &tw::TweenPath::autoKill)
+      .Property("tween", &tw::TweenPath::tween)
+      .Method("CreateTween", &tw::TweenPath::CreateTween)
+      .Method("Play", &tw::TweenPath::Play)
+      .Method("Pause", &tw::TweenPath::Pause)
+      .Method("Restart", &tw::TweenPath::Restart)
+      .Method("Complete", &tw::TweenPath::Complete)
+      .Method("Kill", [](tw::TweenPath& p) { p.Kill(); })
+      .Method("Kill", [](tw::TweenPath& p, bool complete) { p.Kill(complete); });
   // Makers and the manager, under one static class.
   using engine::SceneObject;
   lua::Class<tw::TweenManager>(vm, "Engine.Tweens", "Tweens")
@@ -464,7 +491,13 @@ void BindPhysicsAndCameras(lua::Vm& vm) {
       .Property("length", &VideoClip::length);
   lua::Class<VideoPlayer>(vm, "Engine.VideoPlayer", "VideoPlayer")
       .Base<Component>()
+      .Enum("VideoSource", {{"VideoClip", 0}, {"Url", 1}})
       .Property("clip", &VideoPlayer::clip, &VideoPlayer::SetClip)
+      .Property(
+          "source", [](VideoPlayer& p) { return static_cast<int>(p.source()); },
+          [](VideoPlayer& p, int source) { p.SetSource(static_cast<engine::VideoSource>(source)); })
+      .Property(
+          "url", [](VideoPlayer& p) { return p.url(); }, [](VideoPlayer& p, const string& url) { p.SetUrl(url); })
       .Property("isLooping", &VideoPlayer::isLooping, &VideoPlayer::SetIsLooping)
       .Property("playbackSpeed", &VideoPlayer::playbackSpeed, &VideoPlayer::SetPlaybackSpeed)
       .Property("isPlaying", &VideoPlayer::isPlaying)

@@ -254,8 +254,8 @@ class Util {
   static engine::Component* Get(engine::SceneObject* go, const std::string& subnode, const std::string& typeName);
   static engine::Component* Get(engine::Component* go, const std::string& subnode, const std::string& typeName);
   static engine::Component* Add(engine::SceneObject* go, const std::string& typeName);
-  // Scene objects have no layer of their own in this player: Util keeps the layers by instance
-  // id (entries of destroyed objects are dropped). GetLayer reads 0 for an object never set.
+  // SetLayer gives `go` and all its descendants (inactive ones too) the layer; GetLayer reads an
+  // object's layer (0 for null).
   static void SetLayer(engine::SceneObject* go, int layer);
   static int GetLayer(const engine::SceneObject* go);
   // Logs "hight" + the value and sets the height of the object's rectangle, keeping its width
@@ -326,7 +326,8 @@ class Util {
                                                    const std::string& name);
   // Writes the texture as PNG to DataPath() + "/" + savePath (raises when it cannot).
   static void SaveTexture2D(engine::Texture2D* texture2D, const std::string& savePath);
-  // Video files are not decoded in this player: VedioPlay warns what was not played (nothing
+  // VedioPlay records the request for the platform and opens `path` in the object's video player
+  // and plays it (no frames are decoded here; a warning for an object without a player, nothing
   // for a null transform). VedioStop stops the object's video player; VideoLoopPointReached calls
   // `callback` at each loop point of a video player (a warning for anything else).
   static void VedioPlay(engine::SceneObject* transform, int fileLocation, const std::string& path);

@@ -212,11 +212,17 @@ void Util::SaveTexture2D(engine::Texture2D* texture2D, const std::string& savePa
 
 void Util::VedioPlay(engine::SceneObject* transform, int fileLocation, const std::string& path) {
   if (transform == nullptr) return;
-  if (engine::PlatformServices::Request(engine::PlatformServices::PlayVideo,
-                                        {transform->GetName(), std::to_string(fileLocation), path}))
+  // The request is recorded for the platform (a phone plays the file itself); the object's video
+  // player opens the file and reports its states and events either way.
+  engine::PlatformServices::Request(engine::PlatformServices::PlayVideo,
+                                    {transform->GetName(), std::to_string(fileLocation), path});
+  auto* player = transform->GetComponent<engine::VideoPlayer>();
+  if (player == nullptr) {
+    engine::Log::Warning("VedioPlay: '" + transform->GetName() + "' has no video player; '" + path + "' is not played");
     return;
-  engine::Log::Warning("VedioPlay: this player has no video player; '" + path + "' is not played on '" +
-                       transform->GetName() + "'");
+  }
+  player->SetUrl(path);
+  player->Play();
 }
 
 void Util::VedioStop(engine::SceneObject* transform) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 
 #include "engine/camera/camera.h"
@@ -22,6 +23,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "lua/class_builder.h"
+#include "lua/containers.h"
 #include "lua/value.h"
 #include "luahost/util.h"
 
@@ -519,6 +521,79 @@ Vector3 UtilRender::PointToOutScreen(engine::Camera* cameraMain, engine::SceneOb
 
 // ---- Binding -----------------------------------------------------------------------------------
 
+}  // namespace ZvFramework
+
+namespace lua {
+
+// A drawing-order item crosses as the object it stands for (a canvas, a renderer, or a mask's
+// range end); anything else reads as an item of no kind, whose order is 0.
+template <>
+struct Stack<ZvFramework::RenderItem> {
+  using Item = ZvFramework::RenderItem;
+  static void push(lua_State* L, const Item& item) {
+    switch (item.kind) {
+      case Item::Kind::Canvas:
+        Stack<engine::Canvas*>::push(L, item.canvas.Get());
+        return;
+      case Item::Kind::Renderer:
+        Stack<engine::Renderer*>::push(L, item.renderer.Get());
+        return;
+      case Item::Kind::MaskBack:
+        Stack<ZvFramework::SpriteMaskBack>::push(L, ZvFramework::SpriteMaskBack(item.mask.Get()));
+        return;
+      case Item::Kind::MaskFront:
+        Stack<ZvFramework::SpriteMaskFront>::push(L, ZvFramework::SpriteMaskFront(item.mask.Get()));
+        return;
+      case Item::Kind::None:
+        break;
+    }
+    lua_pushnil(L);
+  }
+  static std::optional<Item> get(lua_State* L, int idx) {
+    if (lua_type(L, idx) != LUA_TUSERDATA) return Item{};
+    if (Stack<engine::Canvas*>::check(L, idx)) return Item::Of(Stack<engine::Canvas*>::get(L, idx).value_or(nullptr));
+    if (Stack<engine::Renderer*>::check(L, idx))
+      return Item::Of(Stack<engine::Renderer*>::get(L, idx).value_or(nullptr));
+    if (auto back = Stack<ZvFramework::SpriteMaskBack>::get(L, idx)) return Item::Of(*back);
+    if (auto front = Stack<ZvFramework::SpriteMaskFront>::get(L, idx)) return Item::Of(*front);
+    return Item{};
+  }
+  static bool check(lua_State*, int) { return true; }
+  static std::string name(lua_State*) { return "any"; }
+};
+
+}  // namespace lua
+
+namespace ZvFramework {
+namespace {
+// Util.sortingOrderList as the scripts see it: a List over the shared working list itself, not a
+// copy of it (the list is a static that outlives every Lua state).
+struct SharedOrderList {};
+}  // namespace
+}  // namespace ZvFramework
+
+namespace lua {
+
+template <>
+struct Stack<ZvFramework::SharedOrderList> {
+  using Box = detail::ListBox<ZvFramework::RenderItem>;
+  static void push(lua_State* L, ZvFramework::SharedOrderList) {
+    std::shared_ptr<std::vector<ZvFramework::RenderItem>> view(std::shared_ptr<void>(),
+                                                               &ZvFramework::UtilRender::sortingOrderList);
+    detail::PushBox<Box, &detail::ListGlue<ZvFramework::RenderItem>::Build>(L, Box{std::move(view)});
+  }
+  static std::optional<ZvFramework::SharedOrderList> get(lua_State* L, int idx) {
+    if (detail::ToBox<Box>(L, idx) == nullptr) return std::nullopt;
+    return ZvFramework::SharedOrderList{};
+  }
+  static bool check(lua_State* L, int idx) { return detail::ToBox<Box>(L, idx) != nullptr; }
+  static std::string name(lua_State*) { return "List"; }
+};
+
+}  // namespace lua
+
+namespace ZvFramework {
+
 void BindUtilRender(lua::Vm& vm) {
   using engine::SceneObject;
   using U = UtilRender;
@@ -530,7 +605,12 @@ void BindUtilRender(lua::Vm& vm) {
       .Constructor<engine::SpriteMask*>()
       .Property("sortingOrder", &SpriteMaskFront::sortingOrder, &SpriteMaskFront::SetSortingOrder)
       .Property("sortingLayerID", &SpriteMaskFront::sortingLayerID, &SpriteMaskFront::SetSortingLayerID);
+  lua::Class<ArrayListOrderSort>(vm, "ZvFramework.ArrayListOrderSort", "ArrayListOrderSort")
+      .Constructor<>()
+      .Method("Compare", &ArrayListOrderSort::Compare);
   lua::Class<Util>(vm, "ZvFramework.Util", "Util")
+      .StaticProperty("sortingOrderList", [] { return SharedOrderList{}; })
+      .StaticProperty("sortingOrderComparer", [] { return U::sortingOrderComparer; })
       .StaticMethod("SetRenderOrder",
                     [](SceneObject* root, int order, bool inactive) { U::SetRenderOrder(root, order, inactive); })
       .StaticMethod("SetRenderOrder", [](engine::Canvas* c, int order) { U::SetRenderOrder(RenderItem::Of(c), order); })

@@ -1,8 +1,6 @@
 // Util's scene-object helpers: components by class, layers, rectangle height, the GM panel and
 // the guide and fish-shade entry points.
 
-#include <map>
-
 #include "engine/core/log.h"
 #include "engine/core/ref.h"
 #include "engine/scene/component_registry.h"
@@ -25,31 +23,8 @@ bool IsClassNamed(const engine::Component& component, const std::string& typeNam
   return (colon == std::string::npos ? full : full.substr(colon + 2)) == typeName;
 }
 
-struct LayerEntry {
-  engine::Ref<engine::SceneObject> object;
-  int layer = 0;
-};
-
-// Instance ids are never reused, so an entry can only be stale, never wrong: stale ones are
-// swept whenever the table has doubled since the last sweep.
-struct LayerTable {
-  std::map<int, LayerEntry> entries;
-  std::size_t sweptAt = 0;
-
-  void Sweep() {
-    if (entries.size() < 2 * sweptAt + 64) return;
-    std::erase_if(entries, [](const auto& item) { return item.second.object.Get() == nullptr; });
-    sweptAt = entries.size();
-  }
-};
-
-LayerTable& Layers() {
-  static LayerTable table;
-  return table;
-}
-
 void SetLayerTree(engine::SceneObject& go, int layer) {
-  Layers().entries[go.GetInstanceID()] = LayerEntry{engine::Ref<engine::SceneObject>(&go), layer};
+  go.SetLayer(layer);
   for (int i = 0; i < go.transform().childCount(); ++i) SetLayerTree(*go.transform().GetChild(i)->sceneObject(), layer);
 }
 
@@ -95,16 +70,14 @@ engine::Component* Util::Add(engine::SceneObject* go, const std::string& typeNam
 
 void Util::SetLayer(engine::SceneObject* go, int layer) {
   if (go == nullptr) return;
+  if (layer < 0 || layer > 31) {
+    go->SetLayer(layer);  // refused with one error for the whole tree
+    return;
+  }
   SetLayerTree(*go, layer);
-  Layers().Sweep();
 }
 
-int Util::GetLayer(const engine::SceneObject* go) {
-  if (go == nullptr) return 0;
-  const auto& entries = Layers().entries;
-  const auto it = entries.find(go->GetInstanceID());
-  return it != entries.end() && it->second.object.Get() != nullptr ? it->second.layer : 0;
-}
+int Util::GetLayer(const engine::SceneObject* go) { return go != nullptr ? go->layer() : 0; }
 
 void Util::SetRectTransformHeight(engine::SceneObject* go, float hight) {
   engine::Log::Info(engine::Format("hight{0}", hight));

@@ -1,5 +1,9 @@
 #include "ui/small_components.h"
 
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
 #include "engine/anim/animator.h"
 #include "engine/assets/asset.h"
 #include "engine/core/log.h"
@@ -7,6 +11,7 @@
 #include "engine/runtime/time.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/transform.h"
+#include "engine/ui/field_reader.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/slider.h"
@@ -196,7 +201,67 @@ void GetCanvasSize::OnDestroy() {
 
 int EffectLod::LodLevel = 3;
 
+namespace {
+
+// An array of object paths; null entries read as "" (an empty slot).
+std::vector<std::string> ReadPathList(const nlohmann::json& value, const std::string& key) {
+  const auto wrong = [&key] {
+    return std::invalid_argument("field \"" + key + "\" must be an array of object paths (text, or null)");
+  };
+  if (!value.is_array()) throw wrong();
+  std::vector<std::string> paths;
+  for (const nlohmann::json& entry : value) {
+    if (entry.is_null()) {
+      paths.emplace_back();
+    } else if (entry.is_string()) {
+      paths.push_back(entry.get<std::string>());
+    } else {
+      throw wrong();
+    }
+  }
+  return paths;
+}
+
+std::optional<std::vector<std::string>> ReadPathField(const nlohmann::json& fields, const char* key) {
+  engine::FieldKeyRecorder::Note(key);
+  if (!fields.is_object()) return std::nullopt;
+  const auto it = fields.find(key);
+  if (it == fields.end() || it->is_null()) return std::nullopt;
+  return ReadPathList(*it, key);
+}
+
+// The objects of `paths`, null where a path is empty or finds nothing (with a warning).
+std::vector<engine::SceneObject*> ResolvePaths(const engine::Component& from, const std::vector<std::string>& paths,
+                                               const char* what) {
+  std::vector<engine::SceneObject*> objects;
+  for (const std::string& path : paths) {
+    engine::SceneObject* object = engine::ResolveFieldReference(from, path);
+    if (object == nullptr && !path.empty())
+      engine::Log::Warning(std::string(what) + ": '" + from.GetName() + "' finds no object at '" + path +
+                           "'; that entry is left empty");
+    objects.push_back(object);
+  }
+  return objects;
+}
+
+}  // namespace
+
+void EffectLod::ApplyFields(const nlohmann::json& fields) {
+  m_highPaths = ReadPathField(fields, "highList");
+  m_middlePaths = ReadPathField(fields, "middleList");
+  m_highShowPaths = ReadPathField(fields, "highShowList");
+  m_middleShowPaths = ReadPathField(fields, "middleShowList");
+}
+
 void EffectLod::OnCreate() {
+  const auto resolve = [this](const std::optional<std::vector<std::string>>& paths,
+                              std::vector<engine::SceneObject*>& list) {
+    if (paths) list = ResolvePaths(*this, *paths, "EffectLod");
+  };
+  resolve(m_highPaths, highList);
+  resolve(m_middlePaths, middleList);
+  resolve(m_highShowPaths, highShowList);
+  resolve(m_middleShowPaths, middleShowList);
   auto setAll = [](const std::vector<engine::SceneObject*>& objects, bool active) {
     for (engine::SceneObject* object : objects)
       if (object != nullptr) object->SetActive(active);
@@ -227,6 +292,46 @@ void EffectShowOrHide::UpdateEffect(int num) {
   if (num < 1 || num > static_cast<int>(Effect.size())) return;
   const auto& group = Effect[num - 1];
   if (group && !group->empty()) ShowEffect(*group);
+}
+
+void EffectShowOrHide::ApplyFields(const nlohmann::json& fields) {
+  engine::FieldKeyRecorder::Note("Effect");
+  if (!fields.is_object()) return;
+  const auto it = fields.find("Effect");
+  if (it == fields.end() || it->is_null()) return;
+  const auto wrong = [] {
+    return std::invalid_argument(
+        "field \"Effect\" must be an array of groups, each {\"effects\": [object paths]} (or {} / null for a group "
+        "without an array)");
+  };
+  if (!it->is_array()) throw wrong();
+  std::vector<std::optional<std::vector<std::string>>> groups;
+  for (const nlohmann::json& group : *it) {
+    if (group.is_null()) {
+      groups.emplace_back();
+      continue;
+    }
+    if (!group.is_object()) throw wrong();
+    const auto effects = group.find("effects");
+    if (effects == group.end() || effects->is_null()) {
+      groups.emplace_back();
+    } else {
+      groups.emplace_back(ReadPathList(*effects, "Effect[].effects"));
+    }
+  }
+  m_groupPaths = std::move(groups);
+}
+
+void EffectShowOrHide::OnCreate() {
+  if (!m_groupPaths) return;
+  Effect.clear();
+  for (const auto& group : *m_groupPaths) {
+    if (group) {
+      Effect.emplace_back(ResolvePaths(*this, *group, "EffectShowOrHide"));
+    } else {
+      Effect.emplace_back(std::nullopt);
+    }
+  }
 }
 
 // ---- DebugTools ----

@@ -143,14 +143,23 @@ class GameViewUtils {
   static void switchOrientation(bool /*bLandScape*/) {}
 };
 
-// Turns parts of an effect off on weaker devices, by the level the scripts set.
+// Turns parts of an effect off on weaker devices, by the level the scripts set. The template
+// fields "highList", "middleList", "highShowList" and "middleShowList" are arrays of object
+// paths (found below the effect, then below its parents; null or "" for an empty slot): they
+// fill the lists when the component is created.
 class EffectLod : public engine::Component {
  public:
   static int LodLevel;
   std::vector<engine::SceneObject*> highList, middleList, highShowList, middleShowList;
   void OnCreate() override;
+  void ApplyFields(const nlohmann::json& fields) override;
+
+ private:
+  std::optional<std::vector<std::string>> m_highPaths, m_middlePaths, m_highShowPaths, m_middleShowPaths;
 };
 
+// The template field "Effect" is an array of groups, each {"effects": [object paths]}; a group
+// written as {} or null has no array.
 class EffectShowOrHide : public engine::Component {
  public:
   // Groups of objects; a group without an array is skipped.
@@ -158,6 +167,11 @@ class EffectShowOrHide : public engine::Component {
   void HideAllEffect();
   void ShowEffect(const std::vector<engine::SceneObject*>& objects);
   void UpdateEffect(int num);
+  void OnCreate() override;
+  void ApplyFields(const nlohmann::json& fields) override;
+
+ private:
+  std::optional<std::vector<std::optional<std::vector<std::string>>>> m_groupPaths;
 };
 
 // Counts frames per second of real time; with isShowTools on, each frame's UI pass writes

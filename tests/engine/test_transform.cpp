@@ -53,6 +53,45 @@ TEST_F(Transforms, WorldValuesFollowRotatedAndScaledParents) {
   ExpectNear(parent->transform().forward(), Vector3::right);
 }
 
+// A parent that only offsets (no rotation, unit scale) and one that turns or scales by nothing
+// in effect place a child the same way; the offset-only one gives exact differences.
+TEST_F(Transforms, OffsetOnlyParentsPlaceChildrenAsTheFullFormulaDoes) {
+  SceneObject* offset = SceneObject::Create("Offset");
+  offset->transform().SetLocalPosition({2.5f, -1.25f, 4});
+  SceneObject* turned = SceneObject::Create("Turned");
+  turned->transform().SetLocalPosition({2.5f, -1.25f, 4});
+  turned->transform().SetLocalEulerAngles({0, 0, 360});  // no turn in effect, but not the identity
+  SceneObject* a = SceneObject::Create("A", offset);
+  SceneObject* b = SceneObject::Create("B", turned);
+  for (const Vector3& world : {Vector3{7, 3, -2}, Vector3{-0.1f, 1e-3f, 9}, Vector3{2.5f, -1.25f, 4}}) {
+    a->transform().SetPosition(world);
+    b->transform().SetPosition(world);
+    EXPECT_EQ(a->transform().GetLocalPosition().x, world.x - 2.5f);
+    EXPECT_EQ(a->transform().GetLocalPosition().y, world.y + 1.25f);
+    EXPECT_EQ(a->transform().GetLocalPosition().z, world.z - 4);
+    ExpectNear(a->transform().GetLocalPosition(), b->transform().GetLocalPosition());
+    ExpectNear(a->transform().GetPosition(), world);
+    ExpectNear(b->transform().GetPosition(), world);
+  }
+  // A scale of its own makes a parent more than an offset.
+  offset->transform().SetLocalScale({2, 2, 2});
+  a->transform().SetPosition({6.5f, 0.75f, 4});
+  ExpectNear(a->transform().GetLocalPosition(), {2, 1, 0});
+}
+
+// Rotations are stored normalised; one already of unit length is kept as given.
+TEST_F(Transforms, LocalRotationsAreStoredNormalised) {
+  Transform& t = SceneObject::Create("R")->transform();
+  t.SetLocalRotation(Quaternion(0, 0, 2, 0));
+  EXPECT_FLOAT_EQ(t.GetLocalRotation().z, 1.0f);
+  const Quaternion unit(0, 0, 0.6f, 0.8f);
+  t.SetLocalRotation(unit);
+  EXPECT_EQ(t.GetLocalRotation().z, Quaternion::Normalize(unit).z);
+  EXPECT_EQ(t.GetLocalRotation().w, Quaternion::Normalize(unit).w);
+  t.SetLocalRotationNormalized(unit);
+  EXPECT_EQ(t.GetLocalRotation().w, 0.8f);
+}
+
 TEST_F(Transforms, SettingWorldValuesUnderAChainRoundTrips) {
   BuildChain();
   Transform& t = grandchild->transform();

@@ -64,6 +64,7 @@ const std::map<std::string, std::set<std::string>>& ShellComponentFields() {
       // Fish actors and swim paths.
       {"PathComp", {}},
       {"PathTag", {}},
+      {"PathConvert", {}},
       {"FishPropertyData", {"properties"}},
       {"FishController", {"controller"}},
       {"FishAnimator", {}},
@@ -74,6 +75,8 @@ const std::map<std::string, std::set<std::string>>& ShellComponentFields() {
       {"FishAttackCollider", {}},
       {"TurretEffect", {}},
       {"CamShake", {"setShakeTime", "shakeFps", "shakeLevel"}},
+      {"EffectLod", {"highList", "middleList", "highShowList", "middleShowList"}},
+      {"EffectShowOrHide", {"Effect"}},
       {"SlotMachineConfig", {"DebugMode", "UseDebugStrip", "effects", "popups"}},
       {"SlotBoardConfig",
        {"RowCount", "ColumnCount", "SymbolNames", "PayLine", "WinLineDuration", "AutoSpinDefaultDelay",

@@ -1,9 +1,10 @@
-// The video player's timeline: prepare, play, frames, loop points, stop.
+// The video player's timeline: prepare, play, frames, loop points, stop; a file source.
 
 #include <gtest/gtest.h>
 
 #include "engine/assets/asset.h"
 #include "engine/scene/scene_object.h"
+#include "engine/scene/template_object.h"
 #include "engine/test_support.h"
 #include "engine/video/video_player.h"
 
@@ -90,6 +91,42 @@ TEST_F(VideoPlayerTest, StopRewindsAndANewClipUnprepares) {
   p->SetClip(nullptr);
   p->Play();
   EXPECT_EQ(log().Count(engine::LogType::Warning, "no clip to play"), 1);
+}
+
+// A file source plays on an open timeline: no frames, no loop point; switching sources unprepares.
+TEST_F(VideoPlayerTest, AFileSourcePlaysWithoutAKnownEnd) {
+  auto templ = engine::TemplateObject::Parse(
+      R"({"name": "screen", "components": [{"type": "VideoPlayer", "fields": {"url": "movies/intro.mp4"}}]})");
+  ASSERT_TRUE(templ.has_value());
+  auto* p = templ->Instantiate()->GetComponent<VideoPlayer>();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->source(), engine::VideoSource::Url);
+  EXPECT_EQ(p->url(), "movies/intro.mp4");
+  int loops = 0;
+  p->loopPointReached.Add([&](VideoPlayer&) { ++loops; });
+  p->SetIsLooping(true);
+  Step(1, 0.1);  // plays on awake: prepared in its first frame
+  EXPECT_TRUE(p->isPrepared());
+  Step(1, 0.1);  // then playing
+  EXPECT_TRUE(p->isPlaying());
+  Step(30, 0.1);
+  EXPECT_NEAR(p->time(), 3.1, 1e-6);
+  EXPECT_EQ(p->frame(), -1);
+  EXPECT_EQ(p->length(), 0.0);
+  EXPECT_EQ(loops, 0);
+
+  p->SetClip(&clip);  // back to a clip: unprepared, and its frames count again
+  EXPECT_EQ(p->source(), engine::VideoSource::VideoClip);
+  EXPECT_FALSE(p->isPrepared());
+  p->Play();
+  Step(12, 0.1);
+  EXPECT_EQ(loops, 1);
+  p->SetSource(engine::VideoSource::Url);
+  EXPECT_FALSE(p->isPlaying());
+  EXPECT_EQ(p->url(), "movies/intro.mp4");  // the file is kept while the clip plays
+  p->SetUrl("");
+  p->Play();
+  EXPECT_EQ(log().Count(engine::LogType::Warning, "no url to play"), 1);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "core/app_const.h"
 #include "fish/catmull_rom_curve.h"
 #include "fish/curve.h"
+#include "fish/path_curve.h"
+#include "fish/path_data.h"
 #include "shell/shell_fixture.h"
 
 using namespace ZvFramework;
@@ -207,6 +209,36 @@ TEST_F(CurveTest, ConstantPathPercentLandsAtThatFractionOfTheLength) {
   }
   EXPECT_GT(curve.ConvertToConstantPathPerc(0.5f), 0.45f);  // past waypoint 1 at 1/3, well past
   EXPECT_EQ(curve.ConvertToConstantPathPerc(1.5f), 1.0f);
+}
+
+// A traveller's searches start where its last one ended; wherever it goes next (on, back, far
+// ahead, past either end), it gets exactly what a search from the start gives.
+TEST_F(CurveTest, SearchesFromTheLastEntryMatchFullSearches) {
+  auto data = std::make_shared<PathData>();
+  data->pathTime = 8.0f;
+  data->wayPoints = Points({{0, 0, 0}, {1, 0, 0}, {10, 0, 0}, {11, 4, 0}, {11, 4, 0}, {3, 9, 1}});
+  data->animSpeeds.assign(data->wayPoints->size(), 1.0f);
+  PathCatmullRomCurve strategy;
+  strategy.Init(data);
+  const CatmullRomCurve& curve = *strategy.m_curve;
+  std::size_t hint = 0;
+  const float fractions[] = {0.0f,  0.01f, 0.02f, 0.02f,  0.3f,   0.31f, 0.9f, 0.2f,  0.5f, 0.50001f, 0.75f,
+                             0.76f, 0.99f, 1.0f,  0.999f, -0.25f, 0.05f, 1.5f, 0.61f, 0.6f, 0.4f,     0.41f};
+  for (float f : fractions) {
+    SCOPED_TRACE(f);
+    EXPECT_EQ(curve.ConvertToConstantPathPercFrom(f, hint), curve.ConvertToConstantPathPerc(f));
+    EXPECT_LE(hint, curve.lengthsTable.size());
+    const float runTime = f * data->pathTime;
+    const float fraction = runTime / data->pathTime;
+    const Vector3 expected = curve.GetPoint(curve.ConvertToConstantPathPerc(fraction));
+    for (int id = 0; id < 6; ++id) {
+      const Vector3 at = strategy.UpateRunTime(runTime, id);
+      EXPECT_EQ(at.x, expected.x);
+      EXPECT_EQ(at.y, expected.y);
+      EXPECT_EQ(at.z, expected.z);
+      EXPECT_EQ(strategy.isPointChange, id != strategy.GetWaypointIndexFromPerc(fraction, true)) << "id " << id;
+    }
+  }
 }
 
 TEST_F(CurveTest, ConstantPathPercentEndsNeedNoTables) {

@@ -1,5 +1,6 @@
 // The fish actors as the fish scripts use them: a fish template instantiated from Lua, its
-// animations played through the controller, the turret's effects switched.
+// animations played through the controller, the turret's effects switched, an authored tree's
+// tween paths converted.
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,24 @@ TEST_F(FishLuaTest, ScriptsSwitchTheTurretsEffects) {
   EXPECT_EQ(Global<bool>("attack"), true);
   EXPECT_EQ(Global<bool>("idle"), false);
   EXPECT_EQ(Global<bool>("idleAfter"), true);
+}
+
+TEST_F(FishLuaTest, ScriptsConvertTheTweenPathsOfAnAuthoredTree) {
+  ASSERT_TRUE(Run(R"(
+    local root = SceneObject.Create("Paths")
+    local child = SceneObject.Create("Swim", root)
+    local own = root:AddComponent("TweenPath")
+    local path = child:AddComponent("TweenPath")
+    path.loops = -1
+    path.waypoints = {Vector3.New(1, 2, 0)}
+    root:AddComponent("PathConvert"):Convert()
+    loops = path.loops
+    ownLoops = own.loops
+    points = path.waypoints.Count
+  )"));
+  EXPECT_EQ(Global<int>("loops"), 1);
+  EXPECT_EQ(Global<int>("ownLoops"), 1);
+  EXPECT_EQ(Global<int>("points"), 1);
 }
 
 }  // namespace

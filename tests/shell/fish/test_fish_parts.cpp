@@ -1,4 +1,5 @@
-// Fish parts read from templates: the animation table and the turret's effect groups.
+// Fish parts read from templates: the animation table, the turret's effect groups, and the path
+// converter over the tween paths of an authored tree.
 
 #include <string>
 
@@ -8,9 +9,11 @@
 #include "engine/assets/asset.h"
 #include "engine/assets/sprite.h"
 #include "engine/scene/scene_object.h"
+#include "engine/tween/tween_path.h"
 #include "engine/ui/image.h"
 #include "fish/fish_property_data.h"
 #include "fish/fish_shade.h"
+#include "fish/path_data.h"
 #include "fish/turret_effect.h"
 #include "shell/shell_fixture.h"
 
@@ -113,6 +116,29 @@ TEST_F(FishPartsTest, TheShadowFollowsTheFishImagesSprite) {
   StepFrames(1);
   EXPECT_EQ(shadow->sprite(), &bite);
   engine::Object::DestroyImmediate(fish);
+}
+
+TEST_F(FishPartsTest, PathConvertMakesEveryTweenPathBelowItPlayOnce) {
+  auto* paths = Instantiate(R"({"name": "Paths", "components": [{"type": "PathConvert"},
+      {"type": "TweenPath", "fields": {"loops": -1, "autoPlay": false}}],
+    "children": [
+      {"name": "A", "components": [{"type": "TweenPath", "fields": {"loops": 3, "autoPlay": false}}],
+       "children": [{"name": "A1", "active": false,
+                     "components": [{"type": "TweenPath", "fields": {"loops": 5, "loopType": "Yoyo"}}]}]},
+      {"name": "B"}]})");
+  ASSERT_NE(paths, nullptr);
+  engine::SceneObject* other = engine::SceneObject::Create("Other");
+  auto* outside = other->AddComponent<engine::tween::TweenPath>();
+  outside->loops = 4;
+
+  auto* convert = paths->GetComponent<PathConvert>();
+  ASSERT_NE(convert, nullptr);
+  convert->Convert();
+  const auto found = paths->GetComponentsInChildren<engine::tween::TweenPath>(true);
+  ASSERT_EQ(found.size(), 3u);  // itself, a child and an inactive grandchild
+  for (const auto* path : found) EXPECT_EQ(path->loops, 1) << path->GetName();
+  EXPECT_EQ(found.back()->loopType, engine::tween::LoopType::Yoyo);  // only the count changes
+  EXPECT_EQ(outside->loops, 4);
 }
 
 }  // namespace

@@ -160,4 +160,22 @@ TEST_F(EngineRenderBindingsTest, ScriptsHearTheVideoLoopPoint) {
   EXPECT_EQ(Global<int>("loops"), 2);
 }
 
+TEST_F(EngineRenderBindingsTest, ScriptsPlayAFileSource) {
+  auto* player = engine::SceneObject::Create("movie")->AddComponent<engine::VideoPlayer>();
+  lua->Vm()->SetGlobal("player", player);
+  ASSERT_TRUE(Run(R"(
+    prepared = 0
+    player:AddPrepareCompleted(function(p) prepared = prepared + 1 end)
+    player.url = "movies/intro.mp4"
+    fromFile = player.source == VideoPlayer.VideoSource.Url
+    player:Play())"));
+  Frames(3, 0.1);
+  ASSERT_TRUE(Run("playing = player.isPlaying; url = player.url"));
+  EXPECT_EQ(Global<bool>("fromFile"), true);
+  EXPECT_EQ(Global<int>("prepared"), 1);
+  EXPECT_EQ(Global<bool>("playing"), true);
+  EXPECT_EQ(Global<std::string>("url"), "movies/intro.mp4");
+  EXPECT_NEAR(player->time(), 0.2, 1e-6);
+}
+
 }  // namespace

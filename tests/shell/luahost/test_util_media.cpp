@@ -16,6 +16,7 @@
 #include "engine/scene/scene_object.h"
 #include "engine/ui/image.h"
 #include "engine/ui/raw_image.h"
+#include "engine/video/video_player.h"
 #include "luahost/util.h"
 #include "shell/luahost/lua_fixture.h"
 #include "shell/shell_fixture.h"
@@ -339,6 +340,48 @@ TEST_F(UtilMediaTest, DesktopStandInsRecordTheRequestAndAnswerAsAFailedPlatform)
   EXPECT_TRUE(Util::JumpMarketShop("com.zv.game", "com.android.vending"));
   EXPECT_FALSE(served.Contains("no browser"));
   EXPECT_TRUE(PlatformServices::Calls().back().served);
+}
+
+TEST_F(UtilMediaTest, VedioPlayOpensTheFileInTheObjectsPlayerAndPlaysIt) {
+  using engine::PlatformServices;
+  SceneObject* screen = SceneObject::Create("screen");
+  auto* player = screen->AddComponent<engine::VideoPlayer>();
+  engine::VideoClip clip("logo", 30, 30.0);
+  player->SetClip(&clip);
+  player->SetPlayOnAwake(false);
+  std::vector<std::string> events;
+  player->prepareCompleted.Add([&](engine::VideoPlayer&) { events.push_back("prepared"); });
+  player->started.Add([&](engine::VideoPlayer&) { events.push_back("started"); });
+  player->loopPointReached.Add([&](engine::VideoPlayer&) { events.push_back("loop"); });
+
+  Util::VedioPlay(screen, 1, "movies/intro.mp4");
+  const auto asked = PlatformServices::CallsOf(PlatformServices::PlayVideo);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].args, (std::vector<std::string>{"screen", "1", "movies/intro.mp4"}));
+  EXPECT_EQ(player->source(), engine::VideoSource::Url);  // the file replaces the clip
+  EXPECT_EQ(player->url(), "movies/intro.mp4");
+  EXPECT_FALSE(player->isPrepared());
+  EXPECT_FALSE(player->isPlaying());
+
+  StepFrames(1);  // prepared, and playing from then on
+  EXPECT_TRUE(player->isPrepared());
+  EXPECT_TRUE(player->isPlaying());
+  EXPECT_EQ(events, (std::vector<std::string>{"prepared", "started"}));
+  StepFrames(60);  // two seconds: longer than the clip, but a file has no known end
+  EXPECT_NEAR(player->time(), 2.0, 1e-6);
+  EXPECT_EQ(player->frame(), -1);
+  EXPECT_EQ(player->frameCount(), 0u);
+  EXPECT_EQ(events.size(), 2u);
+
+  Util::VedioStop(screen);
+  EXPECT_FALSE(player->isPlaying());
+  EXPECT_FALSE(player->isPrepared());
+  // Another file starts over on the same player.
+  Util::VedioPlay(screen, 0, "/sdcard/outro.mp4");
+  StepFrames(2);
+  EXPECT_EQ(player->url(), "/sdcard/outro.mp4");
+  EXPECT_TRUE(player->isPlaying());
+  EXPECT_NEAR(player->time(), 1.0 / 30, 1e-6);
 }
 
 class UtilMediaScriptTest : public zvtest::LuaShellTest {};

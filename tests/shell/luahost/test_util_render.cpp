@@ -151,6 +151,43 @@ TEST_F(UtilRenderTest, ItemOrdersOfEveryKindAndZeroForOthers) {
   EXPECT_EQ(mask->sortingOrder(), 9);
 }
 
+TEST_F(UtilRenderTest, ScriptsReachTheSharedListAndTheComparer) {
+  SceneObject* root = SceneObject::Create("root");
+  auto* mask = root->AddComponent<engine::SpriteMask>();
+  mask->SetBackSortingOrder(4);
+  auto* canvas = SceneObject::Create("c", root)->AddComponent<engine::Canvas>();
+  canvas->SetSortingOrder(12);
+  engine::SpriteRenderer* sprite = Sprite("s", root, 7);
+  lua->Vm()->SetGlobal("mask", mask);
+  lua->Vm()->SetGlobal("canvas", canvas);
+  lua->Vm()->SetGlobal("sprite", sprite);
+  lua->Vm()->SetGlobal("root", root);
+  ASSERT_TRUE(Run(R"(
+    local cmp = Util.sortingOrderComparer
+    d1 = cmp:Compare(canvas, SpriteMaskBack.New(mask))
+    d2 = cmp:Compare(sprite, "nothing")
+    d3 = ArrayListOrderSort.New():Compare(nil, canvas)
+    list = Util.sortingOrderList
+    before = list.Count
+    list:Add(canvas)
+    list:Add(SpriteMaskBack.New(mask))
+    seen = Util.sortingOrderList.Count
+    first = Util.GetRenderOrder(Util.sortingOrderList[0]) == 12 and Util.sortingOrderList[0].sortingOrder == 12)"));
+  EXPECT_EQ(Global<int>("d1"), 8);
+  EXPECT_EQ(Global<int>("d2"), 7);
+  EXPECT_EQ(Global<int>("d3"), -12);
+  EXPECT_EQ(Global<int>("before"), 0);
+  // What the scripts add is in the one list the renumbering works on.
+  EXPECT_EQ(Global<int>("seen"), 2);
+  EXPECT_EQ(Global<bool>("first"), true);
+  ASSERT_EQ(UtilRender::sortingOrderList.size(), 2u);
+  EXPECT_EQ(UtilRender::sortingOrderList[1].kind, ZvFramework::RenderItem::Kind::MaskBack);
+  ASSERT_TRUE(Run("top = Util.UpdateRenderOrder(root, 0, false); after = list.Count"));
+  EXPECT_EQ(Global<int>("after"), 0);  // emptied by the renumbering
+  EXPECT_EQ(Global<int>("top"), 3);    // mask 0, sprite 7, canvas 12
+  EXPECT_EQ(canvas->sortingOrder(), 3);
+}
+
 TEST_F(UtilRenderTest, RollTextShowsTheFinalValueInEachFormat) {
   struct Case {
     bool pad, space;

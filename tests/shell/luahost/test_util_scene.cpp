@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/assets/asset.h"
+#include "engine/physics/layer_mask.h"
 #include "engine/pool/spawn_pool.h"
 #include "engine/pool/spawn_pools.h"
 #include "engine/runtime/screen.h"
@@ -98,10 +99,24 @@ TEST_F(UtilSceneTest, SetLayerReachesEveryDescendant) {
   EXPECT_EQ(Util::GetLayer(child), 3);
   EXPECT_EQ(Util::GetLayer(grandchild), 3);
 
+  // The layer is the objects' own, the one colliders, ray casts and cameras filter by.
+  EXPECT_EQ(root->layer(), 5);
+  EXPECT_EQ(engine::LayerMask::LayerToName(root->layer()), "UI");
+  EXPECT_EQ(grandchild->layer(), 3);
+
   // A child added later starts on the default layer until it is set.
   SceneObject* late = SceneObject::Create("late", root);
   EXPECT_EQ(Util::GetLayer(late), 0);
   Util::SetLayer(nullptr, 7);
+
+  // A value that is no layer is refused once for the whole tree, which keeps its layers.
+  zvtest::LogCapture log;
+  Util::SetLayer(root, 32);
+  int refusals = 0;
+  for (const std::string& text : log.Texts()) refusals += text.find("is not a layer") != std::string::npos;
+  EXPECT_EQ(refusals, 1);
+  EXPECT_EQ(root->layer(), 5);
+  EXPECT_EQ(child->layer(), 3);
 }
 
 TEST_F(UtilSceneTest, SetRectTransformHeightKeepsTheWidth) {

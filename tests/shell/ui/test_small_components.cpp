@@ -1,15 +1,21 @@
 // The small template components: effect levels and groups, the frame-rate overlay, the canvas
 // size holder, and the press reporters seen from Lua.
 
+#include <stdexcept>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "engine/scene/scene_object.h"
+#include "engine/scene/template_object.h"
 #include "engine/test_support.h"
 #include "engine/ui/pointer_event_data.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "shell/luahost/lua_fixture.h"
+#include "shell/shell_fixture.h"
 #include "ui/small_components.h"
+#include "ui/ui_bindings.h"
 
 using namespace ZvFramework;
 
@@ -73,6 +79,66 @@ TEST_F(SmallComponentTest, EffectGroupsShowOneGroupByNumber) {
     effects->UpdateEffect(num);
     EXPECT_FALSE(a->activeSelf()) << num;
     EXPECT_FALSE(b->activeSelf()) << num;
+  }
+}
+
+// The lists come from the template as object paths, resolved when the effect is made.
+TEST_F(SmallComponentTest, EffectListsAndGroupsComeFromTemplateFields) {
+  RegisterUiToolkitComponents();
+  EffectLod::LodLevel = 2;
+  auto templ = engine::TemplateObject::Parse(R"({"name": "Effect", "components": [
+      {"type": "EffectLod", "fields": {"highList": ["Glow", null, ""], "middleList": ["Sparks"],
+                                       "highShowList": ["Extra"], "middleShowList": ["Parts/Trail", "Missing"]}},
+      {"type": "EffectShowOrHide", "fields": {"Effect": [{"effects": ["Glow", "Sparks"]}, {}, null,
+                                                          {"effects": ["Parts/Trail"]}]}}],
+    "children": [{"name": "Glow"}, {"name": "Sparks"}, {"name": "Extra", "active": false},
+                 {"name": "Parts", "children": [{"name": "Trail", "active": false}]}]})");
+  ASSERT_TRUE(templ.has_value());
+  zvtest::LogCapture log;
+  engine::SceneObject* effect = templ->Instantiate();
+  ASSERT_NE(effect, nullptr);
+  auto child = [effect](const char* path) { return effect->transform().Find(path)->sceneObject(); };
+  EXPECT_FALSE(child("Glow")->activeSelf());
+  EXPECT_TRUE(child("Sparks")->activeSelf());
+  EXPECT_FALSE(child("Extra")->activeSelf());
+  EXPECT_TRUE(child("Parts/Trail")->activeSelf());
+  EXPECT_TRUE(log.Contains("'Effect' finds no object at 'Missing'"));
+  const auto* lod = effect->GetComponent<EffectLod>();
+  ASSERT_EQ(lod->highList.size(), 3u);
+  EXPECT_EQ(lod->highList[1], nullptr);
+  EXPECT_EQ(lod->middleShowList[1], nullptr);
+
+  auto* groups = effect->GetComponent<EffectShowOrHide>();
+  ASSERT_EQ(groups->Effect.size(), 4u);
+  EXPECT_FALSE(groups->Effect[1].has_value());
+  EXPECT_FALSE(groups->Effect[2].has_value());
+  groups->UpdateEffect(1);
+  EXPECT_TRUE(child("Glow")->activeSelf());
+  EXPECT_TRUE(child("Sparks")->activeSelf());
+  EXPECT_FALSE(child("Parts/Trail")->activeSelf());
+  groups->UpdateEffect(2);  // a group without an array: everything hidden
+  EXPECT_FALSE(child("Glow")->activeSelf());
+  EXPECT_FALSE(child("Sparks")->activeSelf());
+  groups->UpdateEffect(4);
+  EXPECT_TRUE(child("Parts/Trail")->activeSelf());
+  EXPECT_FALSE(child("Glow")->activeSelf());
+}
+
+TEST_F(SmallComponentTest, MalformedEffectFieldsRefuseTheTemplate) {
+  RegisterUiToolkitComponents();
+  const char* bad[] = {
+      R"({"type": "EffectLod", "fields": {"highList": "Glow"}})",
+      R"({"type": "EffectLod", "fields": {"middleShowList": [3]}})",
+      R"({"type": "EffectShowOrHide", "fields": {"Effect": {"effects": []}}})",
+      R"({"type": "EffectShowOrHide", "fields": {"Effect": [["Glow"]]}})",
+      R"({"type": "EffectShowOrHide", "fields": {"Effect": [{"effects": "Glow"}]}})",
+  };
+  for (const char* component : bad) {
+    SCOPED_TRACE(component);
+    auto templ = engine::TemplateObject::Parse(std::string(R"({"name": "Effect", "components": [)") + component + "]}");
+    ASSERT_TRUE(templ.has_value());
+    EXPECT_THROW(templ->Instantiate(), std::runtime_error);
+    EXPECT_EQ(engine::SceneObject::Find("Effect"), nullptr);
   }
 }
 
