@@ -7,15 +7,12 @@
 #include <nlohmann/json.hpp>
 
 #include "core/app_const.h"
-#include "core/facade.h"
-#include "core/manager_name.h"
 #include "diag/zv_debug.h"
 #include "download/downloader.h"
 #include "download/hot_res_download_attempt.h"
 #include "engine/core/log.h"
 #include "engine/text/composite_format.h"
 #include "engine/ui/field_reader.h"
-#include "luahost/resource_manager.h"
 #include "luahost/util.h"
 #include "platform/web_post.h"
 #include "update/decompress_task.h"
@@ -33,11 +30,6 @@ namespace fs = std::filesystem;
 using ZvGame::ZvDebug;
 
 namespace {
-
-std::string WithoutExtension(const std::string& name) {
-  const auto dot = name.rfind('.');
-  return dot == std::string::npos ? name : name.substr(0, dot);
-}
 
 // The failed files of a per-file download, each reported and logged; true when there were any.
 template <class FailedList>
@@ -241,8 +233,7 @@ engine::Routine AsynLoadScene::DownloadRoutine(std::vector<FileEntityPtr> files)
 engine::Routine AsynLoadScene::ExtractionRoutine(std::vector<FileEntityPtr> files) {
   m_decompressTask = std::make_shared<DecompressTask>(files);
   const auto decompressTask = m_decompressTask;
-  if (auto* resources = AppFacade::Instance().GetManager<ResourceManager>(ManagerName::Resource))
-    for (const auto& entity : files) resources->SetDirty(WithoutExtension(entity->fileName));
+  DecompressTask::MarkBundlesStale(files);
   co_await decompressTask->Run();
   m_decompressTask.reset();
   if (decompressTask->Error()) {

@@ -73,11 +73,6 @@ std::string Localized(const std::string& key) {
 }
 
 // "demo_texts.zip" -> "demo_texts": the bundle an archive holds.
-std::string WithoutExtension(const std::string& name) {
-  const auto dot = name.rfind('.');
-  return dot == std::string::npos ? name : name.substr(0, dot);
-}
-
 // The root component the update's routines run on; null once the application is torn down.
 engine::Component* Root() { return CheckGameVersion::Host(); }
 
@@ -153,10 +148,7 @@ engine::Routine DownloadVerifyExtract(std::shared_ptr<GetUpdateFilesTask> filesT
 
   Stage("解压zip开始");
   auto decompress = std::make_shared<ZvFramework::DecompressTask>(filesTask->needUncompressFiles);
-  if (auto* resources = ZvFramework::AppFacade::Instance().GetManager<ZvFramework::ResourceManager>(
-          ZvFramework::ManagerName::Resource)) {
-    for (const auto& entity : filesTask->needUncompressFiles) resources->SetDirty(WithoutExtension(entity->fileName));
-  }
+  ZvFramework::DecompressTask::MarkBundlesStale(filesTask->needUncompressFiles);
   co_await decompress->Run();
   if (const auto error = decompress->Error()) {
     failure = RetryOffer{"Lỗi cập nhật, thử lại", "decompress fail:" + *error, "解压zip失败,用户选择退出"};

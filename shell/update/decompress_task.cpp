@@ -4,9 +4,12 @@
 #include <exception>
 #include <filesystem>
 
+#include "core/facade.h"
+#include "core/manager_name.h"
 #include "diag/log.h"
 #include "diag/zv_debug.h"
 #include "engine/core/log.h"
+#include "luahost/resource_manager.h"
 #include "luahost/thread_manager.h"
 #include "update/get_update_files_task.h"
 #include "update/loading_stage.h"
@@ -159,6 +162,15 @@ void DecompressTask::OnFinish(DecompressSubTask& subTask) {
     finish = true;
   }
   m_reported.notify_all();
+}
+
+void DecompressTask::MarkBundlesStale(const std::vector<FileEntityPtr>& archives) {
+  auto* resources = AppFacade::Instance().GetManager<ResourceManager>(ManagerName::Resource);
+  if (resources == nullptr) return;
+  for (const auto& entity : archives) {
+    const auto dot = entity->fileName.rfind('.');
+    resources->SetDirty(dot == std::string::npos ? entity->fileName : entity->fileName.substr(0, dot));
+  }
 }
 
 }  // namespace ZvFramework

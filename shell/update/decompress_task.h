@@ -56,6 +56,10 @@ class DecompressTask : public BaseEnumerator {
   // Called by a job on its worker thread.
   void OnFinish(DecompressSubTask& subTask);
 
+  // Marks the bundle of each archive stale (its name without extension) in the resource manager,
+  // so the next load reads what the extraction writes.
+  static void MarkBundlesStale(const std::vector<FileEntityPtr>& archives);
+
   std::size_t PendingJobs() const;
   // A copy of `error`, safe while jobs still report.
   std::optional<std::string> Error() const;

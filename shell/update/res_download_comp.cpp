@@ -4,14 +4,12 @@
 #include <string>
 
 #include "core/app_const.h"
-#include "core/facade.h"
-#include "core/manager_name.h"
 #include "diag/zv_debug.h"
 #include "engine/core/log.h"
 #include "engine/text/composite_format.h"
-#include "luahost/resource_manager.h"
 #include "luahost/util.h"
 #include "platform/web_post.h"
+#include "update/decompress_task.h"
 #include "update/download_files_task.h"
 #include "update/nexo_download_files_task.h"
 #include "update/script_guard.h"
@@ -23,11 +21,6 @@ namespace fs = std::filesystem;
 using ZvGame::ZvDebug;
 
 namespace {
-
-std::string WithoutExtension(const std::string& name) {
-  const auto dot = name.rfind('.');
-  return dot == std::string::npos ? name : name.substr(0, dot);
-}
 
 std::vector<FileEntity> Copies(const std::vector<FileEntityPtr>& list) {
   std::vector<FileEntity> copies;
@@ -207,8 +200,7 @@ engine::Routine ResDownloadComp::DownloadRoutine(std::vector<FileEntityPtr> enti
   }
 
   ZvDebug::Log("res", "DecompressWhenFinish-");
-  if (auto* resources = AppFacade::Instance().GetManager<ResourceManager>(ManagerName::Resource))
-    for (const auto& entity : entities) resources->SetDirty(WithoutExtension(entity->fileName));
+  DecompressTask::MarkBundlesStale(entities);
   m_decompressTask = std::make_shared<DecompressTask>(entities);
   co_await m_decompressTask->Run();
   const auto error = m_decompressTask->Error();
