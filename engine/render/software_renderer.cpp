@@ -76,13 +76,7 @@ void Walk(SceneObject& object, WalkState state, const Camera* camera, WalkCounte
   state.group = CanvasGroup::Combine(state.group, object);
   const std::vector<Canvas*> canvases = object.GetComponents<Canvas>();
   if (!canvases.empty()) {
-    Canvas* canvas = nullptr;
-    for (Canvas* c : canvases) {
-      if (c->isActiveAndEnabled()) {
-        canvas = c;
-        break;
-      }
-    }
+    Canvas* canvas = Canvas::FirstActive(canvases);
     if (canvas == nullptr) return;  // a switched-off canvas shows nothing
     if (!state.underCanvas && camera != nullptr && (camera->cullingMask() & (1 << object.layer())) == 0) return;
     if (!state.underCanvas || canvas->overrideSorting()) {

@@ -23,6 +23,13 @@ Canvas* Canvas::Of(const SceneObject* object) {
   return nullptr;
 }
 
+Canvas* Canvas::FirstActive(const std::vector<Canvas*>& canvases) {
+  for (Canvas* c : canvases) {
+    if (c->isActiveAndEnabled()) return c;
+  }
+  return nullptr;
+}
+
 int Canvas::sortingLayerID() const { return SortingLayer::NameToID(m_sortingLayerName); }
 
 void Canvas::SetSortingLayerID(int id) {

@@ -12,6 +12,7 @@
 // (Shrink: the reference area covers the screen).
 
 #include <string>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -66,6 +67,8 @@ class Canvas : public Component {
 
   // The enabled canvas nearest above `object` (the object included), or null.
   static Canvas* Of(const SceneObject* object);
+  // The first of `canvases` (one object's) that is active and enabled, or null.
+  static Canvas* FirstActive(const std::vector<Canvas*>& canvases);
 
  private:
   int m_sortingOrder = 0;

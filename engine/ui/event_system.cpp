@@ -52,13 +52,7 @@ void Walk(SceneObject& object, WalkState state, const Vector2& position, WalkCou
   state.group = CanvasGroup::Combine(state.group, object);
   const std::vector<Canvas*> canvases = object.GetComponents<Canvas>();
   if (!canvases.empty()) {
-    Canvas* canvas = nullptr;
-    for (Canvas* c : canvases) {
-      if (c->isActiveAndEnabled()) {
-        canvas = c;
-        break;
-      }
-    }
+    Canvas* canvas = Canvas::FirstActive(canvases);
     if (canvas == nullptr) return;  // a switched-off canvas shows (and takes) nothing
     if (!state.underCanvas || canvas->overrideSorting()) {
       state.sortingOrder = canvas->sortingOrder();
