@@ -285,6 +285,18 @@ lua_State* Vm::PushFunctionAt(std::string_view dottedPath, std::size_t nargs) {
   return L;
 }
 
+int Vm::PushHandlerAndFunctionAt(std::string_view dottedPath, std::size_t nargs) {
+  lua_State* L = m_core->L;
+  if (L == nullptr || !lua_checkstack(L, 1)) return 0;
+  detail::PushMessageHandler(m_core.get(), L);  // [.. handler]
+  const int handler = lua_gettop(L);
+  if (PushFunctionAt(dottedPath, nargs) == nullptr) {  // [.. handler f]
+    lua_settop(L, handler - 1);
+    return 0;
+  }
+  return handler;
+}
+
 Function Vm::GetFunction(std::string_view dottedPath, bool logMiss) {
   lua_State* L = m_core->L;
   Function function;

@@ -18,6 +18,28 @@ ByteBuffer::ByteBuffer(std::shared_ptr<const std::vector<uint8_t>> block, size_t
       m_read(m_block->data() + offset, length),
       m_mode(Mode::Read) {}
 
+ByteBuffer ByteBuffer::Viewing(std::span<const uint8_t> bytes) {
+  ByteBuffer buffer;
+  buffer.buffLen = static_cast<int32_t>(bytes.size());
+  buffer.m_read = bytes;
+  buffer.m_mode = Mode::Read;
+  return buffer;
+}
+
+ByteBuffer ByteBuffer::OwningCopy() const {
+  ByteBuffer copy;
+  copy.buffLen = buffLen;
+  copy.m_mode = m_mode;
+  copy.m_position = m_position;
+  if (m_mode == Mode::Read) {
+    copy.m_data.assign(m_read.begin(), m_read.end());
+    copy.m_read = copy.m_data;
+  } else if (m_mode == Mode::Write) {
+    copy.m_data = m_data;
+  }
+  return copy;
+}
+
 void ByteBuffer::RequireMode(Mode mode, const char* operation) const {
   if (m_mode == mode) return;
   if (m_mode == Mode::Closed) throw std::logic_error(std::string("ByteBuffer.") + operation + ": the buffer is closed");

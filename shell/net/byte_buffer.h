@@ -22,6 +22,13 @@ class ByteBuffer {
   // frames of one socket read share one copy).
   ByteBuffer(std::shared_ptr<const std::vector<uint8_t>> block, size_t offset, size_t length);
 
+  // Read mode over `bytes`, which the caller keeps alive and unchanged for as long as the buffer
+  // is read (a received message's buffer holds its bytes beside it). Nothing is owned.
+  static ByteBuffer Viewing(std::span<const uint8_t> bytes);
+  // A buffer that owns a copy of what this one reads (or wrote), at the same position and in
+  // the same mode.
+  ByteBuffer OwningCopy() const;
+
   // The length of the data given at construction; 0 in write mode.
   int32_t buffLen = 0;
 
