@@ -111,6 +111,14 @@ bool Vm::Open() {
   lua_rawseti(L, LUA_REGISTRYINDEX, detail::kCoreSlot);
 
   luaL_openlibs(L);
+  // Kept before any script runs: the walkers of function paths use them (function_path.h).
+  lua_createtable(L, 3, 0);  // [builtins]
+  const char* const builtins[] = {"rawget", "type", "getmetatable"};
+  for (int i = 0; i < 3; ++i) {
+    lua_getfield(L, LUA_GLOBALSINDEX, builtins[i]);
+    lua_rawseti(L, -2, i + 1);
+  }
+  lua_rawseti(L, LUA_REGISTRYINDEX, detail::kPathBuiltinsSlot);  // []
   lua_pushcfunction(L, &detail::TracebackHandler);
   m_core->tracebackRef = luaL_ref(L, LUA_REGISTRYINDEX);
   lua_pushcfunction(L, &ResolvePath);

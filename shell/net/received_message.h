@@ -47,7 +47,7 @@ class ReceivedMessageHolder final : public lua::detail::Holder {
  private:
   ByteBuffer* Current() { return m_shared ? m_shared.get() : &m_inline; }
 
-  ByteBuffer m_inline;                  // reads the bytes behind the holder
+  ByteBuffer m_inline;                   // reads the bytes behind the holder
   std::shared_ptr<ByteBuffer> m_shared;  // once C++ shares the buffer: what both sides read
 };
 
