@@ -12,12 +12,6 @@ ByteBuffer::ByteBuffer() = default;
 ByteBuffer::ByteBuffer(std::vector<uint8_t> data)
     : buffLen(static_cast<int32_t>(data.size())), m_data(std::move(data)), m_read(m_data), m_mode(Mode::Read) {}
 
-ByteBuffer::ByteBuffer(std::shared_ptr<const std::vector<uint8_t>> block, size_t offset, size_t length)
-    : buffLen(static_cast<int32_t>(length)),
-      m_block(std::move(block)),
-      m_read(m_block->data() + offset, length),
-      m_mode(Mode::Read) {}
-
 ByteBuffer ByteBuffer::Viewing(std::span<const uint8_t> bytes) {
   ByteBuffer buffer;
   buffer.buffLen = static_cast<int32_t>(bytes.size());
@@ -188,7 +182,6 @@ void ByteBuffer::Close() {
   m_mode = Mode::Closed;
   m_data.clear();
   m_data.shrink_to_fit();
-  m_block.reset();
   m_read = {};
   m_position = 0;
 }

@@ -5,9 +5,12 @@
 // released as soon as the frame's messages are delivered. Nothing is allocated outside Lua per
 // message.
 //
-// A C++ caller that asks for the buffer as a std::shared_ptr (NetworkManager.AddEvent(code, b)
-// from Lua) gets one buffer that owns a copy of the bytes at the same read position; from then
-// on Lua reads that same buffer too, so both sides share one object as with any other buffer.
+// Such a holder owns nothing, so its userdata gets a copy of the class's metatable without the
+// collector: the collector frees it like a string, with no finalizer to run. A C++ caller that
+// asks for the buffer as a std::shared_ptr (NetworkManager.AddEvent(code, b) from Lua) gets one
+// buffer that owns a copy of the bytes at the same read position; from then on Lua reads that
+// same buffer too, so both sides share one object as with any other buffer, and the userdata
+// takes the class's own metatable, whose collector releases that buffer.
 
 #include <cstdint>
 #include <cstring>
@@ -43,6 +46,10 @@ class ReceivedMessageHolder final : public lua::detail::Holder {
     out = std::shared_ptr<void>(m_shared, Get(wanted));
     return true;
   }
+  void OnShared(lua_State* L, int idx) override {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_class->metatable);  // [.. mt]
+    lua_setmetatable(L, idx);                               // [..]
+  }
 
  private:
   ByteBuffer* Current() { return m_shared ? m_shared.get() : &m_inline; }
@@ -50,6 +57,10 @@ class ReceivedMessageHolder final : public lua::detail::Holder {
   ByteBuffer m_inline;                   // reads the bytes behind the holder
   std::shared_ptr<ByteBuffer> m_shared;  // once C++ shares the buffer: what both sides read
 };
+
+// The registry reference of a copy of `cls`'s metatable without __gc, made once per machine
+// (the class's metatable is complete by the first message); LUA_NOREF when there is no machine.
+int MetatableWithoutCollector(lua_State* L, const lua::detail::ClassInfo& cls);
 
 }  // namespace detail
 }  // namespace ZvFramework
@@ -63,7 +74,8 @@ struct Stack<ZvFramework::ReceivedMessage> {
 
   static void push(lua_State* L, const ZvFramework::ReceivedMessage& message) {
     detail::ClassInfo* cls = detail::ClassOf<ZvFramework::ByteBuffer>(L);
-    if (cls == nullptr) {
+    const int metatable = cls != nullptr ? ZvFramework::detail::MetatableWithoutCollector(L, *cls) : LUA_NOREF;
+    if (metatable == LUA_NOREF) {
       lua_pushnil(L);
       return;
     }
@@ -72,8 +84,8 @@ struct Stack<ZvFramework::ReceivedMessage> {
     auto* bytes = static_cast<uint8_t*>(memory) + sizeof(Holder);
     if (size > 0) std::memcpy(bytes, message.bytes.data(), size);
     new (memory) Holder(cls, std::span<const uint8_t>(bytes, size));
-    lua_rawgeti(L, LUA_REGISTRYINDEX, cls->metatable);  // [.. ud mt]
-    lua_setmetatable(L, -2);                            // [.. ud]
+    lua_rawgeti(L, LUA_REGISTRYINDEX, metatable);  // [.. ud mt]
+    lua_setmetatable(L, -2);                       // [.. ud]
   }
   static std::string name(lua_State* L) { return detail::ClassName<ZvFramework::ByteBuffer>(L); }
 };
