@@ -6,14 +6,15 @@
 
 namespace lua {
 
-lua_State* Function::PushFunction(std::size_t nargs) const {
-  if (!IsValid()) return nullptr;
-  lua_State* L = m_ref->Push();  // [.. f]
-  if (L != nullptr && !lua_checkstack(L, static_cast<int>(nargs) + 4)) {
-    lua_pop(L, 1);
-    return nullptr;
-  }
-  return L;
+int Function::PushHandlerAndFunction(std::size_t nargs) const {
+  if (!IsValid()) return 0;
+  detail::VmCore* core = m_ref->core();
+  lua_State* L = core->L;
+  if (!lua_checkstack(L, static_cast<int>(nargs) + 5)) return 0;
+  detail::PushMessageHandler(core, L);  // [.. handler]
+  const int handler = lua_gettop(L);
+  m_ref->Push();  // [.. handler f]
+  return handler;
 }
 
 namespace detail {

@@ -36,27 +36,27 @@ class Value;
 
 namespace detail {
 
-// Pushes `args` and calls the function below them as a protected call: [.. f] -> [.. results]
-// (`nresults` of them, or all for LUA_MULTRET) and true; [..] and false after an error (logged).
-template <class... Args>
-bool PushArgumentsAndCall(VmCore* core, lua_State* L, int nresults, const Args&... args) {
-  (Push(L, args), ...);
-  return ProtectedCall(core, L, static_cast<int>(sizeof...(Args)), nresults);
-}
-
-// The call of Function::Call and Vm::Call: [.. f] -> [..], with a null L when there is no
-// function to call. With R void, whether the call ran through; else its first result converted
-// to R, empty when there was nothing to call, after an error, or when it does not convert.
+// The call of Function::Call and Vm::Call: [.. handler f] -> [..], with `handler` the index of
+// the message handler below the function, or 0 (nothing pushed) when there is no function to
+// call. With R void, whether the call ran through; else its first result converted to R, empty
+// when there was nothing to call, after an error, or when it does not convert. The handler goes
+// in before the function, so nothing on the stack has to move for the call.
 template <class R, class... Args>
-auto CallOnStack(VmCore* core, lua_State* L, const Args&... args) {
+auto CallAboveHandler(VmCore* core, int handler, const Args&... args) {
+  lua_State* L = handler != 0 ? core->L : nullptr;
+  constexpr int nargs = static_cast<int>(sizeof...(Args));
   if constexpr (std::is_void_v<R>) {
-    return L != nullptr && PushArgumentsAndCall(core, L, 0, args...);
+    if (L == nullptr) return false;
+    (Push(L, args), ...);
+    const bool ok = ProtectedCallWithHandler(core, L, nargs, 0, handler);
+    lua_settop(L, handler - 1);  // [..]
+    return ok;
   } else {
     std::optional<R> result;
-    if (L != nullptr && PushArgumentsAndCall(core, L, 1, args...)) {  // [.. result]
-      result = Stack<R>::get(L, -1);
-      lua_pop(L, 1);  // [..]
-    }
+    if (L == nullptr) return result;
+    (Push(L, args), ...);
+    if (ProtectedCallWithHandler(core, L, nargs, 1, handler)) result = Stack<R>::get(L, -1);  // [.. handler result]
+    lua_settop(L, handler - 1);                                                               // [..]
     return result;
   }
 }
@@ -74,8 +74,8 @@ class Function {
 
   template <class R = void, class... Args>
   auto Call(const Args&... args) const {
-    lua_State* L = PushFunction(sizeof...(Args));  // [.. f], or null when inert
-    return detail::CallOnStack<R>(L != nullptr ? m_ref->core() : nullptr, L, args...);
+    const int handler = PushHandlerAndFunction(sizeof...(Args));  // [.. handler f], or 0 when inert
+    return detail::CallAboveHandler<R>(handler != 0 ? m_ref->core() : nullptr, handler, args...);
   }
 
   // All results; empty on an error or when inert. Defined in lua/value.h (include it to use this).
@@ -88,8 +88,9 @@ class Function {
   const std::shared_ptr<const detail::Reference>& reference() const { return m_ref; }
 
  private:
-  // Pushes the function onto the main thread (with room for `nargs`); null when inert.
-  lua_State* PushFunction(std::size_t nargs) const;
+  // Pushes the message handler and the function onto the main thread (with room for `nargs`)
+  // and returns the handler's index; 0 (nothing pushed) when inert.
+  int PushHandlerAndFunction(std::size_t nargs) const;
 
   std::shared_ptr<const detail::Reference> m_ref;
 };

@@ -1,8 +1,47 @@
 #include "lua/function_path.h"
 
+#include <algorithm>
+#include <string>
 #include <utility>
 
 namespace lua {
+
+namespace {
+
+// What a walker returns instead of a function's result: only their addresses matter.
+char s_missingTag;
+char s_resolveTag;
+
+// Paths deeper than this are resolved from C on every call (a walker has one upvalue per name).
+constexpr std::size_t kMaxWalkedNames = 40;
+
+// The source of a walker factory for a path of `names` names and calls with `arity` arguments
+// (-1: any number, through a vararg function, which the JIT compiler takes less well). Its text
+// depends on the counts alone: the names reach it as upvalues. The walker reads each table raw,
+// as FunctionPath::PushHandlerAndFunction does, and hands the call on as a tail call.
+std::string WalkerSource(std::size_t names, int arity) {
+  std::string parameters;
+  if (arity < 0) parameters = ", ...";
+  for (int i = 1; i <= arity; ++i) parameters += ", a" + std::to_string(i);
+  std::string source = "local rawget, type, getmetatable, missing, resolve";
+  for (std::size_t i = 1; i <= names; ++i) source += ", k" + std::to_string(i);
+  source += " = ...\nreturn function(t" + parameters + ")\n  local v\n";
+  for (std::size_t i = 1; i <= names; ++i) {
+    const std::string key = "k" + std::to_string(i);
+    source += "  v = rawget(t, " + key + ")\n";
+    source += "  if v == nil then if getmetatable(t) ~= nil then return resolve end return missing end\n";
+    if (i < names) {
+      source += "  if type(v) ~= 'table' then return resolve end\n  t = v\n";
+    } else {
+      source += "  if type(v) ~= 'function' then return missing end\n  return v(" +
+                (parameters.empty() ? std::string() : parameters.substr(2)) + ")\n";
+    }
+  }
+  source += "end\n";
+  return source;
+}
+
+}  // namespace
 
 FunctionPath::FunctionPath(Vm& vm, std::string_view dottedPath) : m_path(dottedPath) {
   lua_State* L = vm.state();
@@ -23,10 +62,35 @@ FunctionPath::FunctionPath(Vm& vm, std::string_view dottedPath) : m_path(dottedP
 
 FunctionPath::~FunctionPath() { Release(); }
 
+int FunctionPath::MakeWalker(int arity) const {
+  lua_State* L = m_core->L;
+  if (m_keys.size() > kMaxWalkedNames) return LUA_NOREF;
+  const int top = lua_gettop(L);
+  const std::string source = WalkerSource(m_keys.size(), arity);
+  if (!lua_checkstack(L, static_cast<int>(m_keys.size()) + 8) ||
+      luaL_loadbuffer(L, source.data(), source.size(), "=path") != 0) {  // [.. factory]
+    lua_settop(L, top);
+    return LUA_NOREF;
+  }
+  // The library functions as the state opened with them, whatever a script assigned since.
+  lua_rawgeti(L, LUA_REGISTRYINDEX, detail::kPathBuiltinsSlot);  // [.. factory builtins]
+  for (int i = 1; i <= 3; ++i) lua_rawgeti(L, top + 2, i);       // [.. factory builtins rawget type getmetatable]
+  lua_remove(L, top + 2);                                        // [.. factory rawget type getmetatable]
+  lua_pushlightuserdata(L, &s_missingTag);
+  lua_pushlightuserdata(L, &s_resolveTag);
+  for (int key : m_keys) lua_rawgeti(L, LUA_REGISTRYINDEX, key);  // [.. factory rawget .. resolve k1 .. kn]
+  int walker = LUA_NOREF;
+  if (lua_pcall(L, static_cast<int>(m_keys.size()) + 5, 1, 0) == 0 && lua_type(L, -1) == LUA_TFUNCTION)
+    walker = luaL_ref(L, LUA_REGISTRYINDEX);  // [..]
+  lua_settop(L, top);
+  return walker;
+}
+
 FunctionPath::FunctionPath(FunctionPath&& other) noexcept
     : m_core(std::move(other.m_core)),
       m_generation(other.m_generation),
       m_keys(std::move(other.m_keys)),
+      m_walkers(std::exchange(other.m_walkers, NoWalkers())),
       m_path(std::move(other.m_path)),
       m_resolved(std::move(other.m_resolved)) {}
 
@@ -36,6 +100,7 @@ FunctionPath& FunctionPath::operator=(FunctionPath&& other) noexcept {
     m_core = std::move(other.m_core);
     m_generation = other.m_generation;
     m_keys = std::move(other.m_keys);
+    m_walkers = std::exchange(other.m_walkers, NoWalkers());
     m_path = std::move(other.m_path);
     m_resolved = std::move(other.m_resolved);
   }
@@ -44,11 +109,52 @@ FunctionPath& FunctionPath::operator=(FunctionPath&& other) noexcept {
 
 void FunctionPath::Release() {
   // The names of a closed state went with it.
-  if (IsValid())
+  if (IsValid()) {
     for (int key : m_keys) luaL_unref(m_core->L, LUA_REGISTRYINDEX, key);
+    for (int walker : m_walkers)
+      if (walker != LUA_NOREF && walker != kNoWalker) luaL_unref(m_core->L, LUA_REGISTRYINDEX, walker);
+  }
   m_keys.clear();
+  m_walkers = NoWalkers();
   m_core.reset();
   m_resolved.Reset();
+}
+
+int FunctionPath::PushHandlerAndWalker(int nargs) const {
+  if (!IsValid()) return 0;
+  lua_State* L = m_core->L;
+  if (!lua_checkstack(L, nargs + 6)) return 0;
+  detail::PushMessageHandler(m_core.get(), L);  // [.. handler]
+  const int handler = lua_gettop(L);
+  // One walker per count of arguments up to kFixedArities, one taking any number above.
+  int& walker = m_walkers[static_cast<std::size_t>(std::min(nargs, kFixedArities + 1))];
+  if (walker == LUA_NOREF) {
+    walker = MakeWalker(nargs <= kFixedArities ? nargs : -1);
+    if (walker == LUA_NOREF) walker = kNoWalker;
+  }
+  if (walker == kNoWalker) return handler;    // resolved from C (RunWalker answers Resolve)
+  lua_rawgeti(L, LUA_REGISTRYINDEX, walker);  // [.. handler walker]
+  lua_pushvalue(L, LUA_GLOBALSINDEX);         // [.. handler walker globals]
+  return handler;
+}
+
+FunctionPath::Outcome FunctionPath::RunWalker(int handler, int nargs) const {
+  lua_State* L = m_core->L;
+  if (lua_gettop(L) == handler + nargs) {  // no walker: [.. handler args]
+    lua_settop(L, handler);
+    return Outcome::Resolve;
+  }
+  // [.. handler walker globals args]
+  if (!detail::ProtectedCallWithHandler(m_core.get(), L, nargs + 1, 1, handler)) return Outcome::Failed;
+  const void* tag = lua_touserdata(L, -1);  // [.. handler result]
+  if (tag != &s_missingTag && tag != &s_resolveTag) return Outcome::Called;
+  lua_settop(L, handler);
+  return tag == &s_missingTag ? Outcome::Missing : Outcome::Resolve;
+}
+
+bool FunctionPath::PushResolved(int handler, int nargs) const {
+  lua_settop(m_core->L, handler);
+  return m_core->vm->PushFunctionAt(m_path, static_cast<std::size_t>(nargs)) != nullptr;
 }
 
 int FunctionPath::PushHandlerAndFunction(std::size_t nargs) const {

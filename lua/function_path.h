@@ -11,6 +11,7 @@
 //   path.Call(true);             // CallStatus::Ok / Missing / Failed, as Vm::Call
 //   lua::Function f = path.Get();  // the function the path holds now
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -46,23 +47,32 @@ class FunctionPath {
   // converted to R, empty when the function is missing, fails or its result does not convert.
   template <class R = void, class... Args>
   auto Call(const Args&... args) const {
-    // The message handler goes first, so nothing has to move under the function; whatever is
-    // left between them (the tables on the way) goes with it afterwards.
-    const int handler = PushHandlerAndFunction(sizeof...(Args));  // [.. handler .. f], or 0
+    constexpr int nargs = static_cast<int>(sizeof...(Args));
+    // The message handler goes first, so nothing has to move under the function.
+    const int handler = PushHandlerAndWalker(nargs);  // [.. handler walker globals], or 0 when inert
     lua_State* L = handler != 0 ? m_core->L : nullptr;
-    if constexpr (std::is_void_v<R>) {
-      if (L == nullptr) return CallStatus::Missing;
+    Outcome outcome = Outcome::Missing;
+    if (L != nullptr) {
       (Push(L, args), ...);
-      const bool ok = detail::ProtectedCallWithHandler(m_core.get(), L, static_cast<int>(sizeof...(Args)), 0, handler);
-      lua_settop(L, handler - 1);  // [..]
-      return ok ? CallStatus::Ok : CallStatus::Failed;
+      outcome = RunWalker(handler, nargs);  // [.. handler result] once called, else [.. handler]
+      if (outcome == Outcome::Resolve) {
+        outcome = Outcome::Missing;
+        if (PushResolved(handler, nargs)) {  // [.. handler f]
+          (Push(L, args), ...);
+          outcome =
+              detail::ProtectedCallWithHandler(m_core.get(), L, nargs, 1, handler) ? Outcome::Called : Outcome::Failed;
+        }
+      }
+    }
+    if constexpr (std::is_void_v<R>) {
+      if (L != nullptr) lua_settop(L, handler - 1);  // [..]
+      return outcome == Outcome::Called   ? CallStatus::Ok
+             : outcome == Outcome::Failed ? CallStatus::Failed
+                                          : CallStatus::Missing;
     } else {
       std::optional<R> result;
-      if (L == nullptr) return result;
-      (Push(L, args), ...);
-      if (detail::ProtectedCallWithHandler(m_core.get(), L, static_cast<int>(sizeof...(Args)), 1, handler))
-        result = Stack<R>::get(L, -1);  // [.. handler .. result]
-      lua_settop(L, handler - 1);       // [..]
+      if (outcome == Outcome::Called) result = Stack<R>::get(L, -1);  // [.. handler result]
+      if (L != nullptr) lua_settop(L, handler - 1);                   // [..]
       return result;
     }
   }
@@ -72,6 +82,21 @@ class FunctionPath {
   Function Get() const;
 
  private:
+  enum class Outcome { Called, Missing, Failed, Resolve };
+
+  // Pushes the message handler, the path's walker and the globals onto the main thread (with
+  // room for `nargs` more) and returns the handler's index; 0 (nothing pushed) when inert.
+  int PushHandlerAndWalker(int nargs) const;
+  // Calls the walker above `handler` with the globals and `nargs` arguments: it reads the path
+  // with raw reads and calls the function it finds with the arguments (Called, its first result
+  // on the stack), or tells that the path holds no function (Missing) or that raw reads do not
+  // settle it (Resolve: an __index may answer). Failed when the function raised (logged).
+  Outcome RunWalker(int handler, int nargs) const;
+  // [.. handler ...] -> [.. handler f] and true, resolving the path as Vm::Call does; false
+  // ([.. handler]) when it holds no function.
+  bool PushResolved(int handler, int nargs) const;
+  // A new walker for calls with `arity` arguments (-1: any); LUA_NOREF when none can be made.
+  int MakeWalker(int arity) const;
   // Pushes the message handler and the function at the path onto the main thread (with room for
   // `nargs`), maybe with values between them; returns the handler's index. 0 (nothing pushed)
   // when inert or when the path holds no function.
@@ -81,6 +106,17 @@ class FunctionPath {
   std::shared_ptr<detail::VmCore> m_core;
   std::uint64_t m_generation = 0;
   std::vector<int> m_keys;  // registry references of the segment names, outermost first
+  // Registry references of the Lua functions that walk the path, one per count of arguments
+  // (made on first use; kNoWalker when none could be made).
+  static constexpr int kFixedArities = 4;
+  static constexpr int kNoWalker = LUA_REFNIL;
+  using Walkers = std::array<int, kFixedArities + 2>;
+  static Walkers NoWalkers() {
+    Walkers walkers;
+    walkers.fill(LUA_NOREF);
+    return walkers;
+  }
+  mutable Walkers m_walkers = NoWalkers();
   std::string m_path;
   mutable Function m_resolved;  // what Get() handed out last
 };

@@ -40,6 +40,9 @@ class Holder {
   virtual void* Get(const ClassInfo* wanted) = 0;
   // The held shared pointer as one to `wanted` (aliasing), for shared holders only.
   virtual bool GetShared(const ClassInfo* wanted, std::shared_ptr<void>& out) { return false; }
+  // Called after GetShared handed out a pointer, with the holder's userdata at `idx` (absolute):
+  // a holder that owns nothing until then may give its userdata a collector here.
+  virtual void OnShared(lua_State* L, int idx) {}
   virtual bool IsObject() const { return false; }
   // The engine object, null once destroyed; object holders only.
   virtual engine::Object* EngineObject() const { return nullptr; }
@@ -283,6 +286,7 @@ struct Stack<std::shared_ptr<T>> {
     detail::ClassInfo* wanted = holder != nullptr ? detail::ClassOf<U>(L) : nullptr;
     std::shared_ptr<void> out;
     if (wanted == nullptr || !holder->GetShared(wanted, out)) return std::nullopt;
+    holder->OnShared(L, idx < 0 && idx > LUA_REGISTRYINDEX ? lua_gettop(L) + idx + 1 : idx);
     return std::static_pointer_cast<T>(out);
   }
   static bool check(lua_State* L, int idx) { return get(L, idx).has_value(); }

@@ -65,15 +65,19 @@ struct Stack<Value> {
 
 template <class... Args>
 std::optional<std::vector<Value>> Function::CallMulti(const Args&... args) const {
-  lua_State* L = PushFunction(sizeof...(Args));  // [.. f]
-  if (L == nullptr) return std::nullopt;
-  const int top = lua_gettop(L) - 1;
-  if (!detail::PushArgumentsAndCall(m_ref->core(), L, LUA_MULTRET, args...)) return std::nullopt;  // [.. results]
-  std::vector<Value> results;
-  const int count = lua_gettop(L) - top;
+  const int handler = PushHandlerAndFunction(sizeof...(Args));  // [.. handler f]
+  if (handler == 0) return std::nullopt;
+  lua_State* L = m_ref->core()->L;
+  (Push(L, args), ...);
+  if (!detail::ProtectedCallWithHandler(m_ref->core(), L, static_cast<int>(sizeof...(Args)), LUA_MULTRET, handler)) {
+    lua_settop(L, handler - 1);  // [..]
+    return std::nullopt;
+  }
+  std::vector<Value> results;  // [.. handler results]
+  const int count = lua_gettop(L) - handler;
   results.reserve(static_cast<std::size_t>(count));
-  for (int i = 1; i <= count; ++i) results.push_back(*Stack<Value>::get(L, top + i));
-  lua_settop(L, top);
+  for (int i = 1; i <= count; ++i) results.push_back(*Stack<Value>::get(L, handler + i));
+  lua_settop(L, handler - 1);  // [..]
   return results;
 }
 

@@ -111,6 +111,14 @@ bool Vm::Open() {
   lua_rawseti(L, LUA_REGISTRYINDEX, detail::kCoreSlot);
 
   luaL_openlibs(L);
+  // Kept before any script runs: the walkers of function paths use them (function_path.h).
+  lua_createtable(L, 3, 0);  // [builtins]
+  const char* const builtins[] = {"rawget", "type", "getmetatable"};
+  for (int i = 0; i < 3; ++i) {
+    lua_getfield(L, LUA_GLOBALSINDEX, builtins[i]);
+    lua_rawseti(L, -2, i + 1);
+  }
+  lua_rawseti(L, LUA_REGISTRYINDEX, detail::kPathBuiltinsSlot);  // []
   lua_pushcfunction(L, &detail::TracebackHandler);
   m_core->tracebackRef = luaL_ref(L, LUA_REGISTRYINDEX);
   lua_pushcfunction(L, &ResolvePath);
@@ -283,6 +291,18 @@ lua_State* Vm::PushFunctionAt(std::string_view dottedPath, std::size_t nargs) {
     return nullptr;
   }
   return L;
+}
+
+int Vm::PushHandlerAndFunctionAt(std::string_view dottedPath, std::size_t nargs) {
+  lua_State* L = m_core->L;
+  if (L == nullptr || !lua_checkstack(L, 1)) return 0;
+  detail::PushMessageHandler(m_core.get(), L);  // [.. handler]
+  const int handler = lua_gettop(L);
+  if (PushFunctionAt(dottedPath, nargs) == nullptr) {  // [.. handler f]
+    lua_settop(L, handler - 1);
+    return 0;
+  }
+  return handler;
 }
 
 Function Vm::GetFunction(std::string_view dottedPath, bool logMiss) {

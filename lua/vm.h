@@ -102,12 +102,12 @@ class Vm {
   // missing, fails or its result does not convert.
   template <class R = void, class... Args>
   auto Call(std::string_view dottedPath, const Args&... args) {
-    lua_State* L = PushFunctionAt(dottedPath, sizeof...(Args));  // [.. f], or null when missing
+    const int handler = PushHandlerAndFunctionAt(dottedPath, sizeof...(Args));  // [.. handler f], or 0
     if constexpr (std::is_void_v<R>) {
-      if (L == nullptr) return CallStatus::Missing;
-      return detail::CallOnStack<void>(m_core.get(), L, args...) ? CallStatus::Ok : CallStatus::Failed;
+      if (handler == 0) return CallStatus::Missing;
+      return detail::CallAboveHandler<void>(m_core.get(), handler, args...) ? CallStatus::Ok : CallStatus::Failed;
     } else {
-      return detail::CallOnStack<R>(m_core.get(), L, args...);
+      return detail::CallAboveHandler<R>(m_core.get(), handler, args...);
     }
   }
 
@@ -148,6 +148,9 @@ class Vm {
   // Pushes the function at `dottedPath` onto the main thread; null (nothing pushed) when the VM
   // is closed or the path holds no function.
   lua_State* PushFunctionAt(std::string_view dottedPath, std::size_t nargs);
+  // Pushes the message handler, then the function at `dottedPath`; returns the handler's index,
+  // 0 (nothing pushed) when the VM is closed or the path holds no function.
+  int PushHandlerAndFunctionAt(std::string_view dottedPath, std::size_t nargs);
   // Pushes the value at `dottedPath` (nil when missing); false (nothing pushed) when resolving
   // it raised an error.
   bool PushPath(std::string_view dottedPath);

@@ -40,5 +40,6 @@ std::uint64_t NextGeneration();
 inline constexpr int kCoreSlot = -0x5A5601;         // registry: the VmCore (light userdata)
 inline constexpr int kObjectCacheSlot = -0x5A5602;  // registry: engine objects' userdata by id
 // -0x5A5603 is kUserdataTagSlot (userdata_tag.h), a slot of the glue's metatables.
+inline constexpr int kPathBuiltinsSlot = -0x5A5604;  // registry: {rawget, type, getmetatable} as opened
 
 }  // namespace lua::detail

@@ -73,6 +73,25 @@ std::uint64_t LuaFunctionCache::Hash(std::string_view module, std::string_view f
 
 const lua::FunctionPath& LuaFunctionCache::Find(lua::Vm& vm, std::string_view module, std::string_view func,
                                                 bool joined) {
+  const auto moduleAddress = reinterpret_cast<std::uintptr_t>(module.data());
+  const auto funcAddress = reinterpret_cast<std::uintptr_t>(func.data());
+  Recent& recent = m_recent[static_cast<std::size_t>(Mix(funcAddress ^ (moduleAddress << 1), kOdd2 ^ func.size())) &
+                            (kRecentSlots - 1)];
+  if (recent.entry != nullptr && recent.func == func.data() && recent.module == module.data() &&
+      recent.funcSize == func.size() && recent.moduleSize == module.size() && recent.joined == joined &&
+      SameText(recent.entry->func, func) && SameText(recent.entry->module, module)) {
+    Entry& entry = *recent.entry;
+    if (!entry.path.IsValid()) entry.path = lua::FunctionPath(vm, entry.path.path());
+    return entry.path;
+  }
+  const lua::FunctionPath& path = FindByText(vm, module, func, joined);
+  // Add() may have started the cache again; the entry it returned is then the only one.
+  recent = Recent{module.data(), func.data(), module.size(), func.size(), joined, m_lastFound};
+  return path;
+}
+
+const lua::FunctionPath& LuaFunctionCache::FindByText(lua::Vm& vm, std::string_view module, std::string_view func,
+                                                      bool joined) {
   const std::uint64_t hash = Hash(module, func, joined);
   if (!m_slots.empty()) {
     const std::size_t mask = m_slots.size() - 1;
@@ -82,6 +101,7 @@ const lua::FunctionPath& LuaFunctionCache::Find(lua::Vm& vm, std::string_view mo
       Entry& entry = *slot.entry;
       if (slot.hash == hash && entry.joined == joined && SameText(entry.func, func) && SameText(entry.module, module)) {
         if (!entry.path.IsValid()) entry.path = lua::FunctionPath(vm, entry.path.path());
+        m_lastFound = &entry;
         return entry.path;
       }
     }
@@ -96,6 +116,7 @@ const lua::FunctionPath& LuaFunctionCache::Add(lua::Vm& vm, std::string_view mod
   m_entries.push_back(
       std::make_unique<Entry>(Entry{std::string(module), std::string(func), joined, lua::FunctionPath(vm, dotted)}));
   Entry* entry = m_entries.back().get();
+  m_lastFound = entry;
   if (m_entries.size() * 2 > m_slots.size()) {
     m_slots.assign(m_slots.empty() ? 16 : m_slots.size() * 2, Slot{});
     for (const auto& kept : m_entries) Place(Hash(kept->module, kept->func, kept->joined), kept.get());
@@ -115,6 +136,8 @@ void LuaFunctionCache::Place(std::uint64_t hash, Entry* entry) {
 void LuaFunctionCache::Clear() {
   m_slots.clear();
   m_entries.clear();
+  m_recent.fill(Recent{});
+  m_lastFound = nullptr;
 }
 
 }  // namespace ZvFramework

@@ -8,8 +8,12 @@
 //
 // The lookup is on every call into Lua by name, so it is a small open-addressing table with a
 // hash made for short names rather than a std::unordered_map (whose string hash and bucket
-// division cost as much as the call itself).
+// division cost as much as the call itself). In front of it a small table remembers, by the
+// address and length of the texts a caller passed, which entry they named last: most callers
+// pass the same literals every time, so a hit costs a comparison of the texts with the entry's
+// (the texts are still compared: memory at an address may hold other text by now).
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -53,15 +57,29 @@ class LuaFunctionCache {
     std::uint64_t hash = 0;
     Entry* entry = nullptr;  // null: free
   };
+  // What a caller's texts, by address and length, named last.
+  struct Recent {
+    const char* module = nullptr;
+    const char* func = nullptr;
+    std::size_t moduleSize = 0;
+    std::size_t funcSize = 0;
+    bool joined = false;
+    Entry* entry = nullptr;  // null: free
+  };
+  static constexpr std::size_t kRecentSlots = 64;  // a power of two
 
   static std::uint64_t Hash(std::string_view module, std::string_view func, bool joined);
   const lua::FunctionPath& Find(lua::Vm& vm, std::string_view module, std::string_view func, bool joined);
+  // The lookup behind the recent table; sets m_lastFound to the entry.
+  const lua::FunctionPath& FindByText(lua::Vm& vm, std::string_view module, std::string_view func, bool joined);
   const lua::FunctionPath& Add(lua::Vm& vm, std::string_view module, std::string_view func, bool joined,
                                std::uint64_t hash);
   void Place(std::uint64_t hash, Entry* entry);
 
   std::vector<Slot> m_slots;  // a power of two long, at most half full
   std::vector<std::unique_ptr<Entry>> m_entries;
+  std::array<Recent, kRecentSlots> m_recent{};
+  Entry* m_lastFound = nullptr;
 };
 
 }  // namespace ZvFramework

@@ -12,11 +12,27 @@ ByteBuffer::ByteBuffer() = default;
 ByteBuffer::ByteBuffer(std::vector<uint8_t> data)
     : buffLen(static_cast<int32_t>(data.size())), m_data(std::move(data)), m_read(m_data), m_mode(Mode::Read) {}
 
-ByteBuffer::ByteBuffer(std::shared_ptr<const std::vector<uint8_t>> block, size_t offset, size_t length)
-    : buffLen(static_cast<int32_t>(length)),
-      m_block(std::move(block)),
-      m_read(m_block->data() + offset, length),
-      m_mode(Mode::Read) {}
+ByteBuffer ByteBuffer::Viewing(std::span<const uint8_t> bytes) {
+  ByteBuffer buffer;
+  buffer.buffLen = static_cast<int32_t>(bytes.size());
+  buffer.m_read = bytes;
+  buffer.m_mode = Mode::Read;
+  return buffer;
+}
+
+ByteBuffer ByteBuffer::OwningCopy() const {
+  ByteBuffer copy;
+  copy.buffLen = buffLen;
+  copy.m_mode = m_mode;
+  copy.m_position = m_position;
+  if (m_mode == Mode::Read) {
+    copy.m_data.assign(m_read.begin(), m_read.end());
+    copy.m_read = copy.m_data;
+  } else if (m_mode == Mode::Write) {
+    copy.m_data = m_data;
+  }
+  return copy;
+}
 
 void ByteBuffer::RequireMode(Mode mode, const char* operation) const {
   if (m_mode == mode) return;
@@ -166,7 +182,6 @@ void ByteBuffer::Close() {
   m_mode = Mode::Closed;
   m_data.clear();
   m_data.shrink_to_fit();
-  m_block.reset();
   m_read = {};
   m_position = 0;
 }

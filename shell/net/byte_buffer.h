@@ -18,9 +18,13 @@ class ByteBuffer {
   ByteBuffer();
   // Read mode over `data`; buffLen is its length.
   explicit ByteBuffer(std::vector<uint8_t> data);
-  // Read mode over `length` bytes at `offset` of a block shared with other buffers (the
-  // frames of one socket read share one copy).
-  ByteBuffer(std::shared_ptr<const std::vector<uint8_t>> block, size_t offset, size_t length);
+
+  // Read mode over `bytes`, which the caller keeps alive and unchanged for as long as the buffer
+  // is read (a received message's buffer holds its bytes beside it). Nothing is owned.
+  static ByteBuffer Viewing(std::span<const uint8_t> bytes);
+  // A buffer that owns a copy of what this one reads (or wrote), at the same position and in
+  // the same mode.
+  ByteBuffer OwningCopy() const;
 
   // The length of the data given at construction; 0 in write mode.
   int32_t buffLen = 0;
@@ -69,9 +73,8 @@ class ByteBuffer {
   uint64_t TakeBigEndian(size_t count);
   void RequireMode(Mode mode, const char* operation) const;
 
-  std::vector<uint8_t> m_data;                          // written bytes, or bytes given to read
-  std::shared_ptr<const std::vector<uint8_t>> m_block;  // a shared block being read
-  std::span<const uint8_t> m_read;                      // read mode: the bytes being read
+  std::vector<uint8_t> m_data;      // written bytes, or bytes given to read
+  std::span<const uint8_t> m_read;  // read mode: the bytes being read
   size_t m_position = 0;
   Mode m_mode = Mode::Write;
 };

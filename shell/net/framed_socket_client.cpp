@@ -19,6 +19,10 @@ namespace {
 // and wait for (a removed client).
 constexpr auto CLOSE_WAIT = std::chrono::milliseconds(1000);
 
+// The most block memory a client keeps for reuse; blocks beyond it are freed with their last
+// message as before.
+constexpr size_t MAX_KEPT_BLOCK_BYTES = size_t{4} << 20;
+
 }  // namespace
 
 // A blocking send waits on this for its frame: the socket thread completes it, or bumps the
@@ -140,20 +144,20 @@ void FramedSocketClient::OnRead(const std::shared_ptr<Socket>& socket, const std
 void FramedSocketClient::OnReceive(size_t count) {
   const EncryptFun decrypt = DecryptHook();
   // The payloads of one read, clear or decrypted, are copied into one block that their
-  // messages share: one allocation per read, none per message (the manager makes each buffer
-  // on the main thread). The block holds the payloads only, so a buffer Lua keeps holds no
-  // more than its read's bytes.
-  std::vector<uint8_t> payloads;
+  // messages share until the main thread has delivered them (each message's buffer gets its own
+  // copy in Lua); the block is then filled again by a later read.
+  const Block block = TakeBlock();
+  std::vector<uint8_t>& payloads = *block;
   m_places.clear();
   // The messages of one read are posted together, under one lock; those before a frame that
   // does not decrypt are still posted, in order, before the error ends the connection.
   const auto post = [&] {
     std::vector<SocketEvent>& messages = m_received;
     if (!m_places.empty()) {
-      const auto block = std::make_shared<const std::vector<uint8_t>>(std::move(payloads));
       for (const Place& place : m_places) messages.push_back(SocketEvent::Message(block, place.offset, place.length));
     }
     m_sink->AddEvents(messages);
+    KeepBlock(block);
   };
   try {
     memStream.Commit(count, [&](std::span<const uint8_t> payload) {
@@ -174,6 +178,34 @@ void FramedSocketClient::OnReceive(size_t count) {
     throw;
   }
   post();
+}
+
+FramedSocketClient::Block FramedSocketClient::TakeBlock() {
+  while (!m_postedBlocks.empty() && m_postedBlocks.front().use_count() == 1) {
+    // The main thread's last reads of the block happen before it drops its reference.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    m_spareBlocks.push_back(std::move(m_postedBlocks.front()));
+    m_postedBlocks.pop_front();
+  }
+  if (m_spareBlocks.empty()) return std::make_shared<std::vector<uint8_t>>();
+  Block block = std::move(m_spareBlocks.back());
+  m_spareBlocks.pop_back();
+  m_keptBlockBytes -= block->capacity();
+  block->clear();
+  return block;
+}
+
+void FramedSocketClient::KeepBlock(Block block) {
+  if (block->capacity() == 0) {
+    m_spareBlocks.push_back(std::move(block));
+    return;
+  }
+  m_keptBlockBytes += block->capacity();
+  m_postedBlocks.push_back(std::move(block));
+  while (m_keptBlockBytes > MAX_KEPT_BLOCK_BYTES && !m_postedBlocks.empty()) {
+    m_keptBlockBytes -= m_postedBlocks.front()->capacity();
+    m_postedBlocks.pop_front();
+  }
 }
 
 void FramedSocketClient::OnDisconnected(DisType dis, const std::string& msg) {

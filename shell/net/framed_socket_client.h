@@ -155,6 +155,15 @@ class FramedSocketClient : public ISocketClient, public std::enable_shared_from_
   std::vector<SocketEvent> m_received;
   std::vector<Place> m_places;
   std::vector<uint8_t> m_cipherText;
+  // The blocks of earlier reads, oldest first, and those the main thread is done with: a block
+  // is filled again once its messages have all been delivered (this client holds the only
+  // reference then), so a steady stream allocates no block per read.
+  using Block = std::shared_ptr<std::vector<uint8_t>>;
+  Block TakeBlock();
+  void KeepBlock(Block block);
+  std::deque<Block> m_postedBlocks;
+  std::vector<Block> m_spareBlocks;
+  size_t m_keptBlockBytes = 0;
   // At most one write in flight: the front.
   std::deque<PendingWrite> m_writeQueue;
   bool m_writing = false;

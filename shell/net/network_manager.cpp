@@ -10,6 +10,7 @@
 #include "net/byte_buffer.h"
 #include "net/network_client.h"
 #include "net/protocal.h"
+#include "net/received_message.h"
 #include "net/socket_client.h"
 #include "net/socket_event_queue.h"
 #include "net/socket_thread.h"
@@ -118,8 +119,10 @@ bool NetworkManager::CallLuaFunc(SocketEvent pair) {
   // The handle goes inert when the Lua machine is rebuilt; it is then looked up again.
   if (!onSocketFun.IsValid()) onSocketFun = Util::GetFunction("Network.OnSocket", false);
   if (!onSocketFun.IsValid()) return true;
+  // A received message goes to Lua with its bytes inside the buffer's userdata.
   if (!pair.data && pair.block)
-    pair.data = std::make_shared<ByteBuffer>(std::move(pair.block), pair.offset, pair.length);
+    return onSocketFun.Call(pair.code,
+                            ReceivedMessage{std::span<const uint8_t>(*pair.block).subspan(pair.offset, pair.length)});
   return onSocketFun.Call(pair.code, pair.data);
 }
 

@@ -26,7 +26,13 @@ void SocketEventQueue::AddEvent(int32_t code, std::shared_ptr<ByteBuffer> data) 
 void SocketEventQueue::AddEvents(std::vector<SocketEvent>& events) {
   if (events.empty()) return;
   std::lock_guard guard(m_lockObject);
-  for (auto& event : events) mEvents.push_back(std::move(event));
+  if (mEvents.empty()) {
+    // The usual case once the main thread has taken the last batch: the vectors trade places
+    // (and capacity) instead of the events moving one by one under the lock.
+    mEvents.swap(events);
+  } else {
+    for (auto& event : events) mEvents.push_back(std::move(event));
+  }
   events.clear();
 }
 

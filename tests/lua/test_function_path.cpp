@@ -63,6 +63,37 @@ TEST_F(FunctionPathTest, ResolvesLikeVmCallWhereRawReadsDoNotSettleIt) {
   EXPECT_EQ(lua::FunctionPath(vm, "Derived.Name").Call<std::string>(), "base");
 }
 
+TEST_F(FunctionPathTest, EveryCountOfArgumentsArrivesWhateverTheScriptsDidToTheLibrary) {
+  Run("M = {Join = function(...) return table.concat({...}, ',') .. '#' .. select('#', ...) end}");
+  lua::FunctionPath path(vm, "M.Join");
+  EXPECT_EQ(path.Call<std::string>(), "#0");
+  EXPECT_EQ(path.Call<std::string>(1), "1#1");
+  EXPECT_EQ(path.Call<std::string>(1, 2, 3, 4), "1,2,3,4#4");
+  EXPECT_EQ(path.Call<std::string>(1, 2, 3, 4, 5, 6), "1,2,3,4,5,6#6");
+  // The walk does not go through the globals a script may replace.
+  Run("local concat, select = table.concat, select; rawget, type, getmetatable = nil, nil, nil"
+      "; M.Join = function(...) return concat({...}, '+') .. '#' .. select('#', ...) end");
+  EXPECT_EQ(path.Call<std::string>(1, 2), "1+2#2");
+  EXPECT_EQ(path.Call<std::string>(1, 2, 3, 4, 5, 6), "1+2+3+4+5+6#6");
+  EXPECT_EQ(lua::FunctionPath(vm, "M.Join").Call<std::string>(7), "7#1") << "a path made after the change";
+  Run("M = nil");
+  EXPECT_EQ(path.Call(1), lua::CallStatus::Missing);
+  EXPECT_EQ(path.Call(1, 2, 3, 4, 5, 6), lua::CallStatus::Missing);
+  EXPECT_EQ(vm.GetTop(), 0);
+
+  // A path of many names is read from C on every call, with the same answers.
+  Run("D = {} local t = D for i = 1, 59 do t.n = {} t = t.n end t.n = function(x) return x * 2 end");
+  std::string deep = "D";
+  for (int i = 0; i < 60; ++i) deep += ".n";
+  lua::FunctionPath deepPath(vm, deep);
+  EXPECT_EQ(deepPath.Call<int>(21), 42);
+  Run("local t = D for i = 1, 59 do t = t.n end t.n = function(x) return x * 3 end");
+  EXPECT_EQ(deepPath.Call<int>(21), 63);
+  Run("D.n = nil");
+  EXPECT_EQ(deepPath.Call(1), lua::CallStatus::Missing);
+  EXPECT_EQ(vm.GetTop(), 0);
+}
+
 TEST_F(FunctionPathTest, GetKeepsItsHandleUntilThePathChanges) {
   Run("function f() return 1 end");
   lua::FunctionPath path(vm, "f");

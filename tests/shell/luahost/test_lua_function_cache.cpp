@@ -142,4 +142,31 @@ TEST_F(LuaCallsByNameTest, TheCacheStartsAgainPastItsSizeAndKeepsCalling) {
   EXPECT_EQ(cache.Find(vm, "Names.f0").path(), "Names.f0");
 }
 
+TEST_F(LuaCallsByNameTest, NamesInReusedMemoryAreReadAsTheyStandNow) {
+  ASSERT_TRUE(
+      Run("Game = { Hit = function() hit = 'Game.Hit' end, Cut = function() hit = 'Game.Cut' end }"
+          "; Play = { Hit = function() hit = 'Play.Hit' end }"));
+  // One buffer, rewritten in place between the calls: the same address and length each time.
+  std::string module = "Game";
+  std::string func = "Hit";
+  const char* const moduleAddress = module.data();
+  const struct {
+    const char* module;
+    const char* func;
+    const char* hit;
+  } cases[] = {{"Game", "Hit", "Game.Hit"},
+               {"Play", "Hit", "Play.Hit"},
+               {"Game", "Cut", "Game.Cut"},
+               {"Game", "Hit", "Game.Hit"},
+               {"Play", "Cut", "nothing"}};
+  for (const auto& c : cases) {
+    module.replace(0, module.size(), c.module);
+    func.replace(0, func.size(), c.func);
+    ASSERT_EQ(module.data(), moduleAddress);
+    ASSERT_TRUE(Run("hit = 'nothing'"));
+    Util::CallMethod(module, func);
+    EXPECT_EQ(Global<std::string>("hit"), c.hit) << c.module << "." << c.func;
+  }
+}
+
 }  // namespace

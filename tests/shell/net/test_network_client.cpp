@@ -2,6 +2,7 @@
 // the DES payload cipher, every way a connection ends, and the errors of the caller.
 
 #include <chrono>
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -260,6 +261,30 @@ TEST_F(NetworkClientTest, ASmallReadSizeStillReassemblesLargeFrames) {
   peer.Send(Concat({Framed(Bytes(10, 0x11)), Framed({0x22})}));
   ASSERT_TRUE(PumpUntilCount(3));
   EXPECT_EQ(Events(), "101 104:11111111111111111111 104:22");
+  ZvFramework::NetworkClient::MAX_READ = 8192;
+}
+
+TEST_F(NetworkClientTest, EveryMessageKeepsItsBytesWhileLaterReadsRefillTheBlocks) {
+  // Many small reads: the blocks of delivered reads are filled again by later ones, never one
+  // whose messages are still waiting for a frame.
+  TestPeer peer;
+  ZvFramework::AppConst::SocketAddress = peer.host();
+  ZvFramework::AppConst::SocketPort = peer.port();
+  ASSERT_TRUE(Run("net = LuaHelper.GetNetManager(); net:InitNet(0); net:SetRecvMaxSize(7); net:SendConnect()"));
+  ASSERT_TRUE(peer.Accept());
+  constexpr int kFrames = 400;
+  Bytes wire;
+  std::string expected = "101";
+  for (int i = 0; i < kFrames; ++i) {
+    const Bytes payload = {static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8), static_cast<uint8_t>(i * 7)};
+    wire = Concat({wire, Framed(payload)});
+    char text[16];
+    std::snprintf(text, sizeof text, " 104:%02x%02x%02x", payload[0], payload[1], payload[2]);
+    expected += text;
+  }
+  peer.Send(wire);
+  ASSERT_TRUE(PumpUntilCount(kFrames + 1));
+  EXPECT_EQ(Events(), expected);
   ZvFramework::NetworkClient::MAX_READ = 8192;
 }
 

@@ -106,6 +106,37 @@ TEST_F(NetworkManagerTest, MessagesPostedAsPlacesInAReceivedBlockReachLuaAsTheir
   EXPECT_EQ(Events(), "104:aabb 104: 104:07");
 }
 
+TEST_F(NetworkManagerTest, AReceivedMessageKeptOrQueuedAgainByLuaKeepsItsBytesAndPosition) {
+  ASSERT_TRUE(Run(R"(
+    kept = {}
+    function Network.OnSocket(code, b)
+      if Network.again == b then
+        Network.rest = b:ReadByte() .. ',' .. b:ReadByte()
+        return
+      end
+      kept[#kept + 1] = b
+      if #kept == 2 then
+        b:ReadByte()
+        Network.again = b
+        NetworkManager.AddEvent(Protocal.Message, b)
+      end
+    end)"));
+  auto block = std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7});
+  std::vector<NetworkManager::SocketEvent> events;
+  events.push_back(NetworkManager::SocketEvent::Message(block, 0, 3));
+  events.push_back(NetworkManager::SocketEvent::Message(block, 3, 4));
+  net->EventSink().AddEvents(events);
+  block.reset();
+  StepFrames(1);
+  ASSERT_TRUE(Run("collectgarbage('collect')"));
+  // The block is gone; what Lua kept still reads the bytes of its own message.
+  EXPECT_TRUE(Run("local b = kept[1]; assert(b.buffLen == 3 and b:ReadByte() == 1 and b:ReadShort() == 0x0302)"));
+  // Queued again from Lua after one byte was read: the same buffer comes back, reading on.
+  StepFrames(1);
+  EXPECT_TRUE(Run("assert(Network.rest == '5,6', tostring(Network.rest))"));
+  EXPECT_TRUE(Run("assert(kept[2]:ReadByte() == 7 and kept[2] == Network.again)"));
+}
+
 TEST_F(NetworkManagerTest, AHandlerMayQueueEventsAndLuaMayAddThem) {
   ASSERT_TRUE(Run(R"(
     local record = Network.OnSocket
