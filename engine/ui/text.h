@@ -21,6 +21,10 @@ class Text : public Graphic {
   static constexpr float kAdvancePerFontSize = 0.5f;
   static constexpr float kLineHeightPerFontSize = 1.0f;
 
+  // Labels start dark grey, as a text control does on the phones, so text on the default white
+  // panel reads; a "color" field replaces it.
+  Text() { SetColor(Color(50.0f / 255.0f, 50.0f / 255.0f, 50.0f / 255.0f, 1.0f)); }
+
   const std::string& text() const { return m_text; }
   void SetText(std::string text) { m_text = std::move(text); }
   int fontSize() const { return m_fontSize; }

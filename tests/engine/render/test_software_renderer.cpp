@@ -249,6 +249,7 @@ TEST_F(SoftwareRendererTest, TextWrapsAtItsRectangleUnlessItOverflows) {
   engine::Screen::SetResolution(200, 100);
   auto* label = MakeElement(MakeCanvas("Canvas"), "label", 0, 20, 60, 80)->AddComponent<engine::Text>();
   label->SetFontSize(12);
+  label->SetColor(Color::white);
   label->SetText("WIDE WIDER WIDEST");
   RenderTexture* target = RenderTexture::Create(200, 100, 24);
   // The columns and rows that show any glyph pixel.
