@@ -114,14 +114,7 @@ class HotUpdateTest : public ::testing::Test {
 
   // The requests for the data file that the server answered, from its journal.
   int DataFileRequests() const {
-    const std::string path = (m_dir / "journal.json").string();
-    const std::string command = "curl -s -f " + m_server->baseUrl + "/zvserve/requests > " + path;
-    if (std::system(command.c_str()) != 0) return -1;
-    const auto journal = nlohmann::json::parse(zvtest::ReadFile(path), nullptr, false);
-    if (!journal.is_array()) return -1;
-    return static_cast<int>(std::count_if(journal.begin(), journal.end(), [](const nlohmann::json& entry) {
-      return entry.value("path", std::string()) == "/cdn/res_bundle_data.dat";
-    }));
+    return m_server->CountRequests([](const std::string& p) { return p == "/cdn/res_bundle_data.dat"; });
   }
 
   zvtest::TempDir m_dir;

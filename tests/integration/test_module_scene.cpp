@@ -49,15 +49,8 @@ class ModuleSceneTest : public ::testing::Test {
 
   // The requests the server answered for the CDN's data file and for the module's archive.
   int CdnRequests() const {
-    const std::string path = (m_dir / "journal.json").string();
-    const std::string command = "curl -s -f " + m_server->baseUrl + "/zvserve/requests > " + path;
-    if (std::system(command.c_str()) != 0) return -1;
-    const auto journal = nlohmann::json::parse(zvtest::ReadFile(path), nullptr, false);
-    if (!journal.is_array()) return -1;
-    return static_cast<int>(std::count_if(journal.begin(), journal.end(), [](const nlohmann::json& entry) {
-      const std::string p = entry.value("path", std::string());
-      return p == "/cdn/res_bundle_data.dat" || p == "/cdn/fish_paths.zip";
-    }));
+    return m_server->CountRequests(
+        [](const std::string& p) { return p == "/cdn/res_bundle_data.dat" || p == "/cdn/fish_paths.zip"; });
   }
 
   fs::path package() const { return m_dir / "package"; }

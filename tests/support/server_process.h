@@ -6,11 +6,13 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <netinet/in.h>
+#include <nlohmann/json.hpp>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -63,6 +65,22 @@ class ServerProcess {
   ServerProcess& operator=(const ServerProcess&) = delete;
 
   bool running() const { return m_pid > 0 && waitpid(m_pid, nullptr, WNOHANG) == 0; }
+
+  // How many requests of zvserve's journal (GET /zvserve/requests) have a path `match` accepts;
+  // -1 when the journal cannot be read.
+  int CountRequests(const std::function<bool(const std::string& path)>& match) const {
+    FILE* pipe = popen(("curl -s -f " + baseUrl + "/zvserve/requests").c_str(), "r");
+    if (pipe == nullptr) return -1;
+    std::string body;
+    std::array<char, 4096> chunk{};
+    for (std::size_t n; (n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0;) body.append(chunk.data(), n);
+    if (pclose(pipe) != 0) return -1;
+    const auto journal = nlohmann::json::parse(body, nullptr, false);
+    if (!journal.is_array()) return -1;
+    int count = 0;
+    for (const auto& entry : journal) count += match(entry.value("path", std::string())) ? 1 : 0;
+    return count;
+  }
 
   std::string baseUrl;
 
