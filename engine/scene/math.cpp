@@ -227,4 +227,20 @@ Vector3 operator*(const Quaternion& q, const Vector3& v) {
 
 bool operator==(const Quaternion& a, const Quaternion& b) { return std::fabs(Quaternion::Dot(a, b)) > 1.0f - 1e-6f; }
 
+float SmoothDamp(float current, float target, float& velocity, float smoothTime, float deltaTime) {
+  smoothTime = std::max(0.0001f, smoothTime);
+  const float omega = 2.0f / smoothTime;
+  const float x = omega * deltaTime;
+  const float decay = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
+  const float change = current - target;
+  const float temp = (velocity + omega * change) * deltaTime;
+  velocity = (velocity - omega * temp) * decay;
+  float output = target + (change + temp) * decay;
+  if ((target - current > 0.0f) == (output > target)) {
+    output = target;
+    velocity = 0.0f;
+  }
+  return output;
+}
+
 }  // namespace engine

@@ -133,4 +133,8 @@ Vector3 operator*(const Quaternion& q, const Vector3& v);
 // Same rotation (q and -q included).
 bool operator==(const Quaternion& a, const Quaternion& b);
 
+// A critically damped spring from `current` toward `target` that takes about `smoothTime`
+// seconds (the usual polynomial approximation of exp(-omega * dt)); never overshoots.
+float SmoothDamp(float current, float target, float& velocity, float smoothTime, float deltaTime);
+
 }  // namespace engine

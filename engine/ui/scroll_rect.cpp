@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/runtime/time.h"
+#include "engine/scene/math.h"
 #include "engine/scene/scene_object.h"
 #include "engine/ui/field_reader.h"
 #include "engine/ui/rect_transform.h"
@@ -18,25 +19,6 @@ float RubberDelta(float overStretching, float viewSize) {
   if (viewSize <= 0.0f) return 0.0f;
   const float sign = overStretching < 0.0f ? -1.0f : 1.0f;
   return (1.0f - 1.0f / (std::fabs(overStretching) * 0.55f / viewSize + 1.0f)) * viewSize * sign;
-}
-
-// A critically damped spring towards `target` that takes about `smoothTime` seconds
-// (the usual polynomial approximation of exp(-omega * dt)).
-float SmoothDamp(float current, float target, float& velocity, float smoothTime, float dt) {
-  smoothTime = std::max(0.0001f, smoothTime);
-  const float omega = 2.0f / smoothTime;
-  const float x = omega * dt;
-  const float decay = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
-  const float change = current - target;
-  const float temp = (velocity + omega * change) * dt;
-  velocity = (velocity - omega * temp) * decay;
-  float output = target + (change + temp) * decay;
-  // Never overshoot the target.
-  if ((target - current > 0.0f) == (output > target)) {
-    output = target;
-    velocity = 0.0f;
-  }
-  return output;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "engine/assets/asset.h"
 #include "engine/runtime/time.h"
+#include "engine/scene/math.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/transform.h"
 #include "engine/ui/canvas.h"
@@ -57,21 +58,6 @@ int MaskMaterial::GetInt(const std::string& name) const {
   return it != m_ints.end() ? it->second : 0;
 }
 
-float SmoothDamp(float current, float target, float& velocity, float smoothTime, float deltaTime) {
-  smoothTime = std::max(0.0001f, smoothTime);
-  const float omega = 2.0f / smoothTime;
-  const float x = omega * deltaTime;
-  const float decay = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
-  const float change = current - target;
-  const float temp = (velocity + omega * change) * deltaTime;
-  velocity = (velocity - omega * temp) * decay;
-  float output = target + (change + temp) * decay;
-  if ((target - current > 0.0f) == (output > target)) {  // never overshoot
-    output = target;
-    velocity = deltaTime > 0.0f ? (output - target) / deltaTime : 0.0f;
-  }
-  return output;
-}
 
 void GuideHighlightMask::OnCreate() {
   auto* image = sceneObject()->GetComponent<engine::Image>();
@@ -181,13 +167,13 @@ void GuideHighlightMask::OnFrame() {
   const float dt = static_cast<float>(engine::Time::deltaTime());
   if (!isSquare) {
     if (diameter <= 0.0f && current <= 0.0f) return;
-    const float next = SmoothDamp(current, diameter, yVelocity, speed, dt);
+    const float next = engine::SmoothDamp(current, diameter, yVelocity, speed, dt);
     if (!Approximately(next, current)) material.SetFloat("_Silder", next);
     current = next;
     return;
   }
-  const float width = SmoothDamp(curWidth, widthValue, m_squareVelocity, kSquareSmoothTime, dt);
-  const float height = SmoothDamp(curHeight, heightValue, m_squareVelocity, kSquareSmoothTime, dt);
+  const float width = engine::SmoothDamp(curWidth, widthValue, m_squareVelocity, kSquareSmoothTime, dt);
+  const float height = engine::SmoothDamp(curHeight, heightValue, m_squareVelocity, kSquareSmoothTime, dt);
   if (!Approximately(width, curWidth)) material.SetFloat("_Width", width);
   if (!Approximately(height, curHeight)) material.SetFloat("_Height", height);
   curWidth = width;

@@ -46,9 +46,6 @@ class MaskMaterial {
   engine::Ref<engine::Material> m_material;
 };
 
-// Critically damped smoothing of `current` toward `target` over about `smoothTime` seconds.
-float SmoothDamp(float current, float target, float& velocity, float smoothTime, float deltaTime);
-
 class GuideHighlightMask : public engine::Component {
  public:
   engine::Image* target = nullptr;
