@@ -1,12 +1,14 @@
 #include "net/socket_support.h"
 
 #include <cerrno>
-#include <ctime>
 #include <stdexcept>
 
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+
+#include "engine/text/composite_format.h"
+#include "engine/text/date_time.h"
 
 namespace ZvFramework::SocketSupport {
 
@@ -74,13 +76,6 @@ bool PollWritable(asio::ip::tcp::socket& socket, std::chrono::milliseconds timeo
   return ready > 0 && (entry.revents & POLLOUT) != 0 && (entry.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0;
 }
 
-std::string LocalTimeText() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return text;
-}
+std::string LocalTimeText() { return engine::Format("{0:yyyy-MM-dd HH:mm:ss}", engine::DateTime::Now()); }
 
 }  // namespace ZvFramework::SocketSupport

@@ -58,7 +58,6 @@ int MaskMaterial::GetInt(const std::string& name) const {
   return it != m_ints.end() ? it->second : 0;
 }
 
-
 void GuideHighlightMask::OnCreate() {
   auto* image = sceneObject()->GetComponent<engine::Image>();
   if (image == nullptr) return;

@@ -1,11 +1,12 @@
 #include "update/nexo_download_files_task.h"
 
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 
 #include "core/app_const.h"
 #include "engine/core/log.h"
+#include "engine/text/composite_format.h"
+#include "engine/text/date_time.h"
 #include "luahost/util.h"
 
 namespace ZvFramework {
@@ -14,14 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string LocalTimeText() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
-  return text;
-}
+std::string LocalTimeText() { return engine::Format("{0:yyyy-MM-dd'T'HH:mm:ss}", engine::DateTime::Now()); }
 
 // Appends the body to the partial file, or starts it afresh when the server sent the whole
 // file instead of the range asked for.
