@@ -97,17 +97,6 @@ int TracebackHandler(lua_State* L) {
 
 bool ProtectedCall(lua_State* L, int nargs, int nresults) { return ProtectedCall(VmCore::From(L), L, nargs, nresults); }
 
-void PushMessageHandler(VmCore* core, lua_State* L) {
-  if (core != nullptr && core->tracebackRef != LUA_NOREF) {
-    lua_rawgeti(L, LUA_REGISTRYINDEX, core->tracebackRef);
-  } else {
-    lua_pushcfunction(L, &TracebackHandler);
-  }
-}
-
-namespace {
-
-// After a failed lua_pcall: [.. text] -> `keep` values left, the error logged.
 void ReportFailedCall(lua_State* L, int keep) {
   std::string text;
   if (const char* s = lua_tostring(L, -1)) {
@@ -118,8 +107,6 @@ void ReportFailedCall(lua_State* L, int keep) {
   lua_settop(L, keep);  // [..]
   ReportError(text);
 }
-
-}  // namespace
 
 bool ProtectedCall(VmCore* core, lua_State* L, int nargs, int nresults) {
   // [.. f args] -> [.. handler f args]
@@ -134,18 +121,6 @@ bool ProtectedCall(VmCore* core, lua_State* L, int nargs, int nresults) {
     return false;
   }
   lua_remove(L, functionIndex);  // [.. results]
-  return true;
-}
-
-bool ProtectedCallWithHandler(VmCore* core, lua_State* L, int nargs, int nresults, int handler) {
-  const int functionIndex = lua_gettop(L) - nargs;
-  if (core != nullptr) ++core->callDepth;
-  const int status = lua_pcall(L, nargs, nresults, handler);
-  if (core != nullptr) --core->callDepth;
-  if (status != 0) {
-    ReportFailedCall(L, functionIndex - 1);  // [..]
-    return false;
-  }
   return true;
 }
 

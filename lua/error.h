@@ -15,6 +15,8 @@
 
 #include <lua.hpp>
 
+#include "lua/vm_core.h"
+
 namespace lua {
 
 // Whether "invalid arguments to method: ..." lists the signatures tried and the Lua types
@@ -62,16 +64,33 @@ int TracebackHandler(lua_State* L);
 // logged once, and false is returned.
 bool ProtectedCall(lua_State* L, int nargs, int nresults);
 // The same for a caller that knows the VM's core already (null for a state no Vm made).
-struct VmCore;
 bool ProtectedCall(VmCore* core, lua_State* L, int nargs, int nresults);
 
 // For callers that push the message handler first and so need not move it under the function:
 // PushMessageHandler pushes it ([..] -> [.. handler]); ProtectedCallWithHandler calls the
 // function below `nargs` arguments with the handler at `handler` (below the function): on
 // success [.. f args] -> [.. results] and true; on an error [..] (the error logged) and false.
-// The handler stays where it is.
-void PushMessageHandler(VmCore* core, lua_State* L);
-bool ProtectedCallWithHandler(VmCore* core, lua_State* L, int nargs, int nresults, int handler);
+// The handler stays where it is. Inline: they are on the path of every call into Lua by name.
+inline void PushMessageHandler(VmCore* core, lua_State* L) {
+  if (core != nullptr && core->tracebackRef != LUA_NOREF) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, core->tracebackRef);
+  } else {
+    lua_pushcfunction(L, &TracebackHandler);
+  }
+}
+// After a failed lua_pcall: [.. text] -> `keep` values left, the error logged.
+void ReportFailedCall(lua_State* L, int keep);
+inline bool ProtectedCallWithHandler(VmCore* core, lua_State* L, int nargs, int nresults, int handler) {
+  const int functionIndex = lua_gettop(L) - nargs;
+  if (core != nullptr) ++core->callDepth;
+  const int status = lua_pcall(L, nargs, nresults, handler);
+  if (core != nullptr) --core->callDepth;
+  if (status != 0) {
+    ReportFailedCall(L, functionIndex - 1);  // [..]
+    return false;
+  }
+  return true;
+}
 
 // Logs a Lua error whose text carries a traceback (what TracebackHandler produced).
 void ReportError(const std::string& textWithTraceback);

@@ -17,15 +17,17 @@ constexpr std::size_t kMaxWalkedNames = 40;
 
 // The source of a walker factory for a path of `names` names and calls with `arity` arguments
 // (-1: any number, through a vararg function, which the JIT compiler takes less well). Its text
-// depends on the counts alone: the names reach it as upvalues. The walker reads each table raw,
-// as FunctionPath::PushHandlerAndFunction does, and hands the call on as a tail call.
+// depends on the counts alone: the names and the globals reach it as upvalues. The walker reads
+// each table raw, as FunctionPath::PushHandlerAndFunction does, and hands the call on as a tail
+// call.
 std::string WalkerSource(std::size_t names, int arity) {
   std::string parameters;
   if (arity < 0) parameters = ", ...";
   for (int i = 1; i <= arity; ++i) parameters += ", a" + std::to_string(i);
-  std::string source = "local rawget, type, getmetatable, missing, resolve";
+  if (!parameters.empty()) parameters.erase(0, 2);
+  std::string source = "local rawget, type, getmetatable, missing, resolve, globals";
   for (std::size_t i = 1; i <= names; ++i) source += ", k" + std::to_string(i);
-  source += " = ...\nreturn function(t" + parameters + ")\n  local v\n";
+  source += " = ...\nreturn function(" + parameters + ")\n  local t, v = globals\n";
   for (std::size_t i = 1; i <= names; ++i) {
     const std::string key = "k" + std::to_string(i);
     source += "  v = rawget(t, " + key + ")\n";
@@ -33,8 +35,7 @@ std::string WalkerSource(std::size_t names, int arity) {
     if (i < names) {
       source += "  if type(v) ~= 'table' then return resolve end\n  t = v\n";
     } else {
-      source += "  if type(v) ~= 'function' then return missing end\n  return v(" +
-                (parameters.empty() ? std::string() : parameters.substr(2)) + ")\n";
+      source += "  if type(v) ~= 'function' then return missing end\n  return v(" + parameters + ")\n";
     }
   }
   source += "end\n";
@@ -78,9 +79,10 @@ int FunctionPath::MakeWalker(int arity) const {
   lua_remove(L, top + 2);                                        // [.. factory rawget type getmetatable]
   lua_pushlightuserdata(L, &s_missingTag);
   lua_pushlightuserdata(L, &s_resolveTag);
-  for (int key : m_keys) lua_rawgeti(L, LUA_REGISTRYINDEX, key);  // [.. factory rawget .. resolve k1 .. kn]
+  lua_pushvalue(L, LUA_GLOBALSINDEX);                              // [.. factory rawget .. resolve globals]
+  for (int key : m_keys) lua_rawgeti(L, LUA_REGISTRYINDEX, key);  // [.. factory rawget .. globals k1 .. kn]
   int walker = LUA_NOREF;
-  if (lua_pcall(L, static_cast<int>(m_keys.size()) + 5, 1, 0) == 0 && lua_type(L, -1) == LUA_TFUNCTION)
+  if (lua_pcall(L, static_cast<int>(m_keys.size()) + 6, 1, 0) == 0 && lua_type(L, -1) == LUA_TFUNCTION)
     walker = luaL_ref(L, LUA_REGISTRYINDEX);  // [..]
   lua_settop(L, top);
   return walker;
@@ -91,6 +93,7 @@ FunctionPath::FunctionPath(FunctionPath&& other) noexcept
       m_generation(other.m_generation),
       m_keys(std::move(other.m_keys)),
       m_walkers(std::exchange(other.m_walkers, NoWalkers())),
+      m_walkerGlobals(std::exchange(other.m_walkerGlobals, nullptr)),
       m_path(std::move(other.m_path)),
       m_resolved(std::move(other.m_resolved)) {}
 
@@ -101,6 +104,7 @@ FunctionPath& FunctionPath::operator=(FunctionPath&& other) noexcept {
     m_generation = other.m_generation;
     m_keys = std::move(other.m_keys);
     m_walkers = std::exchange(other.m_walkers, NoWalkers());
+    m_walkerGlobals = std::exchange(other.m_walkerGlobals, nullptr);
     m_path = std::move(other.m_path);
     m_resolved = std::move(other.m_resolved);
   }
@@ -111,19 +115,32 @@ void FunctionPath::Release() {
   // The names of a closed state went with it.
   if (IsValid()) {
     for (int key : m_keys) luaL_unref(m_core->L, LUA_REGISTRYINDEX, key);
-    for (int walker : m_walkers)
-      if (walker != LUA_NOREF && walker != kNoWalker) luaL_unref(m_core->L, LUA_REGISTRYINDEX, walker);
+    DropWalkers();
   }
   m_keys.clear();
   m_walkers = NoWalkers();
+  m_walkerGlobals = nullptr;
   m_core.reset();
   m_resolved.Reset();
+}
+
+void FunctionPath::DropWalkers() const {
+  for (int walker : m_walkers)
+    if (walker != LUA_NOREF && walker != kNoWalker) luaL_unref(m_core->L, LUA_REGISTRYINDEX, walker);
+  m_walkers = NoWalkers();
 }
 
 int FunctionPath::PushHandlerAndWalker(int nargs) const {
   if (!IsValid()) return 0;
   lua_State* L = m_core->L;
   if (!lua_checkstack(L, nargs + 6)) return 0;
+  // The walkers hold the globals they were made with; a script that gave the main thread other
+  // globals (setfenv(0, t)) gets new ones. The old table lives while they do, so its address
+  // cannot belong to another table meanwhile.
+  if (const void* globals = lua_topointer(L, LUA_GLOBALSINDEX); globals != m_walkerGlobals) {
+    DropWalkers();
+    m_walkerGlobals = globals;
+  }
   detail::PushMessageHandler(m_core.get(), L);  // [.. handler]
   const int handler = lua_gettop(L);
   // One walker per count of arguments up to kFixedArities, one taking any number above.
@@ -134,7 +151,6 @@ int FunctionPath::PushHandlerAndWalker(int nargs) const {
   }
   if (walker == kNoWalker) return handler;    // resolved from C (RunWalker answers Resolve)
   lua_rawgeti(L, LUA_REGISTRYINDEX, walker);  // [.. handler walker]
-  lua_pushvalue(L, LUA_GLOBALSINDEX);         // [.. handler walker globals]
   return handler;
 }
 
@@ -144,8 +160,8 @@ FunctionPath::Outcome FunctionPath::RunWalker(int handler, int nargs) const {
     lua_settop(L, handler);
     return Outcome::Resolve;
   }
-  // [.. handler walker globals args]
-  if (!detail::ProtectedCallWithHandler(m_core.get(), L, nargs + 1, 1, handler)) return Outcome::Failed;
+  // [.. handler walker args]
+  if (!detail::ProtectedCallWithHandler(m_core.get(), L, nargs, 1, handler)) return Outcome::Failed;
   const void* tag = lua_touserdata(L, -1);  // [.. handler result]
   if (tag != &s_missingTag && tag != &s_resolveTag) return Outcome::Called;
   lua_settop(L, handler);

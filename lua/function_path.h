@@ -49,7 +49,7 @@ class FunctionPath {
   auto Call(const Args&... args) const {
     constexpr int nargs = static_cast<int>(sizeof...(Args));
     // The message handler goes first, so nothing has to move under the function.
-    const int handler = PushHandlerAndWalker(nargs);  // [.. handler walker globals], or 0 when inert
+    const int handler = PushHandlerAndWalker(nargs);  // [.. handler walker], or 0 when inert
     lua_State* L = handler != 0 ? m_core->L : nullptr;
     Outcome outcome = Outcome::Missing;
     if (L != nullptr) {
@@ -84,10 +84,10 @@ class FunctionPath {
  private:
   enum class Outcome { Called, Missing, Failed, Resolve };
 
-  // Pushes the message handler, the path's walker and the globals onto the main thread (with
-  // room for `nargs` more) and returns the handler's index; 0 (nothing pushed) when inert.
+  // Pushes the message handler and the path's walker onto the main thread (with room for
+  // `nargs` more) and returns the handler's index; 0 (nothing pushed) when inert.
   int PushHandlerAndWalker(int nargs) const;
-  // Calls the walker above `handler` with the globals and `nargs` arguments: it reads the path
+  // Calls the walker above `handler` with `nargs` arguments: it reads the path
   // with raw reads and calls the function it finds with the arguments (Called, its first result
   // on the stack), or tells that the path holds no function (Missing) or that raw reads do not
   // settle it (Resolve: an __index may answer). Failed when the function raised (logged).
@@ -101,6 +101,7 @@ class FunctionPath {
   // `nargs`), maybe with values between them; returns the handler's index. 0 (nothing pushed)
   // when inert or when the path holds no function.
   int PushHandlerAndFunction(std::size_t nargs) const;
+  void DropWalkers() const;
   void Release();
 
   std::shared_ptr<detail::VmCore> m_core;
@@ -117,6 +118,7 @@ class FunctionPath {
     return walkers;
   }
   mutable Walkers m_walkers = NoWalkers();
+  mutable const void* m_walkerGlobals = nullptr;  // the globals table the walkers read
   std::string m_path;
   mutable Function m_resolved;  // what Get() handed out last
 };

@@ -96,6 +96,24 @@ Vm::~Vm() {
   m_core->vm = nullptr;
 }
 
+namespace {
+
+// Every kept function, walker and object handle is read back by its reference number, often per
+// call. Numbers that live in the registry's hash part cost a hash lookup each; these fill its
+// array part first and hand themselves out again as free references (1 first), so the first
+// kReservedReferences references are plain array reads.
+constexpr int kReservedReferences = 4096;
+
+void ReserveReferences(lua_State* L) {
+  for (int ref = 1; ref <= kReservedReferences; ++ref) {
+    lua_pushboolean(L, 1);
+    lua_rawseti(L, LUA_REGISTRYINDEX, ref);
+  }
+  for (int ref = kReservedReferences; ref >= 1; --ref) luaL_unref(L, LUA_REGISTRYINDEX, ref);
+}
+
+}  // namespace
+
 bool Vm::Open() {
   if (IsOpen()) Close();
   if (IsOpen()) return false;  // Close refused
@@ -109,6 +127,7 @@ bool Vm::Open() {
   m_core->callDepth = 0;
   lua_pushlightuserdata(L, m_core.get());
   lua_rawseti(L, LUA_REGISTRYINDEX, detail::kCoreSlot);
+  ReserveReferences(L);
 
   luaL_openlibs(L);
   // Kept before any script runs: the walkers of function paths use them (function_path.h).

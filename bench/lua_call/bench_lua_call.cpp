@@ -1,5 +1,8 @@
 // The cost of crossing between C++ and Lua, each as a ratio to a plain lua_pcall of an empty
 // Lua function measured in the same run:
+//   PlainPcallSame     the same call as UtilCallMethod made by hand: Module.Func kept in the
+//                      registry, one integer pushed, lua_pcall; the second reference, of the
+//                      same function with the same argument
 //   UtilCallMethod     Util::CallMethod("Module", "Func", 1): the shell's call by module and
 //                      function name, through the registered Lua manager
 //   UtilCallLuaMethod  Util::CallLuaMethod("Module", "Func", true), no argument
@@ -75,6 +78,10 @@ struct Fixture {
     lua_State* L = vm.state();
     lua_getglobal(L, "Empty");
     emptyRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_getglobal(L, "Module");
+    lua_getfield(L, -1, "Func");
+    funcRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pop(L, 1);
     handle = vm.GetFunction("Module.Func");
   }
   ~Fixture() {
@@ -87,6 +94,7 @@ struct Fixture {
   std::filesystem::path root;
   ZvFramework::LuaManager* manager = nullptr;
   int emptyRef = LUA_NOREF;
+  int funcRef = LUA_NOREF;
   lua::Function handle;
 };
 
@@ -102,6 +110,17 @@ void PlainPcall(benchmark::State& state) {
   }
 }
 BENCHMARK(PlainPcall)->Repetitions(kRounds);
+
+void PlainPcallSame(benchmark::State& state) {
+  lua_State* L = Shared().manager->Vm()->state();
+  const int ref = Shared().funcRef;
+  for (auto _ : state) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    lua_pushinteger(L, 1);
+    if (lua_pcall(L, 1, 0, 0) != 0) state.SkipWithError("pcall failed");
+  }
+}
+BENCHMARK(PlainPcallSame)->Repetitions(kRounds);
 
 void UtilCallMethod(benchmark::State& state) {
   for (auto _ : state) Util::CallMethod("Module", "Func", 1);
@@ -212,13 +231,19 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   const auto reference = reporter.rounds.find("PlainPcall");
-  if (reference == reporter.rounds.end() || reference->second.empty()) return 0;
+  const auto same = reporter.rounds.find("PlainPcallSame");
+  if (reference == reporter.rounds.end() || reference->second.empty() || same == reporter.rounds.end() ||
+      same->second.empty())
+    return 0;
   const Spread base = SpreadOf(reference->second);
-  if (base.median <= 0) return 0;
-  std::printf(
-      "\nmedian of %d rounds [lowest, highest]; ratios to the median plain lua_pcall of an empty Lua function\n",
-      kRounds);
-  std::printf("  %-20s %7.1f ns [%5.1f, %5.1f]   reference\n", "PlainPcall", base.median, base.min, base.max);
+  const Spread sameBase = SpreadOf(same->second);
+  if (base.median <= 0 || sameBase.median <= 0) return 0;
+  std::printf("\nmedian of %d rounds [lowest, highest]; ratios to the medians of the two references: a plain\n"
+              "lua_pcall of an empty Lua function (empty), and the same call made by hand (same)\n",
+              kRounds);
+  std::printf("  %-20s %7.1f ns [%5.1f, %5.1f]   reference (empty)\n", "PlainPcall", base.median, base.min, base.max);
+  std::printf("  %-20s %7.1f ns [%5.1f, %5.1f]   reference (same)\n", "PlainPcallSame", sameBase.median, sameBase.min,
+              sameBase.max);
   const std::pair<const char*, double> rows[] = {{"UtilCallMethod", 1.0},      {"UtilCallLuaMethod", 1.0},
                                                  {"UtilGetFunction", 1.0},     {"VmCallByDottedName", 1.0},
                                                  {"HandleCall", 1.0},          {"BoundMethodFromLua", kInnerCalls},
@@ -227,8 +252,9 @@ int main(int argc, char** argv) {
     const auto it = reporter.rounds.find(name);
     if (it == reporter.rounds.end() || it->second.empty()) continue;
     const Spread t = SpreadOf(it->second);
-    std::printf("  %-20s %7.1f ns [%5.1f, %5.1f]   %5.2fx [%5.2f, %5.2f]%s\n", name, t.median / calls, t.min / calls,
-                t.max / calls, t.median / calls / base.median, t.min / calls / base.median, t.max / calls / base.median,
+    std::printf("  %-20s %7.1f ns [%5.1f, %5.1f]   empty %5.2fx [%5.2f, %5.2f]   same %5.2fx%s\n", name,
+                t.median / calls, t.min / calls, t.max / calls, t.median / calls / base.median,
+                t.min / calls / base.median, t.max / calls / base.median, t.median / calls / sameBase.median,
                 std::string(name) == "UtilCallMethod" ? "   (goal <= 3)" : "");
   }
   return 0;

@@ -37,6 +37,21 @@ TEST_F(FunctionPathTest, EveryCallSeesWhatThePathHoldsNow) {
   EXPECT_EQ(vm.GetTop(), 0);
 }
 
+TEST_F(FunctionPathTest, FollowsTheMainThreadToOtherGlobals) {
+  // The walkers keep the globals table they were made with; a thread given other globals must
+  // be heard, for every count of arguments, and Vm::Call must agree.
+  Run("Game = {Echo = function(x) return 'old ' .. tostring(x) end}");
+  lua::FunctionPath path(vm, "Game.Echo");
+  EXPECT_EQ(path.Call<std::string>(1), "old 1");
+  EXPECT_EQ(path.Call<std::string>(), "old nil");
+  Run("local old = _G\n"
+      "setfenv(0, {tostring = old.tostring, Game = {Echo = function(x) return 'new ' .. tostring(x) end}})");
+  EXPECT_EQ(path.Call<std::string>(1), "new 1");
+  EXPECT_EQ(path.Call<std::string>(), "new nil");
+  EXPECT_EQ(vm.Call<std::string>("Game.Echo", 2), "new 2");
+  EXPECT_EQ(vm.GetTop(), 0);
+}
+
 TEST_F(FunctionPathTest, ResolvesLikeVmCallWhereRawReadsDoNotSettleIt) {
   Run(R"lua(
     local Base = {Name = function() return 'base' end}
