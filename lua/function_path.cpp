@@ -79,7 +79,7 @@ int FunctionPath::MakeWalker(int arity) const {
   lua_remove(L, top + 2);                                        // [.. factory rawget type getmetatable]
   lua_pushlightuserdata(L, &s_missingTag);
   lua_pushlightuserdata(L, &s_resolveTag);
-  lua_pushvalue(L, LUA_GLOBALSINDEX);                              // [.. factory rawget .. resolve globals]
+  lua_pushvalue(L, LUA_GLOBALSINDEX);                             // [.. factory rawget .. resolve globals]
   for (int key : m_keys) lua_rawgeti(L, LUA_REGISTRYINDEX, key);  // [.. factory rawget .. globals k1 .. kn]
   int walker = LUA_NOREF;
   if (lua_pcall(L, static_cast<int>(m_keys.size()) + 6, 1, 0) == 0 && lua_type(L, -1) == LUA_TFUNCTION)

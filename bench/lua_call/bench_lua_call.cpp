@@ -238,9 +238,10 @@ int main(int argc, char** argv) {
   const Spread base = SpreadOf(reference->second);
   const Spread sameBase = SpreadOf(same->second);
   if (base.median <= 0 || sameBase.median <= 0) return 0;
-  std::printf("\nmedian of %d rounds [lowest, highest]; ratios to the medians of the two references: a plain\n"
-              "lua_pcall of an empty Lua function (empty), and the same call made by hand (same)\n",
-              kRounds);
+  std::printf(
+      "\nmedian of %d rounds [lowest, highest]; ratios to the medians of the two references: a plain\n"
+      "lua_pcall of an empty Lua function (empty), and the same call made by hand (same)\n",
+      kRounds);
   std::printf("  %-20s %7.1f ns [%5.1f, %5.1f]   reference (empty)\n", "PlainPcall", base.median, base.min, base.max);
   std::printf("  %-20s %7.1f ns [%5.1f, %5.1f]   reference (same)\n", "PlainPcallSame", sameBase.median, sameBase.min,
               sameBase.max);
