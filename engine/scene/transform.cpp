@@ -1,6 +1,7 @@
 #include "engine/scene/transform.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/core/log.h"
 #include "engine/scene/scene_manager.h"
@@ -12,10 +13,13 @@ namespace {
 float SafeDivide(float value, float by) { return by == 0.0f ? 0.0f : value / by; }
 
 // No rotation and unit scale: the local frame is a plain offset. Rotating by the identity and
-// dividing by 1 change no finite value, so this shortcut gives what the full formula gives.
+// dividing by 1 change no finite value, so this shortcut gives what the full formula gives. Told
+// from the bits, which takes a few wide compares instead of seven float ones on every move of a
+// child; a rotation with a -0 component goes the full way, to the same values.
 bool IsOffsetOnly(const Quaternion& rotation, const Vector3& scale) {
-  return rotation.x == 0.0f && rotation.y == 0.0f && rotation.z == 0.0f && rotation.w == 1.0f && scale.x == 1.0f &&
-         scale.y == 1.0f && scale.z == 1.0f;
+  static_assert(sizeof(Quaternion) == 4 * sizeof(float) && sizeof(Vector3) == 3 * sizeof(float));
+  return std::memcmp(&rotation, &Quaternion::identity, sizeof rotation) == 0 &&
+         std::memcmp(&scale, &Vector3::one, sizeof scale) == 0;
 }
 
 }  // namespace

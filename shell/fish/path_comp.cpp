@@ -26,6 +26,24 @@ Quaternion Turn(const Quaternion& from, const Quaternion& to, float k) {
   return k >= 1.0f ? to : Quaternion::Slerp(from, to, k);
 }
 
+// Euler (0, 0, heading) for the step from `from` to `to` in the screen plane, the heading being
+// the counter-clockwise turn about z from +x onto the step's direction (dx, dy): the half-angle
+// quaternion (0, 0, dy, length + dx) normalised, with no angle computed on the way. No step keeps
+// the identity, a step straight back is half a turn. Chosen without branches: whether a fish
+// moved at all in a frame is no pattern a branch predictor can learn.
+inline Quaternion Heading2D(const Vector3& from, const Vector3& to) {
+  const float dx = to.x - from.x;
+  const float dy = to.y - from.y;
+  const float length = std::sqrt(dx * dx + dy * dy);
+  const float h = length + dx;
+  const float norm = std::sqrt(dy * dy + h * h);
+  const bool still = length == 0.0f;
+  const bool back = dx < -0.999999f * length;
+  const float z = dy / norm;
+  const float w = h / norm;
+  return {0.0f, 0.0f, still ? 0.0f : back ? 1.0f : z, still ? 1.0f : back ? 0.0f : w};
+}
+
 // The follower's clock: real seconds of the frames played, untouched by the engine's time scale.
 double RealClock() { return engine::Time::unscaledTime(); }
 
@@ -168,28 +186,17 @@ void PathComp::Step() {
 }
 
 Quaternion PathComp::Rotation2D(const Vector3& target) const {
-  // The counter-clockwise heading in [0, 360) of the step in the screen plane; 0 for no step.
-  const float dx = target.x - m_lastPosOnCurve.x;
-  const float dy = target.y - m_lastPosOnCurve.y;
   if (m_pathMode == PATH_MODE_SIDESCROLLER_2D) {
+    // The counter-clockwise heading in [0, 360) of the step in the screen plane; 0 for no step.
+    const float dx = target.x - m_lastPosOnCurve.x;
+    const float dy = target.y - m_lastPosOnCurve.y;
     float a = std::atan2(dy, dx) * kDegrees;
     if (a < 0) a += 360.0f;
     const float y = target.x < m_lastPosOnCurve.x ? 180.0f : 0.0f;
     const float z = a > 90.0f && a < 270.0f ? 180.0f - a : a;
     return Quaternion::Euler(0.0f, y, z);
   }
-  // Euler (0, 0, heading) is the turn about z from +x onto the step's direction (dx, dy): the
-  // half-angle quaternion (0, 0, dy, length + dx) normalised, with no angle computed on the way.
-  // No step keeps the identity, a step straight back is half a turn. Chosen without branches:
-  // whether a fish moved at all in a frame is no pattern a branch predictor can learn.
-  const float length = std::sqrt(dx * dx + dy * dy);
-  const float h = length + dx;
-  const float norm = std::sqrt(dy * dy + h * h);
-  const bool still = length == 0.0f;
-  const bool back = dx < -0.999999f * length;
-  const float z = dy / norm;
-  const float w = h / norm;
-  return {0.0f, 0.0f, still ? 0.0f : back ? 1.0f : z, still ? 1.0f : back ? 0.0f : w};
+  return Heading2D(m_lastPosOnCurve, target);
 }
 
 Quaternion PathComp::LookRotation3D(const Vector3& target, const Vector3& up) const {
@@ -201,6 +208,15 @@ Quaternion PathComp::LookRotation3D(const Vector3& target, const Vector3& up) co
 void PathComp::MoveTrans(Vector3 target, float dt) {
   if (m_trans == nullptr) {
     LOG::Error("PathComp MoveTrans m_trans is null");
+    return;
+  }
+  // dt already carries the time scale; the turn rate takes it once more.
+  const float k = s_RotSpeed * dt * m_timeScale;
+  // The usual fish first: a flat path without axis locks, turned onto its heading in one frame.
+  if (is2DPath && m_lockRotationAxis == 0 && m_pathMode != PATH_MODE_SIDESCROLLER_2D && k >= 1.0f) {
+    m_trans->SetLocalRotationNormalized(Heading2D(m_lastPosOnCurve, target));
+    m_lastPosOnCurve = target;
+    m_trans->SetPosition(target);
     return;
   }
   // The up direction matters only to the 3D turn and the axis locks; the 2D turn goes without.
@@ -222,8 +238,6 @@ void PathComp::MoveTrans(Vector3 target, float dt) {
     up = m_trans->TransformDirection(Vector3::up);
     up.z = 0;
   }
-  // dt already carries the time scale; the turn rate takes it once more.
-  const float k = s_RotSpeed * dt * m_timeScale;
   if (is2DPath) {
     const Quaternion turned = Rotation2D(target);
     // A full turn lands on the heading, which Rotation2D has normalised already (outside mode 3).
