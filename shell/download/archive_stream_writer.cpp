@@ -14,6 +14,7 @@
 #include "crypto/crypto_error.h"
 #include "diag/log.h"
 #include "download/file_check.h"
+#include "download/partial_files.h"
 #include "engine/core/log.h"
 #include "engine/text/hex.h"
 #include "engine/threading/thread_pool.h"
@@ -314,6 +315,7 @@ void ArchiveStreamWriter::Commit() {
       } else {
         state.written = true;
         state.tempPath.clear();
+        PartialFiles::RemoveAll(final.string());
         continue;
       }
     }

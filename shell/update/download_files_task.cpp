@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string_view>
 
+#include "download/partial_files.h"
 #include "engine/core/log.h"
 #include "engine/text/composite_format.h"
 #include "luahost/thread_manager.h"
@@ -214,11 +215,12 @@ void DownloadTask::Download(const std::string& url_, const std::string& path_) {
 }
 
 std::string DownloadTask::PartialPath(const std::string& archivePath) {
-  const fs::path p(archivePath);
-  return (p.parent_path() / ("." + p.filename().string() + ".ranged")).string();
+  return VuRaRu::Download::PartialFiles::RangedPath(archivePath);
 }
 
-std::string DownloadTask::PartsPath(const std::string& archivePath) { return PartialPath(archivePath) + ".parts"; }
+std::string DownloadTask::PartsPath(const std::string& archivePath) {
+  return VuRaRu::Download::PartialFiles::RangedRecordPath(archivePath);
+}
 
 void DownloadTask::Expect(std::string md5) { m_md5 = std::move(md5); }
 
@@ -298,7 +300,7 @@ void DownloadTask::Install() {
     SetError("写入失败: cannot rename " + partial + ": " + ec.message());
     return;
   }
-  fs::remove(PartsPath(path), ec);
+  VuRaRu::Download::PartialFiles::RemoveAll(path);
 }
 
 void DownloadTask::SubTaskDownload() {

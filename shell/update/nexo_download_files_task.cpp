@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/app_const.h"
+#include "download/partial_files.h"
 #include "engine/core/log.h"
 #include "engine/text/composite_format.h"
 #include "engine/text/date_time.h"
@@ -90,8 +91,7 @@ NexoDownloadTask::NexoDownloadTask(FileEntityPtr entity)
     : url(entity->fileUrl), path(entity->filePath), fileSize(entity->size), fileEntity(std::move(entity)) {}
 
 std::string NexoDownloadTask::PartialPath(const std::string& archivePath) {
-  const fs::path p(archivePath);
-  return (p.parent_path() / ("." + p.filename().string() + ".download")).string();
+  return VuRaRu::Download::PartialFiles::ResumedPath(archivePath);
 }
 
 void NexoDownloadTask::Fail(std::string text) {
@@ -118,6 +118,7 @@ bool NexoDownloadTask::Install(const std::string& partial) {
     error = "写入失败: " + ec.message();
     return false;
   }
+  VuRaRu::Download::PartialFiles::RemoveAll(path);
   return true;
 }
 

@@ -1,7 +1,8 @@
 // The version reply's "down_type" picks how a module's archives arrive: the update service
 // answers each method, the version check and the start-up resource update run for real (the
 // module stays pending), and the script's ResDownloadComp then fetches, verifies and extracts the
-// module with that method, from zvserve's CDN and from nginx serving the same tree.
+// module with that method, from zvserve's CDN and from nginx serving the same tree. What other
+// methods left half-done for those archives is gone once they are in place.
 
 #include <chrono>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "app/app_main.h"
 #include "core/app_const.h"
 #include "crypto/des_encrypt.h"
+#include "download/partial_files.h"
 #include "engine/core/main_thread_dispatcher.h"
 #include "engine/scene/component.h"
 #include "formats/version_manifest.h"
@@ -34,6 +36,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using VuRaRu::Download::PartialFiles;
 using ZvFramework::AppConst;
 using ZvFramework::UpdateManager;
 using ZvFramework::Util;
@@ -193,6 +196,20 @@ TEST_F(DownloadTypeFlowTest, TheVersionRepliesDownTypeSelectsTheMethodThatBrings
       EXPECT_TRUE(UpdateManager::Instance().NeedUpdate(kModule));
       EXPECT_FALSE(Extracted("mod_big"));
 
+      // What the other methods left of an earlier attempt at the module: junk they would resume.
+      const auto archivePath = [](const char* name) {
+        return (fs::path(Util::DataZipPath()) / (std::string(name) + ".zip")).string();
+      };
+      std::vector<std::string> planted;
+      for (const char* name : {"mod_big", "mod_mid"}) {
+        if (type != 2) planted.push_back(PartialFiles::ResumedPath(archivePath(name)));
+        if (type != 3) {
+          planted.push_back(PartialFiles::RangedPath(archivePath(name)));
+          planted.push_back(PartialFiles::RangedRecordPath(archivePath(name)));
+        }
+      }
+      for (const auto& path : planted) zvtest::WriteFile(path, "left by another method");
+
       // The script brings the module up to date.
       const std::size_t before = m_server->Journal().Entries().size();
       ASSERT_TRUE(Run("events = {}\ndone = false\ncomp:StartDownload(4)"));
@@ -200,6 +217,7 @@ TEST_F(DownloadTypeFlowTest, TheVersionRepliesDownTypeSelectsTheMethodThatBrings
       ExpectCases("check('events', table.concat(events, ', '), 'download 3, compress, finished')");
       for (const char* name : {"mod_big", "mod_small", "mod_mid"}) EXPECT_TRUE(Extracted(name)) << name;
       EXPECT_FALSE(UpdateManager::Instance().NeedUpdate(kModule));
+      for (const auto& path : planted) EXPECT_FALSE(fs::exists(path)) << "left behind: " << path;
 
       // How the archives were asked for shows the method (the journal sees zvserve's CDN only).
       if (server != "zvserve") continue;
