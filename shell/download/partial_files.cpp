@@ -22,7 +22,9 @@ std::string PartialFiles::ResumedPath(const std::string& archivePath) { return H
 
 std::string PartialFiles::RangedPath(const std::string& archivePath) { return Hidden(archivePath, ".ranged"); }
 
-std::string PartialFiles::RangedRecordPath(const std::string& archivePath) { return RangedPath(archivePath) + ".parts"; }
+std::string PartialFiles::RangedRecordPath(const std::string& archivePath) {
+  return RangedPath(archivePath) + ".parts";
+}
 
 void PartialFiles::RemoveAll(const std::string& archivePath) {
   for (const std::string& path : {ResumedPath(archivePath), RangedPath(archivePath), RangedRecordPath(archivePath)}) {
