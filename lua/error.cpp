@@ -113,11 +113,8 @@ bool ProtectedCall(VmCore* core, lua_State* L, int nargs, int nresults) {
   const int functionIndex = lua_gettop(L) - nargs;
   PushMessageHandler(core, L);
   lua_insert(L, functionIndex);
-  if (core != nullptr) ++core->callDepth;
-  const int status = lua_pcall(L, nargs, nresults, functionIndex);
-  if (core != nullptr) --core->callDepth;
-  if (status != 0) {
-    ReportFailedCall(L, functionIndex - 1);  // [..]
+  if (!ProtectedCallWithHandler(core, L, nargs, nresults, functionIndex)) {  // [.. handler]
+    lua_settop(L, functionIndex - 1);                                         // [..]
     return false;
   }
   lua_remove(L, functionIndex);  // [.. results]
