@@ -114,7 +114,7 @@ bool ProtectedCall(VmCore* core, lua_State* L, int nargs, int nresults) {
   PushMessageHandler(core, L);
   lua_insert(L, functionIndex);
   if (!ProtectedCallWithHandler(core, L, nargs, nresults, functionIndex)) {  // [.. handler]
-    lua_settop(L, functionIndex - 1);                                         // [..]
+    lua_settop(L, functionIndex - 1);                                        // [..]
     return false;
   }
   lua_remove(L, functionIndex);  // [.. results]
