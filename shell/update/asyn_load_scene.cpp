@@ -212,19 +212,11 @@ engine::Routine AsynLoadScene::DownloadRoutine(std::vector<FileEntityPtr> files)
     ZvDebug::Log("Download verify failed.");
     co_return;
   }
-  if (AppConst::EncryptedScripts) {
-    // A package with encrypted scripts takes no plain script from the network.
-    for (const auto& entity : files) {
-      if (!ScriptGuard::IsScriptArchive(entity->fileName)) continue;
-      const auto plain = ScriptGuard::PlainScriptIn(entity->filePath);
-      if (!plain) continue;
-      std::error_code ec;
-      fs::remove(entity->filePath, ec);
-      engine::Log::Error("the module update brings a script that is not encrypted (" + *plain +
-                         "): refused, nothing installed");
-      Failure();
-      co_return;
-    }
+  if (const auto plain = ScriptGuard::RefusePlainScripts(files)) {
+    engine::Log::Error("the module update brings a script that is not encrypted (" + *plain +
+                       "): refused, nothing installed");
+    Failure();
+    co_return;
   }
   ZvDebug::Log("DecompressWhenFinish-");
   co_await ExtractionRoutine(std::move(files));

@@ -131,19 +131,11 @@ engine::Routine DownloadVerifyExtract(std::shared_ptr<GetUpdateFilesTask> filesT
     LoadingStage::InitProgress_UnZips();
   }
 
-  if (AppConst::EncryptedScripts) {
-    for (const auto& entity : filesTask->needUncompressFiles) {
-      if (!ZvFramework::ScriptGuard::IsScriptArchive(entity->fileName)) continue;
-      const auto plain = ZvFramework::ScriptGuard::PlainScriptIn(entity->filePath);
-      if (!plain) continue;
-      ZvFramework::LOG::Error("the update brings a script that is not encrypted ({0}): refused, nothing installed",
-                              *plain);
-      // The archive is not kept: a corrected version is fetched again.
-      std::error_code ec;
-      std::filesystem::remove(entity->filePath, ec);
-      failure = RetryOffer{"Lỗi cập nhật, thử lại", "plain script refused: " + *plain, "解压zip失败,用户选择退出"};
-      co_return;
-    }
+  if (const auto plain = ZvFramework::ScriptGuard::RefusePlainScripts(filesTask->needUncompressFiles)) {
+    ZvFramework::LOG::Error("the update brings a script that is not encrypted ({0}): refused, nothing installed",
+                            *plain);
+    failure = RetryOffer{"Lỗi cập nhật, thử lại", "plain script refused: " + *plain, "解压zip失败,用户选择退出"};
+    co_return;
   }
 
   Stage("解压zip开始");

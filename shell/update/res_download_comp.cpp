@@ -182,21 +182,13 @@ engine::Routine ResDownloadComp::DownloadRoutine(std::vector<FileEntityPtr> enti
     co_return;
   }
   m_verifyTask.reset();
-  if (AppConst::EncryptedScripts) {
-    // A package with encrypted scripts takes no plain script from the network.
-    for (const auto& entity : entities) {
-      if (!ScriptGuard::IsScriptArchive(entity->fileName)) continue;
-      const auto plain = ScriptGuard::PlainScriptIn(entity->filePath);
-      if (!plain) continue;
-      std::error_code ec;
-      fs::remove(entity->filePath, ec);
-      updateting = false;
-      m_routine = {};
-      const std::string text = "the update brings a script that is not encrypted (" + *plain + "): refused";
-      engine::Log::Error(text);
-      if (onCompressFailed) onCompressFailed.Call(text);
-      co_return;
-    }
+  if (const auto plain = ScriptGuard::RefusePlainScripts(entities)) {
+    updateting = false;
+    m_routine = {};
+    const std::string text = "the update brings a script that is not encrypted (" + *plain + "): refused";
+    engine::Log::Error(text);
+    if (onCompressFailed) onCompressFailed.Call(text);
+    co_return;
   }
 
   ZvDebug::Log("res", "DecompressWhenFinish-");

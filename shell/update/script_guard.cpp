@@ -1,11 +1,13 @@
 #include "update/script_guard.h"
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include <zip.h>
 
+#include "core/app_const.h"
 #include "engine/assets/asset_bundle.h"
 #include "formats/bundle_format.h"
 #include "formats/script_format.h"
@@ -66,6 +68,19 @@ std::optional<std::string> ScriptGuard::PlainScriptIn(const std::string& zipPath
       const auto script = bundle->LoadBytes(asset);
       if (!script || !ScriptFormat::IsEncrypted(*script)) return asset + " in " + name;
     }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ScriptGuard::RefusePlainScripts(const std::vector<FileEntityPtr>& archives) {
+  if (!AppConst::EncryptedScripts) return std::nullopt;
+  for (const auto& entity : archives) {
+    if (!IsScriptArchive(entity->fileName)) continue;
+    auto plain = PlainScriptIn(entity->filePath);
+    if (!plain) continue;
+    std::error_code ec;
+    std::filesystem::remove(entity->filePath, ec);
+    return plain;
   }
   return std::nullopt;
 }

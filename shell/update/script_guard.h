@@ -5,6 +5,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "formats/file_entity.h"
 
 namespace ZvFramework {
 
@@ -18,6 +21,12 @@ class ScriptGuard {
   // Whether a manifest's archive holds a script bundle: "lua.zip" or "lua_<folders>.zip", the
   // only bundles the loader takes scripts from (the packer keeps other bundles off these names).
   static bool IsScriptArchive(const std::string& archiveName);
+
+  // With AppConst::EncryptedScripts, the first script archive among `archives` (downloaded, not
+  // yet extracted) that holds a plain script: the archive is removed, so a corrected version is
+  // fetched again, and PlainScriptIn's text returned. Nothing when scripts are not encrypted or
+  // every script is.
+  static std::optional<std::string> RefusePlainScripts(const std::vector<FileEntityPtr>& archives);
 };
 
 }  // namespace ZvFramework
