@@ -17,6 +17,7 @@
 #include "local_server.h"
 #include "serve_config.h"
 #include "shell/shell_fixture.h"
+#include "support/pump_frames.h"
 
 namespace zvtest {
 
@@ -59,14 +60,7 @@ class LocalServerTest : public ShellTest {
   }
 
   // Steps frames until `done` holds; false when it still does not after `seconds` of wall time.
-  bool PumpUntil(const std::function<bool()>& done, double seconds = 10.0) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      engine::Player::Instance().StepFrame(1.0 / 30);
-    }
-    return true;
-  }
+  bool PumpUntil(const std::function<bool()>& done, double seconds = 10.0) { return PumpFrames(done, seconds); }
 
   std::vector<ZvFramework::DialogState> dialogs;
   std::unique_ptr<zvserve::LocalServer> m_server;

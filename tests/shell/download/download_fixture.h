@@ -30,6 +30,7 @@
 #include "local_server.h"
 #include "serve_config.h"
 #include "shell/shell_fixture.h"
+#include "support/pump_frames.h"
 #include "zip_writer.h"
 
 namespace zvtest {
@@ -166,13 +167,7 @@ class DownloadTest : public ShellTest {
   // Steps frames (calling `perFrame` before each) until `done` holds; false after `seconds` of
   // wall time without it.
   bool PumpUntil(const std::function<bool()>& done, double seconds = 15.0, const std::function<void()>& perFrame = {}) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      if (perFrame) perFrame();
-      engine::Player::Instance().StepFrame(1.0 / 30);
-    }
-    return true;
+    return zvtest::PumpFrames(done, seconds, perFrame);
   }
 
   // Waits without stepping a frame until `done` holds; false after `seconds` of wall time.

@@ -17,6 +17,7 @@
 #include "luahost/util.h"
 #include "serve_config.h"
 #include "shell/lua_checks.h"
+#include "support/pump_frames.h"
 #include "update/update_manager.h"
 #include "zip_writer.h"
 
@@ -94,12 +95,7 @@ class DownloadComponentsTest : public zvtest::LuaCheckTest {
     return fs::exists(file) && zvtest::ReadFile(file) == std::string(payloads[i].begin(), payloads[i].end());
   }
   bool PumpUntilGlobal(const std::string& name, double seconds = 30) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!Global<bool>(name).value_or(false)) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      engine::Player::Instance().StepFrame(1.0 / 30);
-    }
-    return true;
+    return zvtest::PumpFrames([&] { return Global<bool>(name).value_or(false); }, seconds);
   }
 
   std::vector<std::vector<std::uint8_t>> payloads;

@@ -28,6 +28,7 @@
 #include "serve_config.h"
 #include "shell/lua_checks.h"
 #include "support/nginx_cdn.h"
+#include "support/pump_frames.h"
 #include "update/check_game_version.h"
 #include "update/get_update_files_task.h"
 #include "update/update_manager.h"
@@ -130,14 +131,7 @@ class DownloadTypeFlowTest : public zvtest::LuaCheckTest {
     return false;
   }
 
-  bool Pump(const std::function<bool()>& done, double seconds = 60) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      engine::Player::Instance().StepFrame(1.0 / 30);
-    }
-    return true;
-  }
+  bool Pump(const std::function<bool()>& done, double seconds = 60) { return zvtest::PumpFrames(done, seconds); }
 
   // The module archives' requests to the CDN since `from`: path and range.
   std::vector<std::pair<std::string, std::string>> ModuleRequests(std::size_t from) const {

@@ -20,6 +20,7 @@
 #include "luahost/util.h"
 #include "serve_config.h"
 #include "shell/lua_checks.h"
+#include "support/pump_frames.h"
 #include "update/asyn_load_scene.h"
 #include "update/update_manager.h"
 #include "zip_writer.h"
@@ -152,14 +153,7 @@ class AsynLoadSceneTest : public zvtest::LuaCheckTest {
     if (!engine::SceneManager::LoadScene("ModuleLoading")) return false;
     return PumpUntil(until);
   }
-  bool PumpUntil(const std::function<bool()>& until, double seconds = 30) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!until()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      engine::Player::Instance().StepFrame(1.0 / 30);
-    }
-    return true;
-  }
+  bool PumpUntil(const std::function<bool()>& until, double seconds = 30) { return zvtest::PumpFrames(until, seconds); }
   static bool InScene(const char* name) { return engine::SceneManager::ActiveSceneName() == name; }
   bool Failed() { return Global<bool>("failed").value_or(false); }
   std::string Journal() { return lua->Vm()->Call<std::string>("journal").value_or("?"); }

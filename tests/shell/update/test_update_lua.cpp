@@ -17,6 +17,7 @@
 #include "engine/runtime/player.h"
 #include "formats/version_manifest.h"
 #include "shell/lua_checks.h"
+#include "support/pump_frames.h"
 #include "update/check_game_version.h"
 #include "update/loading_stage.h"
 #include "update/update_manager.h"
@@ -148,14 +149,7 @@ class PackageServer {
 
 class DownloadApkTest : public UpdateLuaTest {
  protected:
-  bool PumpUntil(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      engine::Player::Instance().StepFrame(1.0 / 30);
-    }
-    return true;
-  }
+  bool PumpUntil(const std::function<bool()>& done) { return zvtest::PumpFrames(done, 20); }
   static bool Installed() { return !engine::PlatformServices::CallsOf("InstallAPK").empty(); }
   std::filesystem::path PackagePath() const { return data() / "apk/vorep.apk"; }
 };

@@ -25,6 +25,7 @@
 #include "formats/version_manifest.h"
 #include "luahost/util.h"
 #include "shell/shell_fixture.h"
+#include "support/pump_frames.h"
 #include "update/base_enumerator.h"
 #include "update/update_manager.h"
 #include "update/zip_extractor.h"
@@ -120,14 +121,7 @@ class UpdateTaskTest : public ShellTest {
   }
 
   // Steps frames until `done` holds; false when it still does not after `seconds` of wall time.
-  bool PumpUntil(const std::function<bool()>& done, double seconds = 20.0) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      engine::Player::Instance().StepFrame(1.0 / 30);
-    }
-    return true;
-  }
+  bool PumpUntil(const std::function<bool()>& done, double seconds = 20.0) { return zvtest::PumpFrames(done, seconds); }
 
   // Starts the task on the host component and pumps until it has finished.
   template <class T>
