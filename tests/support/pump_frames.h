@@ -9,8 +9,7 @@
 
 namespace zvtest {
 
-inline bool PumpFrames(const std::function<bool()>& done, double seconds,
-                       const std::function<void()>& perFrame = {}) {
+inline bool PumpFrames(const std::function<bool()>& done, double seconds, const std::function<void()>& perFrame = {}) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
