@@ -25,6 +25,7 @@
 #include "engine/ui/raw_image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
+#include "engine/ui/ui_test_support.h"
 
 namespace {
 
@@ -71,14 +72,7 @@ class SoftwareRendererTest : public enginetest::EngineTest {
 
   // An element covering the screen pixels [x, x + w) x [y, y + h) of a root canvas.
   static SceneObject* MakeElement(SceneObject* parent, const std::string& name, float x, float y, float w, float h) {
-    SceneObject* go = SceneObject::Create(name, parent);
-    auto* rt = engine::RectTransform::Ensure(go);
-    rt->SetAnchorMin({0.0f, 0.0f});
-    rt->SetAnchorMax({0.0f, 0.0f});
-    rt->SetPivot({0.0f, 0.0f});
-    rt->SetSizeDelta({w, h});
-    rt->SetAnchoredPosition({x, y});
-    return go;
+    return uitest::MakeRect(name, parent, x, y, w, h);
   }
 
   static engine::Image* MakeImage(SceneObject* parent, const std::string& name, float x, float y, float w, float h,

@@ -20,6 +20,20 @@ namespace uitest {
 
 using engine::Vector2;
 
+// A rectangle whose lower-left corner sits at `x`, `y` of its parent's lower-left corner, in
+// the parent's units (screen pixels under an unscaled canvas).
+inline engine::SceneObject* MakeRect(const std::string& name, engine::SceneObject* parent, float x, float y,
+                                     float width, float height) {
+  engine::SceneObject* object = engine::SceneObject::Create(name, parent);
+  auto* rt = object->AddComponent<engine::RectTransform>();
+  rt->SetAnchorMin({0.0f, 0.0f});
+  rt->SetAnchorMax({0.0f, 0.0f});
+  rt->SetPivot({0.0f, 0.0f});
+  rt->SetSizeDelta({width, height});
+  rt->SetAnchoredPosition({x, y});
+  return object;
+}
+
 class UiTest : public enginetest::EngineTest {
  protected:
   void SetUp() override {
@@ -41,18 +55,9 @@ class UiTest : public enginetest::EngineTest {
     return object;
   }
 
-  // A rectangle whose lower-left corner sits at `x`, `y` of its parent's lower-left corner, in
-  // the parent's units (screen pixels under an unscaled canvas).
   static engine::SceneObject* MakeRect(const std::string& name, engine::SceneObject* parent, float x, float y,
                                        float width, float height) {
-    engine::SceneObject* object = engine::SceneObject::Create(name, parent);
-    auto* rt = object->AddComponent<engine::RectTransform>();
-    rt->SetAnchorMin({0.0f, 0.0f});
-    rt->SetAnchorMax({0.0f, 0.0f});
-    rt->SetPivot({0.0f, 0.0f});
-    rt->SetSizeDelta({width, height});
-    rt->SetAnchoredPosition({x, y});
-    return object;
+    return uitest::MakeRect(name, parent, x, y, width, height);
   }
 
   // The same with an Image, so pointers hit it.
