@@ -7,16 +7,12 @@
 #include <stb/stb_image_write.h>
 
 #include "engine/assets/asset.h"
+#include "engine/assets/runtime_asset_store.h"
 #include "engine/core/log.h"
 #include "engine/render/render_texture.h"
 
 namespace engine {
 namespace {
-
-std::vector<std::unique_ptr<Texture2D>>& RuntimeTextures() {
-  static std::vector<std::unique_ptr<Texture2D>> store;
-  return store;
-}
 
 std::uint8_t ToByte(float channel) {
   return static_cast<std::uint8_t>(std::clamp(channel, 0.0f, 1.0f) * 255.0f + 0.5f);
@@ -40,28 +36,21 @@ Texture2D* Texture2D::Create(int width, int height, TextureFormat format, std::s
   auto texture = std::make_unique<Texture2D>(std::move(name), std::vector<uint8_t>{}, width, height, std::move(rgba));
   texture->m_format = format;
   texture->m_runtime = true;
-  RuntimeTextures().push_back(std::move(texture));
-  return RuntimeTextures().back().get();
+  return RuntimeAssetStore<Texture2D>::Add(std::move(texture));
 }
 
-int Texture2D::RuntimeCount() { return static_cast<int>(RuntimeTextures().size()); }
+int Texture2D::RuntimeCount() { return RuntimeAssetStore<Texture2D>::Count(); }
 
-void Texture2D::DestroyAllRuntime() {
-  auto store = std::move(RuntimeTextures());
-  RuntimeTextures().clear();
-}
+void Texture2D::DestroyAllRuntime() { RuntimeAssetStore<Texture2D>::Clear(); }
 
 void Texture2D::DestroyNow() {
   if (!m_runtime) {
     Asset::DestroyNow();
     return;
   }
-  auto& store = RuntimeTextures();
-  const auto it =
-      std::find_if(store.begin(), store.end(), [this](const std::unique_ptr<Texture2D>& t) { return t.get() == this; });
-  if (it == store.end()) return;
-  std::unique_ptr<Texture2D> owned = std::move(*it);
-  store.erase(it);
+  // Destroyed when `owned` goes, after it is marked.
+  const std::unique_ptr<Texture2D> owned = RuntimeAssetStore<Texture2D>::Take(this);
+  if (!owned) return;
   MarkDestroyed();
 }
 

@@ -8,15 +8,11 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/asset.h"
+#include "engine/assets/runtime_asset_store.h"
 #include "engine/ui/field_reader.h"
 
 namespace engine {
 namespace {
-
-std::vector<std::unique_ptr<Material>>& RuntimeMaterials() {
-  static std::vector<std::unique_ptr<Material>> store;
-  return store;
-}
 
 bool ParseNumber(const std::string& text, float& out) {
   if (text.empty()) return false;
@@ -59,8 +55,7 @@ Material* Material::Create(std::string name, std::string shader) {
   auto material = std::make_unique<Material>(std::move(name), std::vector<uint8_t>{}, std::move(shader),
                                              std::map<std::string, std::string>{});
   material->m_runtime = true;
-  RuntimeMaterials().push_back(std::move(material));
-  return RuntimeMaterials().back().get();
+  return RuntimeAssetStore<Material>::Add(std::move(material));
 }
 
 Material* Material::Instantiate(const Material& source) {
@@ -72,24 +67,18 @@ Material* Material::Instantiate(const Material& source) {
   return copy;
 }
 
-int Material::RuntimeCount() { return static_cast<int>(RuntimeMaterials().size()); }
+int Material::RuntimeCount() { return RuntimeAssetStore<Material>::Count(); }
 
-void Material::DestroyAllRuntime() {
-  auto store = std::move(RuntimeMaterials());
-  RuntimeMaterials().clear();
-}
+void Material::DestroyAllRuntime() { RuntimeAssetStore<Material>::Clear(); }
 
 void Material::DestroyNow() {
   if (!m_runtime) {
     Asset::DestroyNow();
     return;
   }
-  auto& store = RuntimeMaterials();
-  const auto it =
-      std::find_if(store.begin(), store.end(), [this](const std::unique_ptr<Material>& m) { return m.get() == this; });
-  if (it == store.end()) return;
-  std::unique_ptr<Material> owned = std::move(*it);
-  store.erase(it);
+  // Destroyed when `owned` goes, after it is marked.
+  const std::unique_ptr<Material> owned = RuntimeAssetStore<Material>::Take(this);
+  if (!owned) return;
   MarkDestroyed();
 }
 
