@@ -81,12 +81,12 @@ inline void PushMessageHandler(VmCore* core, lua_State* L) {
 // After a failed lua_pcall: [.. text] -> `keep` values left, the error logged.
 void ReportFailedCall(lua_State* L, int keep);
 inline bool ProtectedCallWithHandler(VmCore* core, lua_State* L, int nargs, int nresults, int handler) {
-  const int functionIndex = lua_gettop(L) - nargs;
   if (core != nullptr) ++core->callDepth;
   const int status = lua_pcall(L, nargs, nresults, handler);
   if (core != nullptr) --core->callDepth;
   if (status != 0) {
-    ReportFailedCall(L, functionIndex - 1);  // [..]
+    // The error text took the function's place: [.. text].
+    ReportFailedCall(L, lua_gettop(L) - 1);  // [..]
     return false;
   }
   return true;

@@ -8,34 +8,46 @@ namespace lua {
 
 namespace {
 
-// What a walker returns instead of a function's result: only their addresses matter.
+// Why a walker called no function: only their addresses matter.
 char s_missingTag;
 char s_resolveTag;
+char s_staleTag;  // the main thread has other globals than the walker reads (setfenv(0, t))
+
+// The walkers' way to tell why they called no function: signal(tag) leaves the tag in the core
+// (the closure's upvalue) and returns nothing.
+int SignalPath(lua_State* L) {
+  auto* core = static_cast<detail::VmCore*>(lua_touserdata(L, lua_upvalueindex(1)));
+  core->pathSignal = lua_touserdata(L, 1);
+  return 0;
+}
 
 // Paths deeper than this are resolved from C on every call (a walker has one upvalue per name).
 constexpr std::size_t kMaxWalkedNames = 40;
 
 // The source of a walker factory for a path of `names` names and calls with `arity` arguments
 // (-1: any number, through a vararg function, which the JIT compiler takes less well). Its text
-// depends on the counts alone: the names and the globals reach it as upvalues. The walker reads
-// each table raw, as FunctionPath::PushHandlerAndFunction does, and hands the call on as a tail
-// call.
+// depends on the counts alone: the names and the globals reach it as upvalues. The walker first
+// checks that the main thread still has those globals (getfenv(0) is one load in compiled
+// code), reads each table raw, as FunctionPath::PushHandlerAndFunction does, and hands the call
+// on as a tail call.
 std::string WalkerSource(std::size_t names, int arity) {
   std::string parameters;
   if (arity < 0) parameters = ", ...";
   for (int i = 1; i <= arity; ++i) parameters += ", a" + std::to_string(i);
   if (!parameters.empty()) parameters.erase(0, 2);
-  std::string source = "local rawget, type, getmetatable, missing, resolve, globals";
+  std::string source = "local rawget, type, getmetatable, getfenv, missing, resolve, stale, signal, globals";
   for (std::size_t i = 1; i <= names; ++i) source += ", k" + std::to_string(i);
   source += " = ...\nreturn function(" + parameters + ")\n  local t, v = globals\n";
+  source += "  if getfenv(0) ~= t then return signal(stale) end\n";
   for (std::size_t i = 1; i <= names; ++i) {
     const std::string key = "k" + std::to_string(i);
     source += "  v = rawget(t, " + key + ")\n";
-    source += "  if v == nil then if getmetatable(t) ~= nil then return resolve end return missing end\n";
+    source +=
+        "  if v == nil then if getmetatable(t) ~= nil then return signal(resolve) end return signal(missing) end\n";
     if (i < names) {
-      source += "  if type(v) ~= 'table' then return resolve end\n  t = v\n";
+      source += "  if type(v) ~= 'table' then return signal(resolve) end\n  t = v\n";
     } else {
-      source += "  if type(v) ~= 'function' then return missing end\n  return v(" + parameters + ")\n";
+      source += "  if type(v) ~= 'function' then return signal(missing) end\n  return v(" + parameters + ")\n";
     }
   }
   source += "end\n";
@@ -68,21 +80,24 @@ int FunctionPath::MakeWalker(int arity) const {
   if (m_keys.size() > kMaxWalkedNames) return LUA_NOREF;
   const int top = lua_gettop(L);
   const std::string source = WalkerSource(m_keys.size(), arity);
-  if (!lua_checkstack(L, static_cast<int>(m_keys.size()) + 8) ||
+  if (!lua_checkstack(L, static_cast<int>(m_keys.size()) + 12) ||
       luaL_loadbuffer(L, source.data(), source.size(), "=path") != 0) {  // [.. factory]
     lua_settop(L, top);
     return LUA_NOREF;
   }
   // The library functions as the state opened with them, whatever a script assigned since.
   lua_rawgeti(L, LUA_REGISTRYINDEX, detail::kPathBuiltinsSlot);  // [.. factory builtins]
-  for (int i = 1; i <= 3; ++i) lua_rawgeti(L, top + 2, i);       // [.. factory builtins rawget type getmetatable]
-  lua_remove(L, top + 2);                                        // [.. factory rawget type getmetatable]
+  for (int i = 1; i <= 4; ++i) lua_rawgeti(L, top + 2, i);       // [.. factory builtins rawget .. getfenv]
+  lua_remove(L, top + 2);                                        // [.. factory rawget type getmetatable getfenv]
   lua_pushlightuserdata(L, &s_missingTag);
   lua_pushlightuserdata(L, &s_resolveTag);
-  lua_pushvalue(L, LUA_GLOBALSINDEX);                             // [.. factory rawget .. resolve globals]
+  lua_pushlightuserdata(L, &s_staleTag);
+  lua_pushlightuserdata(L, m_core.get());
+  lua_pushcclosure(L, &SignalPath, 1);
+  lua_pushvalue(L, LUA_GLOBALSINDEX);                             // [.. factory rawget .. signal globals]
   for (int key : m_keys) lua_rawgeti(L, LUA_REGISTRYINDEX, key);  // [.. factory rawget .. globals k1 .. kn]
   int walker = LUA_NOREF;
-  if (lua_pcall(L, static_cast<int>(m_keys.size()) + 6, 1, 0) == 0 && lua_type(L, -1) == LUA_TFUNCTION)
+  if (lua_pcall(L, static_cast<int>(m_keys.size()) + 9, 1, 0) == 0 && lua_type(L, -1) == LUA_TFUNCTION)
     walker = luaL_ref(L, LUA_REGISTRYINDEX);  // [..]
   lua_settop(L, top);
   return walker;
@@ -93,7 +108,6 @@ FunctionPath::FunctionPath(FunctionPath&& other) noexcept
       m_generation(other.m_generation),
       m_keys(std::move(other.m_keys)),
       m_walkers(std::exchange(other.m_walkers, NoWalkers())),
-      m_walkerGlobals(std::exchange(other.m_walkerGlobals, nullptr)),
       m_path(std::move(other.m_path)),
       m_resolved(std::move(other.m_resolved)) {}
 
@@ -104,7 +118,6 @@ FunctionPath& FunctionPath::operator=(FunctionPath&& other) noexcept {
     m_generation = other.m_generation;
     m_keys = std::move(other.m_keys);
     m_walkers = std::exchange(other.m_walkers, NoWalkers());
-    m_walkerGlobals = std::exchange(other.m_walkerGlobals, nullptr);
     m_path = std::move(other.m_path);
     m_resolved = std::move(other.m_resolved);
   }
@@ -119,7 +132,6 @@ void FunctionPath::Release() {
   }
   m_keys.clear();
   m_walkers = NoWalkers();
-  m_walkerGlobals = nullptr;
   m_core.reset();
   m_resolved.Reset();
 }
@@ -130,42 +142,31 @@ void FunctionPath::DropWalkers() const {
   m_walkers = NoWalkers();
 }
 
-int FunctionPath::PushHandlerAndWalker(int nargs) const {
+int FunctionPath::PushHandlerAndNewWalker(int nargs) const {
   if (!IsValid()) return 0;
   lua_State* L = m_core->L;
   if (!lua_checkstack(L, nargs + 6)) return 0;
-  // The walkers hold the globals they were made with; a script that gave the main thread other
-  // globals (setfenv(0, t)) gets new ones. The old table lives while they do, so its address
-  // cannot belong to another table meanwhile.
-  if (const void* globals = lua_topointer(L, LUA_GLOBALSINDEX); globals != m_walkerGlobals) {
-    DropWalkers();
-    m_walkerGlobals = globals;
-  }
   detail::PushMessageHandler(m_core.get(), L);  // [.. handler]
   const int handler = lua_gettop(L);
   // One walker per count of arguments up to kFixedArities, one taking any number above.
-  int& walker = m_walkers[static_cast<std::size_t>(std::min(nargs, kFixedArities + 1))];
+  int& walker = m_walkers[WalkerSlot(nargs)];
   if (walker == LUA_NOREF) {
     walker = MakeWalker(nargs <= kFixedArities ? nargs : -1);
     if (walker == LUA_NOREF) walker = kNoWalker;
   }
-  if (walker == kNoWalker) return handler;    // resolved from C (RunWalker answers Resolve)
+  if (walker == kNoWalker) return -handler;   // resolved from C
   lua_rawgeti(L, LUA_REGISTRYINDEX, walker);  // [.. handler walker]
   return handler;
 }
 
-FunctionPath::Outcome FunctionPath::RunWalker(int handler, int nargs) const {
-  lua_State* L = m_core->L;
-  if (lua_gettop(L) == handler + nargs) {  // no walker: [.. handler args]
-    lua_settop(L, handler);
-    return Outcome::Resolve;
-  }
-  // [.. handler walker args]
-  if (!detail::ProtectedCallWithHandler(m_core.get(), L, nargs, 1, handler)) return Outcome::Failed;
-  const void* tag = lua_touserdata(L, -1);  // [.. handler result]
-  if (tag != &s_missingTag && tag != &s_resolveTag) return Outcome::Called;
-  lua_settop(L, handler);
-  return tag == &s_missingTag ? Outcome::Missing : Outcome::Resolve;
+FunctionPath::Outcome FunctionPath::TakeSignal(int handler) const {
+  const void* signal = std::exchange(m_core->pathSignal, nullptr);
+  lua_settop(m_core->L, handler);
+  if (signal == &s_missingTag) return Outcome::Missing;
+  // The walkers read the globals they were made with; after a script gave the main thread
+  // other ones (setfenv(0, t)) this call resolves from C and the next makes new walkers.
+  if (signal == &s_staleTag) DropWalkers();
+  return Outcome::Resolve;
 }
 
 bool FunctionPath::PushResolved(int handler, int nargs) const {

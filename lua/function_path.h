@@ -46,22 +46,25 @@ class FunctionPath {
   // Call(...) returns a CallStatus (Missing also when inert); Call<R>(...) the first result
   // converted to R, empty when the function is missing, fails or its result does not convert.
   template <class R = void, class... Args>
-  auto Call(const Args&... args) const {
+  [[gnu::always_inline]] auto Call(const Args&... args) const {
     constexpr int nargs = static_cast<int>(sizeof...(Args));
     // The message handler goes first, so nothing has to move under the function.
-    const int handler = PushHandlerAndWalker(nargs);  // [.. handler walker], or 0 when inert
+    const int pushed = PushHandlerAndWalker(nargs);  // [.. handler walker], or see below
+    const int handler = pushed < 0 ? -pushed : pushed;
     lua_State* L = handler != 0 ? m_core->L : nullptr;
     Outcome outcome = Outcome::Missing;
-    if (L != nullptr) {
+    if (pushed > 0) {
       (Push(L, args), ...);
       outcome = RunWalker(handler, nargs);  // [.. handler result] once called, else [.. handler]
-      if (outcome == Outcome::Resolve) {
-        outcome = Outcome::Missing;
-        if (PushResolved(handler, nargs)) {  // [.. handler f]
-          (Push(L, args), ...);
-          outcome =
-              detail::ProtectedCallWithHandler(m_core.get(), L, nargs, 1, handler) ? Outcome::Called : Outcome::Failed;
-        }
+    } else if (pushed < 0) {
+      outcome = Outcome::Resolve;  // no walker: [.. handler]
+    }
+    if (outcome == Outcome::Resolve) {
+      outcome = Outcome::Missing;
+      if (PushResolved(handler, nargs)) {  // [.. handler f]
+        (Push(L, args), ...);
+        outcome =
+            detail::ProtectedCallWithHandler(m_core.get(), L, nargs, 1, handler) ? Outcome::Called : Outcome::Failed;
       }
     }
     if constexpr (std::is_void_v<R>) {
@@ -85,13 +88,37 @@ class FunctionPath {
   enum class Outcome { Called, Missing, Failed, Resolve };
 
   // Pushes the message handler and the path's walker onto the main thread (with room for
-  // `nargs` more) and returns the handler's index; 0 (nothing pushed) when inert.
-  int PushHandlerAndWalker(int nargs) const;
+  // `nargs` more) and returns the handler's index; minus that index when only the handler was
+  // pushed (no walker could be made: the path is resolved from C); 0 (nothing pushed) when
+  // inert. Inline for the usual call, whose walker is made.
+  int PushHandlerAndWalker(int nargs) const {
+    if (!IsValid()) return 0;
+    lua_State* L = m_core->L;
+    const int walker = m_walkers[WalkerSlot(nargs)];
+    // The main thread may be anywhere: inside a C function, or resuming the coroutine whose C
+    // function called here, with no free slot above its top. So the room is always checked.
+    const int top = lua_gettop(L);
+    if (walker <= 0 || !lua_checkstack(L, nargs + 6)) return PushHandlerAndNewWalker(nargs);
+    detail::PushMessageHandler(m_core.get(), L);  // [.. handler]
+    lua_rawgeti(L, LUA_REGISTRYINDEX, walker);    // [.. handler walker]
+    return top + 1;
+  }
+  // The same when the walker is still to be made.
+  int PushHandlerAndNewWalker(int nargs) const;
   // Calls the walker above `handler` with `nargs` arguments: it reads the path
   // with raw reads and calls the function it finds with the arguments (Called, its first result
   // on the stack), or tells that the path holds no function (Missing) or that raw reads do not
   // settle it (Resolve: an __index may answer). Failed when the function raised (logged).
-  Outcome RunWalker(int handler, int nargs) const;
+  // A walker that calls no function says why in the core's pathSignal, which a call clears
+  // before it starts and after it read it, so calls made inside the function leave it clear.
+  Outcome RunWalker(int handler, int nargs) const {
+    detail::VmCore* core = m_core.get();
+    core->pathSignal = nullptr;
+    if (!detail::ProtectedCallWithHandler(core, core->L, nargs, 1, handler)) return Outcome::Failed;
+    return core->pathSignal == nullptr ? Outcome::Called : TakeSignal(handler);
+  }
+  // [.. handler nil] -> [.. handler] and the outcome the walker signalled.
+  Outcome TakeSignal(int handler) const;
   // [.. handler ...] -> [.. handler f] and true, resolving the path as Vm::Call does; false
   // ([.. handler]) when it holds no function.
   bool PushResolved(int handler, int nargs) const;
@@ -117,8 +144,10 @@ class FunctionPath {
     walkers.fill(LUA_NOREF);
     return walkers;
   }
+  static constexpr std::size_t WalkerSlot(int nargs) {
+    return static_cast<std::size_t>(nargs < kFixedArities + 1 ? nargs : kFixedArities + 1);
+  }
   mutable Walkers m_walkers = NoWalkers();
-  mutable const void* m_walkerGlobals = nullptr;  // the globals table the walkers read
   std::string m_path;
   mutable Function m_resolved;  // what Get() handed out last
 };

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <exception>
+#include <iterator>
 
 #include "engine/core/log.h"
 #include "lua/bytes.h"
@@ -131,9 +132,9 @@ bool Vm::Open() {
 
   luaL_openlibs(L);
   // Kept before any script runs: the walkers of function paths use them (function_path.h).
-  lua_createtable(L, 3, 0);  // [builtins]
-  const char* const builtins[] = {"rawget", "type", "getmetatable"};
-  for (int i = 0; i < 3; ++i) {
+  const char* const builtins[] = {"rawget", "type", "getmetatable", "getfenv"};
+  lua_createtable(L, std::size(builtins), 0);  // [builtins]
+  for (int i = 0; i < static_cast<int>(std::size(builtins)); ++i) {
     lua_getfield(L, LUA_GLOBALSINDEX, builtins[i]);
     lua_rawseti(L, -2, i + 1);
   }

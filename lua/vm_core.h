@@ -26,6 +26,8 @@ struct VmCore : std::enable_shared_from_this<VmCore> {
   int callDepth = 0;                 // protected calls and resumes in progress
   int tracebackRef = LUA_NOREF;      // the message handler every protected call uses
   int resolvePathRef = LUA_NOREF;    // resolves "A.B.c" from the globals
+  // What a FunctionPath walker that called no function left here (why it did not), else null.
+  const void* pathSignal = nullptr;
 
   // The core of the Vm that owns `L` (any thread of it); null for a state no Vm made.
   static VmCore* From(lua_State* L);
@@ -40,6 +42,6 @@ std::uint64_t NextGeneration();
 inline constexpr int kCoreSlot = -0x5A5601;         // registry: the VmCore (light userdata)
 inline constexpr int kObjectCacheSlot = -0x5A5602;  // registry: engine objects' userdata by id
 // -0x5A5603 is kUserdataTagSlot (userdata_tag.h), a slot of the glue's metatables.
-inline constexpr int kPathBuiltinsSlot = -0x5A5604;  // registry: {rawget, type, getmetatable} as opened
+inline constexpr int kPathBuiltinsSlot = -0x5A5604;  // registry: {rawget, type, getmetatable, getfenv} as opened
 
 }  // namespace lua::detail

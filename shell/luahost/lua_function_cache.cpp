@@ -7,17 +7,8 @@ namespace ZvFramework {
 
 namespace {
 
-std::uint64_t Load64(const char* p) {
-  std::uint64_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-std::uint64_t Load32(const char* p) {
-  std::uint32_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
+std::uint64_t Load64(const char* p) { return detail::LoadWord<std::uint64_t>(p); }
+std::uint64_t Load32(const char* p) { return detail::LoadWord<std::uint32_t>(p); }
 
 // One 64 x 64 -> 128 bit multiply folded to 64 bits: mixes both inputs into every output bit.
 std::uint64_t Mix(std::uint64_t a, std::uint64_t b) {
@@ -39,18 +30,7 @@ std::uint64_t HashText(std::string_view text, std::uint64_t seed) {
     p += 16;
     n -= 16;
   }
-  std::uint64_t a = 0;
-  std::uint64_t b = 0;
-  if (n >= 8) {
-    a = Load64(p);
-    b = Load64(p + n - 8);
-  } else if (n >= 4) {
-    a = Load32(p);
-    b = Load32(p + n - 4);
-  } else if (n > 0) {
-    a = (static_cast<std::uint64_t>(static_cast<unsigned char>(p[0])) << 16) |
-        (static_cast<std::uint64_t>(static_cast<unsigned char>(p[n >> 1])) << 8) | static_cast<unsigned char>(p[n - 1]);
-  }
+  const auto [a, b] = detail::TextWordsOf({p, n});
   return Mix(a ^ kOdd2, b ^ seed);
 }
 
@@ -71,12 +51,10 @@ std::uint64_t LuaFunctionCache::Hash(std::string_view module, std::string_view f
   return Mix(HashText(func, HashText(module, joined ? kOdd3 : 0)), kOdd3);
 }
 
-const lua::FunctionPath& LuaFunctionCache::Find(lua::Vm& vm, std::string_view module, std::string_view func,
-                                                bool joined) {
-  const auto moduleAddress = reinterpret_cast<std::uintptr_t>(module.data());
-  const auto funcAddress = reinterpret_cast<std::uintptr_t>(func.data());
-  Recent& recent = m_recent[static_cast<std::size_t>(Mix(funcAddress ^ (moduleAddress << 1), kOdd2 ^ func.size())) &
-                            (kRecentSlots - 1)];
+const lua::FunctionPath& LuaFunctionCache::FindMissingRecent(lua::Vm& vm, std::string_view module,
+                                                             std::string_view func, bool joined) {
+  Recent& recent = m_recent[RecentSlot(module.data(), func.data())];
+  // Long texts are compared with the entry's.
   if (recent.entry != nullptr && recent.func == func.data() && recent.module == module.data() &&
       recent.funcSize == func.size() && recent.moduleSize == module.size() && recent.joined == joined &&
       SameText(recent.entry->func, func) && SameText(recent.entry->module, module)) {
@@ -86,7 +64,14 @@ const lua::FunctionPath& LuaFunctionCache::Find(lua::Vm& vm, std::string_view mo
   }
   const lua::FunctionPath& path = FindByText(vm, module, func, joined);
   // Add() may have started the cache again; the entry it returned is then the only one.
-  recent = Recent{module.data(), func.data(), module.size(), func.size(), joined, m_lastFound};
+  recent = Recent{module.data(),
+                  func.data(),
+                  module.size(),
+                  func.size(),
+                  joined,
+                  IsShort(module) ? WordsOf(module) : Words{},
+                  IsShort(func) ? WordsOf(func) : Words{},
+                  m_lastFound};
   return path;
 }
 

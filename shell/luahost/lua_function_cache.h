@@ -16,6 +16,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,6 +27,32 @@
 
 namespace ZvFramework {
 
+namespace detail {
+// A text of up to 16 bytes as two words: its first and last 8 bytes (4 for shorter texts, 3
+// single bytes below that), overlapping. With the length they tell the whole text.
+struct TextWords {
+  std::uint64_t first = 0;
+  std::uint64_t last = 0;
+  bool operator==(const TextWords&) const = default;
+};
+template <class T>
+std::uint64_t LoadWord(const char* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+[[gnu::always_inline]] inline TextWords TextWordsOf(std::string_view text) {
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  if (n >= 8) return {LoadWord<std::uint64_t>(p), LoadWord<std::uint64_t>(p + n - 8)};
+  if (n >= 4) return {LoadWord<std::uint32_t>(p), LoadWord<std::uint32_t>(p + n - 4)};
+  if (n == 0) return {};
+  return {(std::uint64_t{static_cast<unsigned char>(p[0])} << 16) |
+              (std::uint64_t{static_cast<unsigned char>(p[n >> 1])} << 8) | static_cast<unsigned char>(p[n - 1]),
+          0};
+}
+}  // namespace detail
+
 class LuaFunctionCache {
  public:
   // Names scripts build on the fly could grow the cache without end: a new name past this many
@@ -35,11 +62,13 @@ class LuaFunctionCache {
 
   // The path of "module.func". The reference stays valid until Clear() (or a restart past
   // kMaxNames, which never happens while a call into Lua is running).
-  const lua::FunctionPath& Find(lua::Vm& vm, std::string_view module, std::string_view func) {
+  [[gnu::always_inline]] const lua::FunctionPath& Find(lua::Vm& vm, std::string_view module, std::string_view func) {
     return Find(vm, module, func, true);
   }
   // The path of a dotted name as it stands ("Game.OnApplicationPause").
-  const lua::FunctionPath& Find(lua::Vm& vm, std::string_view dottedName) { return Find(vm, {}, dottedName, false); }
+  [[gnu::always_inline]] const lua::FunctionPath& Find(lua::Vm& vm, std::string_view dottedName) {
+    return Find(vm, {}, dottedName, false);
+  }
 
   void Clear();
   std::size_t size() const { return m_entries.size(); }
@@ -57,19 +86,43 @@ class LuaFunctionCache {
     std::uint64_t hash = 0;
     Entry* entry = nullptr;  // null: free
   };
-  // What a caller's texts, by address and length, named last.
+  static constexpr std::size_t kShortText = 16;
+  using Words = detail::TextWords;
+  static Words WordsOf(std::string_view text) { return detail::TextWordsOf(text); }
+  // What a caller's texts, by address and length, named last, with short texts' words kept
+  // here: a hit reads nothing of the entry but its path.
   struct Recent {
     const char* module = nullptr;
     const char* func = nullptr;
     std::size_t moduleSize = 0;
     std::size_t funcSize = 0;
     bool joined = false;
+    Words moduleWords;
+    Words funcWords;
     Entry* entry = nullptr;  // null: free
   };
   static constexpr std::size_t kRecentSlots = 64;  // a power of two
+  static std::size_t RecentSlot(const char* module, const char* func) {
+    const auto mixed = (reinterpret_cast<std::uintptr_t>(func) ^ (reinterpret_cast<std::uintptr_t>(module) << 1)) *
+                       std::uint64_t{0x9e3779b97f4a7c15};
+    return static_cast<std::size_t>(mixed >> 58);  // kRecentSlots is 2^6
+  }
+  static bool IsShort(std::string_view text) { return text.size() <= kShortText; }
 
+  // The usual call is a hit in the recent table: inline.
+  [[gnu::always_inline]] const lua::FunctionPath& Find(lua::Vm& vm, std::string_view module, std::string_view func,
+                                                       bool joined) {
+    const Recent& recent = m_recent[RecentSlot(module.data(), func.data())];
+    if (recent.entry != nullptr && recent.func == func.data() && recent.module == module.data() &&
+        recent.funcSize == func.size() && recent.moduleSize == module.size() && recent.joined == joined &&
+        IsShort(func) && IsShort(module) && recent.funcWords == WordsOf(func) &&
+        recent.moduleWords == WordsOf(module) && recent.entry->path.IsValid())
+      return recent.entry->path;
+    return FindMissingRecent(vm, module, func, joined);
+  }
+  // The rest of Find: long texts, a path to make again, a name not in the recent table.
+  const lua::FunctionPath& FindMissingRecent(lua::Vm& vm, std::string_view module, std::string_view func, bool joined);
   static std::uint64_t Hash(std::string_view module, std::string_view func, bool joined);
-  const lua::FunctionPath& Find(lua::Vm& vm, std::string_view module, std::string_view func, bool joined);
   // The lookup behind the recent table; sets m_lastFound to the entry.
   const lua::FunctionPath& FindByText(lua::Vm& vm, std::string_view module, std::string_view func, bool joined);
   const lua::FunctionPath& Add(lua::Vm& vm, std::string_view module, std::string_view func, bool joined,

@@ -77,7 +77,7 @@ class LuaManager : public Manager {
   const lua::FunctionPath* FindFunction(std::string_view dottedName) {
     return lua ? &functions.Find(*lua, dottedName) : nullptr;
   }
-  const lua::FunctionPath* FindFunction(std::string_view module, std::string_view func) {
+  [[gnu::always_inline]] const lua::FunctionPath* FindFunction(std::string_view module, std::string_view func) {
     return lua ? &functions.Find(*lua, module, func) : nullptr;
   }
   // The calls above through a path FindFunction gave (nothing happens for null), with the same

@@ -56,19 +56,13 @@ std::string Util::GetFileText(const std::string& path) {
 
 std::string Util::ToMD5String(const std::string& text) { return ZVUtil::md5(text); }
 
-LuaManager* RegisteredLuaManager() {
-  // Calls into Lua by name are frequent: the registry is read again only after it changed, and
-  // there is no dynamic_cast when the registered component is the live Lua manager (the usual
-  // case). Main thread only, as the registry.
+LuaManager* RegisteredLuaCache::LookUp() {
   static const std::string key = ManagerName::Lua;
-  static std::uint64_t seenGeneration = 0;
-  static engine::Ref<engine::Component> seen;
-  AppFacade& facade = AppFacade::Instance();
-  if (seenGeneration != Facade::RegistryGeneration()) {
-    seen = engine::Ref<engine::Component>(facade.GetManagerComponent(key));
-    seenGeneration = Facade::RegistryGeneration();
+  if (s_generation != Facade::RegistryGeneration()) {
+    s_registered = engine::Ref<engine::Component>(AppFacade::Instance().GetManagerComponent(key));
+    s_generation = Facade::RegistryGeneration();
   }
-  engine::Component* registered = seen.Get();
+  engine::Component* registered = s_registered.Get();
   if (registered == nullptr) return nullptr;
   if (LuaManager* live = LuaManager::Instance(); registered == live) return live;
   return dynamic_cast<LuaManager*>(registered);

@@ -100,7 +100,7 @@ class GMEasterEgg : public engine::Component {
 
 class LuaManager;
 // The Lua manager of the registry, or null (looked up at every call).
-LuaManager* RegisteredLuaManager();
+inline LuaManager* RegisteredLuaManager();
 
 class Util {
  public:
@@ -376,9 +376,30 @@ T* Util::LoadAsset(engine::AssetBundle* bundle, const std::string& assetName) {
 }  // namespace ZvFramework
 
 // The call templates need the whole Lua manager; it does not need this header.
+#include "core/facade.h"
 #include "luahost/lua_manager.h"
 
 namespace ZvFramework {
+
+// What RegisteredLuaManager read from the registry last, read again only after the registry
+// changed. Main thread only, as the registry.
+class RegisteredLuaCache {
+  friend LuaManager* RegisteredLuaManager();
+  static LuaManager* LookUp();
+  static inline std::uint64_t s_generation = 0;
+  static inline engine::Ref<engine::Component> s_registered;
+};
+
+// Calls into Lua by name are frequent: inline, and without a dynamic_cast when the registered
+// component is the live Lua manager (the usual case).
+inline LuaManager* RegisteredLuaManager() {
+  if (RegisteredLuaCache::s_generation == Facade::RegistryGeneration()) {
+    engine::Component* registered = RegisteredLuaCache::s_registered.Get();
+    if (registered == nullptr) return nullptr;
+    if (LuaManager* live = LuaManager::Instance(); live != nullptr && registered == live) return live;
+  }
+  return RegisteredLuaCache::LookUp();
+}
 
 template <class T1>
 void Util::CallMethod(std::string_view module, std::string_view func, const T1& t1) {

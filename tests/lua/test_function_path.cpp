@@ -124,6 +124,62 @@ TEST_F(FunctionPathTest, GetKeepsItsHandleUntilThePathChanges) {
   EXPECT_EQ(vm.GetTop(), 0);
 }
 
+TEST_F(FunctionPathTest, CallsMadeInsideTheFunctionLeaveTheOuterOutcomeAlone) {
+  // The function of one path calls into C++, which calls paths that miss or need resolving
+  // while the outer call runs: each call reports its own outcome, the first calls (which make
+  // the walkers) as the later ones.
+  Run(R"lua(
+    local Base = {Name = function() return 'base' end}
+    Derived = setmetatable({}, {__index = Base})
+    outerCalls = 0
+    Game = {Outer = function(x) outerCalls = outerCalls + 1 inner = callInner() return 'outer ' .. x end}
+  )lua");
+  lua::FunctionPath missing(vm, "Nowhere.Func");
+  lua::FunctionPath inherited(vm, "Derived.Name");
+  lua::FunctionPath* inner[] = {&missing, &inherited};
+  lua_State* L = vm.state();
+  lua_pushlightuserdata(L, inner);
+  lua_pushcclosure(
+      L,
+      [](lua_State* state) -> int {
+        auto** paths = static_cast<lua::FunctionPath**>(lua_touserdata(state, lua_upvalueindex(1)));
+        const bool asExpected =
+            paths[0]->Call(1) == lua::CallStatus::Missing && paths[1]->Call<std::string>() == "base";
+        lua_pushboolean(state, asExpected);
+        return 1;
+      },
+      1);
+  lua_setglobal(L, "callInner");
+  lua::FunctionPath outer(vm, "Game.Outer");
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(outer.Call<std::string>(i), "outer " + std::to_string(i)) << "call " << i;
+    EXPECT_EQ(vm.GetGlobal<bool>("inner"), true) << "call " << i;
+    EXPECT_EQ(outer.Call(i), lua::CallStatus::Ok) << "call " << i;
+    EXPECT_EQ(vm.GetGlobal<int>("outerCalls"), 2 * (i + 1)) << "each call ran the function once";
+  }
+  EXPECT_EQ(vm.GetTop(), 0);
+}
+
+TEST_F(FunctionPathTest, CallsOnAFullStackGrowItAndLeaveItAsTheyFoundIt) {
+  Run("function Sum(a, b, c, d, e, f) return a + b + c + d + e + (f or 0) end");
+  lua::FunctionPath path(vm, "Sum");
+  lua_State* L = vm.state();
+  // Past the slots Lua promises, each call has to make its own room.
+  for (const int below : {0, 17, 200}) {
+    ASSERT_TRUE(lua_checkstack(L, below));
+    for (int i = 0; i < below; ++i) lua_pushinteger(L, i);
+    for (int round = 0; round < 3; ++round) {
+      EXPECT_EQ(path.Call<int>(1, 2, 3, 4, 5), 15) << below << " values below";
+      EXPECT_EQ(path.Call<int>(1, 2, 3, 4, 5, 6), 21) << below << " values below";
+    }
+    EXPECT_EQ(lua_gettop(L), below);
+    if (below > 0) {
+      EXPECT_EQ(lua_tointeger(L, -1), below - 1);
+    }
+    lua_settop(L, 0);
+  }
+}
+
 TEST_F(FunctionPathTest, InertOnceItsVmIsRebuilt) {
   Run("function f() return 1 end");
   lua::FunctionPath path(vm, "f");
