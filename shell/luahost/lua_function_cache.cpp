@@ -64,13 +64,15 @@ const lua::FunctionPath& LuaFunctionCache::FindMissingRecent(lua::Vm& vm, std::s
   }
   const lua::FunctionPath& path = FindByText(vm, module, func, joined);
   // Add() may have started the cache again; the entry it returned is then the only one.
+  const bool shortTexts = IsShort(module) && IsShort(func);
   recent = Recent{module.data(),
                   func.data(),
                   module.size(),
                   func.size(),
                   joined,
-                  IsShort(module) ? WordsOf(module) : Words{},
-                  IsShort(func) ? WordsOf(func) : Words{},
+                  shortTexts,
+                  shortTexts ? WordsOf(module) : Words{},
+                  shortTexts ? WordsOf(func) : Words{},
                   m_lastFound};
   return path;
 }

@@ -97,6 +97,7 @@ class LuaFunctionCache {
     std::size_t moduleSize = 0;
     std::size_t funcSize = 0;
     bool joined = false;
+    bool shortTexts = false;  // both at most kShortText bytes: their words are kept
     Words moduleWords;
     Words funcWords;
     Entry* entry = nullptr;  // null: free
@@ -113,9 +114,9 @@ class LuaFunctionCache {
   [[gnu::always_inline]] const lua::FunctionPath& Find(lua::Vm& vm, std::string_view module, std::string_view func,
                                                        bool joined) {
     const Recent& recent = m_recent[RecentSlot(module.data(), func.data())];
-    if (recent.entry != nullptr && recent.func == func.data() && recent.module == module.data() &&
-        recent.funcSize == func.size() && recent.moduleSize == module.size() && recent.joined == joined &&
-        IsShort(func) && IsShort(module) && recent.funcWords == WordsOf(func) &&
+    // Short texts are told by their lengths and words, wherever they are now.
+    if (recent.entry != nullptr && recent.shortTexts && recent.funcSize == func.size() &&
+        recent.moduleSize == module.size() && recent.joined == joined && recent.funcWords == WordsOf(func) &&
         recent.moduleWords == WordsOf(module) && recent.entry->path.IsValid())
       return recent.entry->path;
     return FindMissingRecent(vm, module, func, joined);

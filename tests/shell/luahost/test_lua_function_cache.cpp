@@ -167,6 +167,19 @@ TEST_F(LuaCallsByNameTest, NamesInReusedMemoryAreReadAsTheyStandNow) {
     Util::CallMethod(module, func);
     EXPECT_EQ(Global<std::string>("hit"), c.hit) << c.module << "." << c.func;
   }
+  // Names longer than the words the front table keeps are compared whole.
+  ASSERT_TRUE(
+      Run("ModuleWithALongerName = { FunctionWithALongName1 = function() hit = 'one' end,"
+          " FunctionWithALongName2 = function() hit = 'two' end }"));
+  std::string longModule = "ModuleWithALongerName";
+  std::string longFunc = "FunctionWithALongName1";
+  for (const char* last : {"1", "2", "1", "3"}) {
+    longFunc.back() = *last;
+    ASSERT_TRUE(Run("hit = 'nothing'"));
+    Util::CallMethod(longModule, longFunc);
+    const std::string expected = *last == '1' ? "one" : *last == '2' ? "two" : "nothing";
+    EXPECT_EQ(Global<std::string>("hit"), expected) << longFunc;
+  }
 }
 
 }  // namespace
