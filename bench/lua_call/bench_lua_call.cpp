@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include <alloca.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -101,6 +102,21 @@ struct Fixture {
 Fixture* g_fixture = nullptr;
 Fixture& Shared() { return *g_fixture; }
 
+// Each round runs with the stack moved down by another multiple of 208 bytes (20 places in a
+// 4 KiB page). Where the stack lies against the Lua state's memory modulo the page decides
+// whether the processor mistakes some of a call's loads for loads of its own recent stores:
+// a process placed badly runs every call 10-60% slower. Rounds at different places make the
+// median the usual case and the highest round the bad one, for every row alike.
+template <void (*Body)(benchmark::State&)>
+void AtShiftingStack(benchmark::State& state) {
+  static unsigned calls = 0;
+  const std::size_t shift = 16 + (calls++ * 208) % 4096;
+  auto* pad = static_cast<volatile char*>(alloca(shift));
+  pad[0] = 0;
+  Body(state);
+  benchmark::DoNotOptimize(pad[shift - 1]);
+}
+
 void PlainPcall(benchmark::State& state) {
   lua_State* L = Shared().manager->Vm()->state();
   const int ref = Shared().emptyRef;
@@ -109,7 +125,7 @@ void PlainPcall(benchmark::State& state) {
     if (lua_pcall(L, 0, 0, 0) != 0) state.SkipWithError("pcall failed");
   }
 }
-BENCHMARK(PlainPcall)->Repetitions(kRounds);
+BENCHMARK(AtShiftingStack<PlainPcall>)->Name("PlainPcall")->Repetitions(kRounds);
 
 void PlainPcallSame(benchmark::State& state) {
   lua_State* L = Shared().manager->Vm()->state();
@@ -120,17 +136,17 @@ void PlainPcallSame(benchmark::State& state) {
     if (lua_pcall(L, 1, 0, 0) != 0) state.SkipWithError("pcall failed");
   }
 }
-BENCHMARK(PlainPcallSame)->Repetitions(kRounds);
+BENCHMARK(AtShiftingStack<PlainPcallSame>)->Name("PlainPcallSame")->Repetitions(kRounds);
 
 void UtilCallMethod(benchmark::State& state) {
   for (auto _ : state) Util::CallMethod("Module", "Func", 1);
 }
-BENCHMARK(UtilCallMethod)->Repetitions(kRounds);
+BENCHMARK(AtShiftingStack<UtilCallMethod>)->Name("UtilCallMethod")->Repetitions(kRounds);
 
 void UtilCallLuaMethod(benchmark::State& state) {
   for (auto _ : state) Util::CallLuaMethod("Module", "Func", true);
 }
-BENCHMARK(UtilCallLuaMethod)->Repetitions(kRounds);
+BENCHMARK(AtShiftingStack<UtilCallLuaMethod>)->Name("UtilCallLuaMethod")->Repetitions(kRounds);
 
 void UtilGetFunction(benchmark::State& state) {
   for (auto _ : state) {
@@ -141,7 +157,7 @@ void UtilGetFunction(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(UtilGetFunction)->Repetitions(kRounds);
+BENCHMARK(AtShiftingStack<UtilGetFunction>)->Name("UtilGetFunction")->Repetitions(kRounds);
 
 void VmCallByDottedName(benchmark::State& state) {
   lua::Vm& vm = *Shared().manager->Vm();
@@ -149,7 +165,7 @@ void VmCallByDottedName(benchmark::State& state) {
     if (vm.Call("Module.Func", 1) != lua::CallStatus::Ok) state.SkipWithError("call failed");
   }
 }
-BENCHMARK(VmCallByDottedName)->Repetitions(kRounds);
+BENCHMARK(AtShiftingStack<VmCallByDottedName>)->Name("VmCallByDottedName")->Repetitions(kRounds);
 
 void HandleCall(benchmark::State& state) {
   const lua::Function& handle = Shared().handle;
@@ -157,7 +173,7 @@ void HandleCall(benchmark::State& state) {
     if (!handle.Call(1)) state.SkipWithError("call failed");
   }
 }
-BENCHMARK(HandleCall)->Repetitions(kRounds);
+BENCHMARK(AtShiftingStack<HandleCall>)->Name("HandleCall")->Repetitions(kRounds);
 
 void BoundMethodFromLua(benchmark::State& state) {
   lua_State* L = Shared().manager->Vm()->state();
@@ -174,7 +190,7 @@ void BoundMethodFromLua(benchmark::State& state) {
   luaL_unref(L, LUA_REGISTRYINDEX, counterRef);
   luaL_unref(L, LUA_REGISTRYINDEX, functionRef);
 }
-BENCHMARK(BoundMethodFromLua)->Repetitions(kRounds);
+BENCHMARK(AtShiftingStack<BoundMethodFromLua>)->Name("BoundMethodFromLua")->Repetitions(kRounds);
 
 void LuaToLuaCall(benchmark::State& state) {
   lua_State* L = Shared().manager->Vm()->state();
@@ -187,7 +203,7 @@ void LuaToLuaCall(benchmark::State& state) {
   }
   luaL_unref(L, LUA_REGISTRYINDEX, functionRef);
 }
-BENCHMARK(LuaToLuaCall)->Repetitions(kRounds);
+BENCHMARK(AtShiftingStack<LuaToLuaCall>)->Name("LuaToLuaCall")->Repetitions(kRounds);
 
 // Keeps the time per iteration of every round of every benchmark.
 class RoundsReporter : public benchmark::ConsoleReporter {
