@@ -8,7 +8,6 @@ namespace ZvFramework {
 namespace {
 
 std::uint64_t Load64(const char* p) { return detail::LoadWord<std::uint64_t>(p); }
-std::uint64_t Load32(const char* p) { return detail::LoadWord<std::uint32_t>(p); }
 
 // One 64 x 64 -> 128 bit multiply folded to 64 bits: mixes both inputs into every output bit.
 std::uint64_t Mix(std::uint64_t a, std::uint64_t b) {
@@ -34,15 +33,11 @@ std::uint64_t HashText(std::string_view text, std::uint64_t seed) {
   return Mix(a ^ kOdd2, b ^ seed);
 }
 
-// Equality of two short names without a call into the C library: two overlapping loads each.
+// Equality of two names, short ones by their words without a call into the C library.
 bool SameText(std::string_view a, std::string_view b) {
-  const std::size_t n = a.size();
-  if (n != b.size()) return false;
-  const char* p = a.data();
-  const char* q = b.data();
-  if (n >= 8 && n <= 16) return Load64(p) == Load64(q) && Load64(p + n - 8) == Load64(q + n - 8);
-  if (n >= 4 && n < 8) return Load32(p) == Load32(q) && Load32(p + n - 4) == Load32(q + n - 4);
-  return n == 0 || std::memcmp(p, q, n) == 0;
+  if (a.size() != b.size()) return false;
+  if (a.size() <= detail::kTextWordsMax) return detail::TextWordsOf(a) == detail::TextWordsOf(b);
+  return std::memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 }  // namespace
@@ -71,8 +66,8 @@ const lua::FunctionPath& LuaFunctionCache::FindMissingRecent(lua::Vm& vm, std::s
                   func.size(),
                   joined,
                   shortTexts,
-                  shortTexts ? WordsOf(module) : Words{},
-                  shortTexts ? WordsOf(func) : Words{},
+                  shortTexts ? detail::TextWordsOf(module) : Words{},
+                  shortTexts ? detail::TextWordsOf(func) : Words{},
                   m_lastFound};
   return path;
 }

@@ -28,7 +28,8 @@
 namespace ZvFramework {
 
 namespace detail {
-// A text of up to 16 bytes as two words: its first and last 8 bytes (4 for shorter texts, 3
+inline constexpr std::size_t kTextWordsMax = 16;
+// A text of up to kTextWordsMax (16) bytes as two words: its first and last 8 bytes (4 for shorter texts, 3
 // single bytes below that), overlapping. With the length they tell the whole text.
 struct TextWords {
   std::uint64_t first = 0;
@@ -86,9 +87,8 @@ class LuaFunctionCache {
     std::uint64_t hash = 0;
     Entry* entry = nullptr;  // null: free
   };
-  static constexpr std::size_t kShortText = 16;
+  static constexpr std::size_t kShortText = detail::kTextWordsMax;
   using Words = detail::TextWords;
-  static Words WordsOf(std::string_view text) { return detail::TextWordsOf(text); }
   // What a caller's texts, by address and length, named last, with short texts' words kept
   // here: a hit reads nothing of the entry but its path.
   struct Recent {
@@ -116,8 +116,9 @@ class LuaFunctionCache {
     const Recent& recent = m_recent[RecentSlot(module.data(), func.data())];
     // Short texts are told by their lengths and words, wherever they are now.
     if (recent.entry != nullptr && recent.shortTexts && recent.funcSize == func.size() &&
-        recent.moduleSize == module.size() && recent.joined == joined && recent.funcWords == WordsOf(func) &&
-        recent.moduleWords == WordsOf(module) && recent.entry->path.IsValid())
+        recent.moduleSize == module.size() && recent.joined == joined &&
+        recent.funcWords == detail::TextWordsOf(func) && recent.moduleWords == detail::TextWordsOf(module) &&
+        recent.entry->path.IsValid())
       return recent.entry->path;
     return FindMissingRecent(vm, module, func, joined);
   }

@@ -56,16 +56,10 @@ std::string Util::GetFileText(const std::string& path) {
 
 std::string Util::ToMD5String(const std::string& text) { return ZVUtil::md5(text); }
 
-LuaManager* RegisteredLuaCache::LookUp() {
+void RegisteredLuaCache::Refresh() {
   static const std::string key = ManagerName::Lua;
-  if (s_generation != Facade::RegistryGeneration()) {
-    s_registered = engine::Ref<engine::Component>(AppFacade::Instance().GetManagerComponent(key));
-    s_generation = Facade::RegistryGeneration();
-  }
-  engine::Component* registered = s_registered.Get();
-  if (registered == nullptr) return nullptr;
-  if (LuaManager* live = LuaManager::Instance(); registered == live) return live;
-  return dynamic_cast<LuaManager*>(registered);
+  s_registered = engine::Ref<engine::Component>(AppFacade::Instance().GetManagerComponent(key));
+  s_generation = Facade::RegistryGeneration();
 }
 
 void Util::CallMethod(std::string_view module, std::string_view func) {

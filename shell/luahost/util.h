@@ -385,7 +385,7 @@ namespace ZvFramework {
 // changed. Main thread only, as the registry.
 class RegisteredLuaCache {
   friend LuaManager* RegisteredLuaManager();
-  static LuaManager* LookUp();
+  static void Refresh();
   static inline std::uint64_t s_generation = 0;
   static inline engine::Ref<engine::Component> s_registered;
 };
@@ -393,12 +393,11 @@ class RegisteredLuaCache {
 // Calls into Lua by name are frequent: inline, and without a dynamic_cast when the registered
 // component is the live Lua manager (the usual case).
 inline LuaManager* RegisteredLuaManager() {
-  if (RegisteredLuaCache::s_generation == Facade::RegistryGeneration()) {
-    engine::Component* registered = RegisteredLuaCache::s_registered.Get();
-    if (registered == nullptr) return nullptr;
-    if (LuaManager* live = LuaManager::Instance(); live != nullptr && registered == live) return live;
-  }
-  return RegisteredLuaCache::LookUp();
+  if (RegisteredLuaCache::s_generation != Facade::RegistryGeneration()) RegisteredLuaCache::Refresh();
+  engine::Component* registered = RegisteredLuaCache::s_registered.Get();
+  if (registered == nullptr) return nullptr;
+  if (LuaManager* live = LuaManager::Instance(); registered == live) return live;
+  return dynamic_cast<LuaManager*>(registered);
 }
 
 template <class T1>
