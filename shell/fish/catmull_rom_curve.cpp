@@ -10,12 +10,6 @@ namespace ZvFramework {
 CatmullRomCurve::CatmullRomCurve(SharedPoints waypoints, int subdivisions)
     : wps(waypoints ? std::move(waypoints) : std::make_shared<PointArray>()), subdivisionsXSegment(subdivisions) {}
 
-Vector3 CatmullRomCurve::Point(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d, float u) {
-  const float u2 = u * u;
-  const float u3 = u2 * u;
-  return 0.5f * ((-1 * a + 3 * b - 3 * c + d) * u3 + (2 * a - 5 * b + 4 * c - d) * u2 + (c - a) * u + 2 * b);
-}
-
 void CatmullRomCurve::FinalizePath(bool isClosedPath) {
   const PointArray& w = *wps;
   const int count = static_cast<int>(w.size());
@@ -51,7 +45,7 @@ void CatmullRomCurve::FinalizePath(bool isClosedPath) {
     Vector3 last = w[i - 1];
     float sum = 0.0f;
     for (int k = 1; k <= subdivisionsXSegment; ++k) {
-      const Vector3 sample = Point(a, w[i - 1], w[i], d, static_cast<float>(k) / subdivisionsXSegment);
+      const Vector3 sample = Cubic(a, w[i - 1], w[i], d).At(static_cast<float>(k) / subdivisionsXSegment);
       sum += Vector3::Distance(sample, last);
       last = sample;
     }
@@ -64,17 +58,9 @@ Vector3 CatmullRomCurve::GetPoint(float perc) const {
     LOG::Error("controlPoints LEN <= 0");
     return Vector3::zero;
   }
-  const PointArray& w = *wps;
-  const int count = static_cast<int>(w.size());
-  const int sections = count - 1;
-  const float scaled = perc * sections;
-  // Before the start (or not a number) the first section extrapolates; an index below 0 would
-  // read outside the waypoints.
-  const int i = scaled >= 0.0f ? static_cast<int>(std::min(std::floor(scaled), static_cast<float>(count - 2))) : 0;
-  const float u = scaled - i;
-  const Vector3& a = i == 0 ? controlPoints[0] : w[i - 1];
-  const Vector3& d = i + 2 > count - 1 ? controlPoints[1] : w[i + 2];
-  return Point(a, w[i], w[i + 1], d, u);
+  float u;
+  const int i = SectionAt(perc, u);
+  return SectionCubic(i).At(u);
 }
 
 float CatmullRomCurve::ConvertToConstantPathPerc(float perc) const {

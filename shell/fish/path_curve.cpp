@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace ZvFramework {
+
+namespace {
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+}  // namespace
 
 void PathCatmullRomCurve::Init(std::shared_ptr<PathData> data) {
   m_pathData = std::move(data);
@@ -12,6 +17,9 @@ void PathCatmullRomCurve::Init(std::shared_ptr<PathData> data) {
   m_wpLengths = m_curve->wpLengths;
   m_tableHint = 0;
   m_sumHint = 0;
+  m_sections = static_cast<float>(static_cast<int>(m_curve->wps->size()) - 1);
+  m_sectionLow = kInfinity;  // no section kept yet
+  m_sectionHigh = -kInfinity;
   m_wpSums.resize(m_wpLengths.size());
   float sum = 0.0f;
   for (std::size_t i = 0; i < m_wpLengths.size(); ++i) m_wpSums[i] = sum += m_wpLengths[i];
@@ -29,9 +37,26 @@ bool PathCatmullRomCurve::CheckIfReachNextKeyPoint(int pointID, float percent, f
 
 Vector3 PathCatmullRomCurve::UpateRunTime(float runTime, int pointID) {
   const float f = runTime / m_allRunTime;
-  const Vector3 position = m_curve->GetPoint(m_curve->ConvertToConstantPathPercFrom(f, m_tableHint));
+  const Vector3 position = PointAt(m_curve->ConvertToConstantPathPercFrom(f, m_tableHint));
   isPointChange = pointID != WaypointIndexNear(f, true);
   return position;
+}
+
+Vector3 PathCatmullRomCurve::PointAt(float perc) {
+  if (m_curve->controlPoints.empty()) return m_curve->GetPoint(perc);  // logs the unfinished path
+  const float scaled = perc * m_sections;
+  // Within the kept section's bounds the section, and so its local u, is the one GetPoint finds
+  // through the whole part of `scaled`; not a number is never within them.
+  if (!(scaled >= m_sectionLow && scaled < m_sectionHigh)) {
+    float u;
+    const int section = m_curve->SectionAt(perc, u);
+    const int last = static_cast<int>(m_sections) - 1;
+    m_cubic = m_curve->SectionCubic(section);
+    m_sectionStart = static_cast<float>(section);
+    m_sectionLow = section == 0 ? -kInfinity : m_sectionStart;
+    m_sectionHigh = section == last ? kInfinity : m_sectionStart + 1.0f;
+  }
+  return m_cubic.At(scaled - m_sectionStart);
 }
 
 int PathCatmullRomCurve::GetWaypointIndexFromPerc(float perc, bool isMovingForward) const {

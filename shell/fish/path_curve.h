@@ -44,12 +44,22 @@ class PathCatmullRomCurve : public PathCurve {
  private:
   // GetWaypointIndexFromPerc with the search starting at the entry found last time.
   int WaypointIndexNear(float perc, bool isMovingForward);
+  // m_curve->GetPoint(perc), with the cubic of the section reached last kept for the next call.
+  Vector3 PointAt(float perc);
 
   // Running sums of m_wpLengths, added up in the order the walk adds them.
   std::vector<float> m_wpSums;
   // Where this traveller's last searches ended, in the curve's length table and in m_wpSums.
   std::size_t m_tableHint = 0;
   std::size_t m_sumHint = 0;
+  // The section of the curve reached last: its cubic, its first `scaled` value (its index) and
+  // the bounds of the `scaled` values that fall in it; `scaled` is the path fraction times the
+  // number of sections (m_sections).
+  CatmullRomCurve::Section m_cubic;
+  float m_sections = 0.0f;
+  float m_sectionStart = 0.0f;
+  float m_sectionLow = 0.0f;
+  float m_sectionHigh = 0.0f;
 };
 
 class PathSplineCurve : public PathCurve {

@@ -239,6 +239,21 @@ TEST_F(CurveTest, SearchesFromTheLastEntryMatchFullSearches) {
       EXPECT_EQ(strategy.isPointChange, id != strategy.GetWaypointIndexFromPerc(fraction, true)) << "id " << id;
     }
   }
+  // Started again on another path, it forgets what it kept of the first one.
+  auto other = std::make_shared<PathData>();
+  other->pathTime = data->pathTime;
+  other->animSpeeds = data->animSpeeds;
+  other->wayPoints = std::make_shared<PointArray>(*data->wayPoints);
+  for (Vector3& p : *other->wayPoints) p.x = -p.x;  // the same lengths: the same sections are reached
+  strategy.Init(other);
+  ASSERT_NE(strategy.m_curve.get(), &curve);
+  for (float f : {0.4f, 0.41f}) {
+    const Vector3 expected = strategy.m_curve->GetPoint(strategy.m_curve->ConvertToConstantPathPerc(f));
+    const Vector3 at = strategy.UpateRunTime(f * other->pathTime, 0);
+    EXPECT_EQ(at.x, expected.x);
+    EXPECT_EQ(at.y, expected.y);
+    EXPECT_EQ(at.z, expected.z);
+  }
 }
 
 TEST_F(CurveTest, ConstantPathPercentEndsNeedNoTables) {
