@@ -56,11 +56,22 @@ class HookList {
   }
   template <class SlotOf, class F>
   void ForEach(SlotOf&& slotOf, F&& visit) {
+    ForEachPrepared(
+        slotOf, [](Component* const*, size_t, size_t count) { return count; }, visit);
+  }
+  // ForEach that lets `prepare(items, i, count)` look at the items from i on before the visit of
+  // item i; it returns the index of the next item it wants to see.
+  template <class SlotOf, class Prepare, class F>
+  void ForEachPrepared(SlotOf&& slotOf, Prepare&& prepare, F&& visit) {
     Compact(slotOf);
     ++m_walking;
     const size_t count = m_items.size();
+    size_t due = 0;
     for (size_t i = 0; i < count; ++i) {
-      if (Component* c = m_items[i]) visit(*c);
+      Component* c = m_items[i];
+      if (c == nullptr) continue;
+      if (i >= due) due = prepare(m_items.data(), i, count);
+      visit(*c);
     }
     --m_walking;
   }
@@ -159,6 +170,20 @@ void Player::UnregisterHooks(Component& component) {
 
 void Player::QueueFirstActive(Component& component) { m_data->firstActive.emplace_back(&component); }
 
+size_t Player::PrepareFrameGroup(Component* const* items, size_t first, size_t count) {
+  const FramePreparer prepare = items[first]->m_data.preparer;
+  Component* group[kFramePrepareGroup];
+  int n = 0;
+  size_t i = first;
+  for (; i < count && n < kFramePrepareGroup; ++i) {
+    Component* c = items[i];
+    if (c == nullptr || !c->m_data.started || c->m_data.preparer != prepare) break;
+    group[n++] = c;
+  }
+  detail::GuardHook(*group[0], "PrepareFrame", [&] { prepare(group, n); });
+  return i;
+}
+
 void Player::StepFrame(double deltaSeconds) {
   if (!IsMainThread()) {
     Log::Error("Player::StepFrame: called off the main thread; step frames on the thread that created the Player");
@@ -186,10 +211,16 @@ void Player::StepFrame(double deltaSeconds) {
   // 5. First-active hooks of components added or enabled since the last frame, before their
   //    first per-frame hook.
   RunFirstActive();
-  // 6. Per-frame hooks.
-  d.lists[kFrameList].ForEach(slotOf, [](Component& c) {
-    if (c.m_data.started) detail::GuardHook(c, "OnFrame", [&c] { c.OnFrame(); });
-  });
+  // 6. Per-frame hooks, each group of components with a preparer prepared before the first of it.
+  d.lists[kFrameList].ForEachPrepared(
+      slotOf,
+      [](Component* const* items, size_t i, size_t count) {
+        const Component& c = *items[i];
+        return c.m_data.preparer != nullptr && c.m_data.started ? PrepareFrameGroup(items, i, count) : i + 1;
+      },
+      [](Component& c) {
+        if (c.m_data.started) detail::GuardHook(c, "OnFrame", [&c] { c.OnFrame(); });
+      });
   // 6b. Tweens, after the hooks that start or kill them.
   tween::TweenManager::Instance().Update(static_cast<float>(Time::deltaTime()),
                                          static_cast<float>(Time::unscaledDeltaTime()));

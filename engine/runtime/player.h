@@ -2,6 +2,7 @@
 // The frame loop. One per process (Instance); the thread that first asks for it is the main
 // thread. Tests drive it with StepFrame, the player program with Run.
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 
@@ -66,6 +67,9 @@ class Player {
   void QueueFirstActive(Component& component);
   detail::RoutineScheduler& routines();
 
+  // Hands the run of started components from items[first] (which has a preparer) that share
+  // its preparer (before `count`) to it; returns the index of the first component after the run.
+  static std::size_t PrepareFrameGroup(Component* const* items, std::size_t first, std::size_t count);
   void RunFixedSteps();
   void RunFirstActive();
   void DeliverQuit();

@@ -50,6 +50,17 @@ constexpr bool HasHook(FrameHooks set, FrameHooks hook) {
   return (static_cast<std::uint8_t>(set) & static_cast<std::uint8_t>(hook)) != 0;
 }
 
+class Component;
+
+// Work done for a group of components ahead of their OnFrame, so that work of several of them
+// can overlap: the frame walk hands each run of consecutive started components with the same
+// preparer (at most kFramePrepareGroup of them) to it, just before the first of them runs
+// OnFrame. A preparer may fill only what those components keep for their own OnFrame: the
+// OnFrame hooks before theirs may change any of them, so each OnFrame checks that what was
+// prepared for it still holds.
+using FramePreparer = void (*)(Component* const* group, int count);
+inline constexpr int kFramePrepareGroup = 8;
+
 class Component : public Object {
  public:
   ~Component() override;
@@ -66,6 +77,8 @@ class Component : public Object {
   bool isActiveAndEnabled() const { return m_data.activeAndEnabled; }
 
   virtual FrameHooks hooks() const { return FrameHooks::None; }
+  // Read once, when the component is added: a component with a Frame hook may name a preparer.
+  virtual FramePreparer framePreparer() const { return nullptr; }
 
   virtual void OnCreate() {}
   virtual void OnEnable() {}
@@ -122,7 +135,8 @@ class Component : public Object {
     bool started = false;           // OnFirstActive ran
     bool firstActiveQueued = false;
     bool destroyHookRan = false;
-    int hookSlots[3] = {-1, -1, -1};  // index in the Player's per-frame lists, -1 when absent
+    FramePreparer preparer = nullptr;  // next to `started`: the frame walk reads both
+    int hookSlots[3] = {-1, -1, -1};   // index in the Player's per-frame lists, -1 when absent
     int routineCount = 0;
   };
   Data m_data;

@@ -140,6 +140,7 @@ Component* SceneObject::AttachComponent(std::unique_ptr<Component> component) {
   Component* raw = component.get();
   raw->m_data.owner = this;
   raw->m_data.hooks = raw->hooks();
+  raw->m_data.preparer = raw->framePreparer();
   m_data.components.push_back(std::move(component));
   Ref<Component> ref(raw);
   raw->RefreshState();

@@ -110,6 +110,7 @@ bool PathComp::InitPathData(int32_t id, int32_t pathMode) {
   }
   m_pathData = data;
   m_pathCurve->Init(data);
+  m_prepared.valid = false;
 
   m_runTime = 0.0f;
   m_pointID = 0;
@@ -144,10 +145,44 @@ void PathComp::UpdateRunTime(float t) {
   if (t > 0) Step();
 }
 
+void PathComp::PrepareFrames(engine::Component* const* group, int count) {
+  // Stage by stage over the group: what each follower's step will be, then the curve points,
+  // then the headings.
+  PathComp* followers[engine::kFramePrepareGroup];
+  float runTimes[engine::kFramePrepareGroup];
+  int n = 0;
+  const double now = RealClock();
+  for (int j = 0; j < count && n < engine::kFramePrepareGroup; ++j) {
+    auto* c = static_cast<PathComp*>(group[j]);
+    c->m_prepared.valid = false;
+    if (!c->m_pathData || c->m_isPause || c->m_Delay > 0 || c->m_isMoveOut || c->m_trans == nullptr) continue;
+    const float dt = c->FrameDelta(now);
+    if (!c->TurnsInOneFrame(c->TurnFactor(dt))) continue;
+    followers[n] = c;
+    runTimes[n++] = c->m_runTime + dt;
+  }
+  for (int j = 0; j < n; ++j) {
+    PathComp& c = *followers[j];
+    c.m_prepared.position = c.m_pathCurve->UpateRunTime(runTimes[j], c.m_pointID);
+    c.m_prepared.pointChange = c.m_pathCurve->isPointChange;
+  }
+  for (int j = 0; j < n; ++j) {
+    PathComp& c = *followers[j];
+    Prepared& p = c.m_prepared;
+    p.heading = Heading2D(c.m_lastPosOnCurve, p.position);
+    p.runTime = runTimes[j];
+    p.pointID = c.m_pointID;
+    p.from = c.m_lastPosOnCurve;
+    p.valid = true;
+  }
+}
+
 void PathComp::Step() {
   const double now = RealClock();
-  const float dt = static_cast<float>(now - m_unscaledDeltaTime) * m_timeScale;
+  const float dt = FrameDelta(now);
   m_unscaledDeltaTime = now;
+  const bool prepared = m_prepared.valid;
+  m_prepared.valid = false;
   if (!m_pathData || m_isPause) return;
 
   if (m_Delay > 0) {
@@ -164,9 +199,16 @@ void PathComp::Step() {
   }
 
   m_runTime += dt;
-  const Vector3 position = m_pathCurve->UpateRunTime(m_runTime, m_pointID);
-  MoveTrans(position, dt);
-  const bool changed = m_pathCurve->isPointChange;
+  const Prepared& p = m_prepared;
+  bool changed;
+  if (prepared && p.runTime == m_runTime && p.pointID == m_pointID && p.from.x == m_lastPosOnCurve.x &&
+      p.from.y == m_lastPosOnCurve.y && p.from.z == m_lastPosOnCurve.z && TurnsInOneFrame(TurnFactor(dt))) {
+    PlaceOnCurve(p.position, p.heading);
+    changed = p.pointChange;
+  } else {
+    MoveTrans(m_pathCurve->UpateRunTime(m_runTime, m_pointID), dt);
+    changed = m_pathCurve->isPointChange;
+  }
   if (changed) m_pointID += 1;
 
   // Callbacks may restart or pause this follower; what they leave is what the end test sees.
@@ -210,13 +252,9 @@ void PathComp::MoveTrans(Vector3 target, float dt) {
     LOG::Error("PathComp MoveTrans m_trans is null");
     return;
   }
-  // dt already carries the time scale; the turn rate takes it once more.
-  const float k = s_RotSpeed * dt * m_timeScale;
-  // The usual fish first: a flat path without axis locks, turned onto its heading in one frame.
-  if (is2DPath && m_lockRotationAxis == 0 && m_pathMode != PATH_MODE_SIDESCROLLER_2D && k >= 1.0f) {
-    m_trans->SetLocalRotationNormalized(Heading2D(m_lastPosOnCurve, target));
-    m_lastPosOnCurve = target;
-    m_trans->SetPosition(target);
+  const float k = TurnFactor(dt);
+  if (TurnsInOneFrame(k)) {
+    PlaceOnCurve(target, Heading2D(m_lastPosOnCurve, target));
     return;
   }
   // The up direction matters only to the 3D turn and the axis locks; the 2D turn goes without.
@@ -250,6 +288,12 @@ void PathComp::MoveTrans(Vector3 target, float dt) {
     m_preLocRot = Turn(m_preLocRot, LookRotation3D(target, up), k);
     m_trans->SetLocalRotation(m_preLocRot * extraRot);
   }
+  m_lastPosOnCurve = target;
+  m_trans->SetPosition(target);
+}
+
+void PathComp::PlaceOnCurve(const Vector3& target, const Quaternion& heading) {
+  m_trans->SetLocalRotationNormalized(heading);
   m_lastPosOnCurve = target;
   m_trans->SetPosition(target);
 }

@@ -34,6 +34,7 @@ class PathComp : public engine::Component {
   static constexpr int32_t LOCK_Z = 8;
 
   engine::FrameHooks hooks() const override { return engine::FrameHooks::Frame; }
+  engine::FramePreparer framePreparer() const override { return &PathComp::PrepareFrames; }
   void OnCreate() override;
   void OnFrame() override { Step(); }
 
@@ -74,7 +75,20 @@ class PathComp : public engine::Component {
   static void ResetStaticsForTests();
 
  private:
+  // The usual fish's step, worked out for a group of followers at once: their curve points and
+  // headings are independent chains of arithmetic that overlap when done side by side.
+  static void PrepareFrames(engine::Component* const* group, int count);
   void Step();
+  float FrameDelta(double now) const { return static_cast<float>(now - m_unscaledDeltaTime) * m_timeScale; }
+  // The turn rate's share of the way to the heading in a frame of `dt` (dt carries the time
+  // scale already; the turn rate takes it once more).
+  float TurnFactor(float dt) const { return s_RotSpeed * dt * m_timeScale; }
+  // The usual fish: a flat path without axis locks, outside the side-scroller mode, turned onto
+  // its heading in one frame.
+  bool TurnsInOneFrame(float k) const {
+    return is2DPath && m_lockRotationAxis == 0 && m_pathMode != PATH_MODE_SIDESCROLLER_2D && k >= 1.0f;
+  }
+  void PlaceOnCurve(const Vector3& target, const Quaternion& heading);
   void MoveTrans(Vector3 target, float dt);
   void MoveOutStep(float dt);
   // The rotation that heads the fish from m_lastPosOnCurve toward `target` in the screen plane.
@@ -101,6 +115,20 @@ class PathComp : public engine::Component {
   Vector3 m_moveOutStartPos;
   Vector3 m_moveOutPoint;
   float m_moveOutSpeed = 0.0f;
+  // What PrepareFrames worked out for the next step: the curve point, waypoint change and
+  // heading at `runTime` for the waypoint `pointID`, heading from `from`. The next Step takes
+  // them when it reaches the same run time from the same waypoint and point (they depend on
+  // nothing else but the path, and InitPathData drops them); any Step drops them.
+  struct Prepared {
+    bool valid = false;
+    bool pointChange = false;
+    int32_t pointID = 0;
+    float runTime = 0.0f;
+    Vector3 from;
+    Vector3 position;
+    Quaternion heading;
+  };
+  Prepared m_prepared;
 };
 
 }  // namespace ZvFramework
