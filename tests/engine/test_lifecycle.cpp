@@ -1,7 +1,9 @@
 // Component hooks: their order, activation and enabling, and changes to the per-frame lists
 // while they are walked.
 
+#include <functional>
 #include <stdexcept>
+#include <string>
 
 #include "engine/core/ref.h"
 #include "engine/scene/scene_object.h"
@@ -183,6 +185,77 @@ TEST_F(Lifecycle, AThrowingHookIsLoggedAndTheFrameGoesOn) {
   EXPECT_EQ(std::count(journal.begin(), journal.end(), "after:frame"), 2);
   ASSERT_EQ(log().Count(LogType::Exception, "frame hook failed"), 2);
   EXPECT_TRUE(log().AnyContains("OnFrame on scene object 'Faulty'"));
+}
+
+// A frame-only component whose preparer, one per Kind, notes the group it is handed.
+template <char Kind>
+class Preparing : public Component {
+ public:
+  Preparing(Journal* journal, std::string tag) : m_journal(journal), m_tag(std::move(tag)) {}
+  FrameHooks hooks() const override { return FrameHooks::Frame; }
+  FramePreparer framePreparer() const override { return &Prepare; }
+  void OnFrame() override {
+    m_journal->push_back(m_tag + ":frame");
+    if (action) std::exchange(action, nullptr)();
+  }
+  static void Prepare(Component* const* group, int count) {
+    if (s_throw) throw std::runtime_error("prepare failed");
+    std::string line = std::string("prepare ") + Kind + ":";
+    for (int i = 0; i < count; ++i) line += (i > 0 ? "," : "") + static_cast<Preparing*>(group[i])->m_tag;
+    static_cast<Preparing*>(group[0])->m_journal->push_back(line);
+  }
+
+  std::function<void()> action;
+  static inline bool s_throw = false;
+
+ private:
+  Journal* m_journal;
+  std::string m_tag;
+};
+
+TEST_F(Lifecycle, PreparersGetEachRunOfTheirComponentsBeforeItsFirstFrameHook) {
+  SceneObject* object = SceneObject::Create("Object");
+  object->AddComponent<Preparing<'a'>>(&journal, "a1");
+  object->AddComponent<Preparing<'a'>>(&journal, "a2");
+  object->AddComponent<Preparing<'b'>>(&journal, "b1");
+  object->AddComponent<Preparing<'a'>>(&journal, "a3");
+  object->AddComponent<Recorder>(&journal, "r", FrameHooks::Frame);
+  // A run longer than a group is handed over a group at a time.
+  const int run = kFramePrepareGroup + 1;
+  for (int i = 0; i < run; ++i) object->AddComponent<Preparing<'a'>>(&journal, "c" + std::to_string(i));
+  Take();
+  Step();
+  Journal expected{"r:firstActive", "prepare a:a1,a2", "a1:frame", "a2:frame", "prepare b:b1",
+                   "b1:frame",      "prepare a:a3",    "a3:frame", "r:frame"};
+  std::string group = "prepare a:";
+  for (int i = 0; i < kFramePrepareGroup; ++i) group += (i > 0 ? ",c" : "c") + std::to_string(i);
+  expected.push_back(group);
+  for (int i = 0; i < kFramePrepareGroup; ++i) expected.push_back("c" + std::to_string(i) + ":frame");
+  expected.push_back("prepare a:c" + std::to_string(run - 1));
+  expected.push_back("c" + std::to_string(run - 1) + ":frame");
+  EXPECT_EQ(Take(), expected);
+}
+
+TEST_F(Lifecycle, PreparedComponentsRemovedByAnEarlierHookMissTheirFrameAndFailuresAreLogged) {
+  SceneObject* object = SceneObject::Create("Prepared");
+  auto* first = object->AddComponent<Preparing<'a'>>(&journal, "first");
+  auto* doomed = object->AddComponent<Preparing<'a'>>(&journal, "doomed");
+  auto* disabled = object->AddComponent<Preparing<'a'>>(&journal, "disabled");
+  object->AddComponent<Preparing<'a'>>(&journal, "kept");
+  Step();
+  Take();
+  first->action = [&] {
+    Object::DestroyImmediate(doomed);
+    disabled->SetEnabled(false);
+  };
+  Step();
+  EXPECT_EQ(Take(), (Journal{"prepare a:first,doomed,disabled,kept", "first:frame", "kept:frame"}));
+  Preparing<'a'>::s_throw = true;
+  Step();
+  Preparing<'a'>::s_throw = false;
+  EXPECT_EQ(Take(), (Journal{"first:frame", "kept:frame"}));
+  EXPECT_EQ(log().Count(LogType::Exception, "prepare failed"), 1);
+  EXPECT_TRUE(log().AnyContains("PrepareFrame on scene object 'Prepared'"));
 }
 
 TEST_F(Lifecycle, PauseFocusAndQuitReachCreatedComponents) {

@@ -189,6 +189,68 @@ TEST_F(PathCompTest, TheScreenPlaneHeadingIsTheFacadesAngleInEveryQuadrant) {
   }
 }
 
+// Followers side by side have their steps worked out together, before the first of them moves.
+// What the first one's callback does to the others before their turn (a pause, a new run time, a
+// time scale, an axis lock) leaves each where the same follower ends up when it is worked out
+// alone, right before its own turn.
+TEST_F(PathCompTest, FollowersWorkedOutTogetherEndWhereFollowersWorkedOutAloneDo) {
+  // A per-frame component of another kind between two followers keeps them apart.
+  struct Apart : engine::Component {
+    engine::FrameHooks hooks() const override { return engine::FrameHooks::Frame; }
+  };
+  Straight(1, 3);
+  constexpr int kFollowers = 6;
+  for (const std::string set : {"together", "apart"}) {
+    for (int i = 1; i <= kFollowers; ++i) {
+      engine::SceneObject::Create(set + std::to_string(i))->AddComponent<PathComp>();
+      if (set == "apart") engine::SceneObject::Create("gap")->AddComponent<Apart>();
+    }
+  }
+  ASSERT_TRUE(Run(R"(
+    for _, set in ipairs({"together", "apart"}) do
+      local f = {}
+      for i = 1, 6 do
+        f[i] = SceneObject.Find(set .. i):GetComponent("PathComp")
+        f[i]:InitPathData(1, 2)
+      end
+      f[1].onWaypointChange = function(id)
+        if id ~= 1 then return end
+        changed = (changed or 0) + 1
+        f[2]:Pause()
+        f[3]:UpdateRunTime(2.0)
+        f[4]:SetTimeScale(3)
+        f[5]:SetLockRotationAxis(4)
+      end
+    end
+  )"));
+  auto expectAlike = [&](const char* when) {
+    for (int i = 1; i <= kFollowers; ++i) {
+      SCOPED_TRACE(std::string(when) + ", follower " + std::to_string(i));
+      const auto* together = engine::SceneObject::Find("together" + std::to_string(i))->GetComponent<PathComp>();
+      const auto* apart = engine::SceneObject::Find("apart" + std::to_string(i))->GetComponent<PathComp>();
+      EXPECT_EQ(together->runTime(), apart->runTime());
+      EXPECT_EQ(together->pointID(), apart->pointID());
+      EXPECT_EQ(together->isPause(), apart->isPause());
+      const Vector3 p = together->transform().GetPosition(), q = apart->transform().GetPosition();
+      EXPECT_EQ(p.x, q.x);
+      EXPECT_EQ(p.y, q.y);
+      const Quaternion r = together->transform().GetRotation(), s = apart->transform().GetRotation();
+      EXPECT_EQ(r.z, s.z);
+      EXPECT_EQ(r.w, s.w);
+    }
+  };
+  // Waypoint 1 comes after a second, in the same frame for both sets.
+  for (int frame = 0; frame < 60 && Global<int>("changed").value_or(0) == 0; ++frame) StepFrames(1);
+  ASSERT_EQ(Global<int>("changed"), 2);
+  expectAlike("in the frame of the changes");
+  StepFrames(5);
+  expectAlike("after it");
+  // The changes took effect: the paused one stayed behind the untouched one.
+  const auto* paused = engine::SceneObject::Find("together2")->GetComponent<PathComp>();
+  const auto* untouched = engine::SceneObject::Find("together6")->GetComponent<PathComp>();
+  EXPECT_LT(paused->runTime(), untouched->runTime());
+}
+
 TEST_F(PathCompTest, TheOffScreenMoveFollowsTheArcAndFinishes) {
   Straight(1, 3);
   ASSERT_TRUE(comp->InitPathData(1, 2));
