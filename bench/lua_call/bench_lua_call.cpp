@@ -15,10 +15,8 @@
 // Every row runs kRounds rounds and prints the median with the lowest and highest round; the
 // ratio divides each round by the reference's median.
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -37,6 +35,7 @@
 #include "lua/vm.h"
 #include "luahost/lua_manager.h"
 #include "luahost/util.h"
+#include "support/rounds_reporter.h"
 
 namespace {
 
@@ -205,36 +204,12 @@ void LuaToLuaCall(benchmark::State& state) {
 }
 BENCHMARK(AtShiftingStack<LuaToLuaCall>)->Name("LuaToLuaCall")->Repetitions(kRounds);
 
-// Keeps the time per iteration of every round of every benchmark.
-class RoundsReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        rounds[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, std::vector<double>> rounds;
-};
-
-struct Spread {
-  double median, min, max;
-};
-
-Spread SpreadOf(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  const double median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-  return {median, values.front(), values.back()};
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RoundsReporter reporter;
+  zvbench::RoundsReporter reporter;
   try {
     Fixture fixture;
     g_fixture = &fixture;
@@ -251,8 +226,8 @@ int main(int argc, char** argv) {
   if (reference == reporter.rounds.end() || reference->second.empty() || same == reporter.rounds.end() ||
       same->second.empty())
     return 0;
-  const Spread base = SpreadOf(reference->second);
-  const Spread sameBase = SpreadOf(same->second);
+  const zvbench::Spread base = zvbench::SpreadOf(reference->second);
+  const zvbench::Spread sameBase = zvbench::SpreadOf(same->second);
   if (base.median <= 0 || sameBase.median <= 0) return 0;
   std::printf(
       "\nmedian of %d rounds [lowest, highest]; ratios to the medians of the two references: a plain\n"
@@ -268,7 +243,7 @@ int main(int argc, char** argv) {
   for (const auto& [name, calls] : rows) {
     const auto it = reporter.rounds.find(name);
     if (it == reporter.rounds.end() || it->second.empty()) continue;
-    const Spread t = SpreadOf(it->second);
+    const zvbench::Spread t = zvbench::SpreadOf(it->second);
     std::printf("  %-20s %7.1f ns [%5.1f, %5.1f]   empty %5.2fx [%5.2f, %5.2f]   same %5.2fx%s\n", name,
                 t.median / calls, t.min / calls, t.max / calls, t.median / calls / base.median,
                 t.min / calls / base.median, t.max / calls / base.median, t.median / calls / sameBase.median,

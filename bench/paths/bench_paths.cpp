@@ -1,12 +1,15 @@
 // 10,000 path followers stepped in one frame, against the bare curve work of the same samples:
 //   Followers  one frame of the engine's loop with 10,000 PathComp on 20 shared paths: each
-//              advances its run time, asks its strategy for the position, turns the fish toward
-//              it (a 2D heading and a quaternion slerp), moves it, and tests for a waypoint
+//              advances its run time, asks its strategy for the position, turns the fish onto
+//              the heading toward it (in one frame at this turn rate), moves it, and tests for a
+//              waypoint; the loop works out eight followers' positions and headings together
 //   BareCurve  CatmullRomCurve::ConvertToConstantPathPerc + GetPoint for the same 10,000
 //              (path, time fraction) pairs
 //   FrameLoop  one frame with 10,000 components whose per-frame work is nothing: the share of
 //              the engine's loop in the Followers row
-// The ratio divides each row by BareCurve. Goal: Followers at most 2 ms per frame, ratio at most 2.
+// Every row runs kRounds rounds and prints the median with the lowest and highest round; the
+// ratio divides each row's median by BareCurve's. Goal: Followers at most 2 ms per frame, ratio at
+// most 2.
 
 #include <cstdio>
 #include <memory>
@@ -18,7 +21,7 @@
 #include "engine/scene/scene_object.h"
 #include "fish/path_comp.h"
 #include "fish/path_mgr.h"
-#include "support/ratio_reporter.h"
+#include "support/rounds_reporter.h"
 
 namespace {
 
@@ -27,6 +30,7 @@ using ZvFramework::PathMgr;
 using ZvFramework::PointArray;
 using ZvFramework::Vector3;
 
+constexpr int kRounds = 5;
 constexpr int kFollowers = 10000;
 constexpr int kPaths = 20;
 constexpr int kWaypoints = 8;
@@ -89,19 +93,28 @@ void BareCurve(benchmark::State& state) {
   }
 }
 
-BENCHMARK(Followers)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BareCurve)->Unit(benchmark::kMicrosecond);
-BENCHMARK(FrameLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Followers)->Unit(benchmark::kMicrosecond)->Repetitions(kRounds);
+BENCHMARK(BareCurve)->Unit(benchmark::kMicrosecond)->Repetitions(kRounds);
+BENCHMARK(FrameLoop)->Unit(benchmark::kMicrosecond)->Repetitions(kRounds);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto times = zvbench::RunBenchmarks(argc, argv);
-  if (!times) return 1;
-  const auto reference = times->find("BareCurve");
-  if (reference == times->end()) return 0;
-  std::printf("\n%-10s %12s %8s\n", "row", "us/frame", "ratio");
-  for (const auto& [name, time] : *times)
-    std::printf("%-10s %12.1f %8.2f\n", name.c_str(), time, time / reference->second);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  zvbench::RoundsReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  const auto reference = reporter.rounds.find("BareCurve");
+  if (reference == reporter.rounds.end()) return 0;
+  const double base = zvbench::SpreadOf(reference->second).median;
+  if (base <= 0) return 0;
+  std::printf("\nmedian of %d rounds [lowest, highest]; ratio to BareCurve's median\n", kRounds);
+  for (const auto& [name, rounds] : reporter.rounds) {
+    const zvbench::Spread t = zvbench::SpreadOf(rounds);
+    std::printf("  %-10s %8.1f us/frame [%6.1f, %6.1f]   ratio %5.2f [%5.2f, %5.2f]%s\n", name.c_str(), t.median, t.min,
+                t.max, t.median / base, t.min / base, t.max / base,
+                name == "Followers" ? "   (goals: <= 2000 us, ratio <= 2)" : "");
+  }
   return 0;
 }
